@@ -1,0 +1,66 @@
+# Shared build helpers: one static library per subsystem folder, one Qt Test
+# executable per test source, resources linked straight into programs.
+
+# corvane_add_subsystem(<name> [DEPS <targets>...])
+# Builds app/<name> (its own sources plus any *_linux sources) into the
+# static library app_<name>.
+function(corvane_add_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*_linux/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*_linux/*.h)
+  add_library(app_${name} STATIC ${sources})
+  set_target_properties(app_${name} PROPERTIES AUTOMOC ON AUTOUIC ON)
+  target_include_directories(app_${name} PUBLIC ${CMAKE_SOURCE_DIR}/app)
+  target_link_libraries(app_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# corvane_link_resources(<target>)
+# The built-in resources live in an object library; their static
+# initialisers are only kept when the objects go straight into a program.
+function(corvane_link_resources target)
+  target_link_libraries(${target} PRIVATE app_resources)
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:app_resources>)
+endfunction()
+
+# corvane_add_test(<name> SOURCES <files>... [LIBS <targets>...] [GUI]
+#                  [WRAPPER <command>...] [LABELS <labels>...])
+# One Qt Test executable registered with CTest. GUI tests run offscreen.
+# WRAPPER prefixes the command line (e.g. a script that starts a keyring).
+function(corvane_add_test name)
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS;WRAPPER;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support Qt5::Test)
+  corvane_link_resources(${name})
+  add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
+  set(env "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  if(ARG_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  endif()
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt,
+# in the order given first, then the rest alphabetically.
+function(corvane_add_existing_subdirs)
+  set(done "")
+  foreach(d ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${d})
+      list(APPEND done ${d})
+    endif()
+  endforeach()
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(d ${children})
+    if(NOT d IN_LIST done AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${d})
+    endif()
+  endforeach()
+endfunction()
