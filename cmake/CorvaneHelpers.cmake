@@ -64,3 +64,42 @@ function(corvane_add_existing_subdirs)
     endif()
   endforeach()
 endfunction()
+
+# corvane_add_subsystem_tests(LIBS <targets>...)
+# Registers the tests of one tests/<subsystem> folder:
+#  - every *.cmake file in the folder is included first; it may register
+#    special tests itself (wrappers, services) and list their names in
+#    CORVANE_CUSTOM_TESTS so they are not registered twice;
+#  - every tst_<name>.cpp is one test executable <subsystem>_<name>;
+#  - every folder tst_<name>/ is one test executable from all its sources.
+# CORVANE_TEST_LIBS holds the libraries, for the included files.
+macro(corvane_add_subsystem_tests)
+  cmake_parse_arguments(SUBTEST "" "" "LIBS" ${ARGN})
+  get_filename_component(_sub ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(CORVANE_TEST_LIBS ${SUBTEST_LIBS})
+  set(CORVANE_CUSTOM_TESTS "")
+  file(GLOB _extra CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  foreach(_f ${_extra})
+    include(${_f})
+  endforeach()
+  file(GLOB _single CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(_src ${_single})
+    get_filename_component(_n ${_src} NAME_WE)
+    string(REPLACE "tst_" "" _n ${_n})
+    if(NOT _n IN_LIST CORVANE_CUSTOM_TESTS)
+      corvane_add_test(${_sub}_${_n} SOURCES ${_src} LIBS ${SUBTEST_LIBS})
+    endif()
+  endforeach()
+  file(GLOB _dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*)
+  foreach(_d ${_dirs})
+    if(IS_DIRECTORY ${_d})
+      get_filename_component(_n ${_d} NAME)
+      string(REPLACE "tst_" "" _n ${_n})
+      if(NOT _n IN_LIST CORVANE_CUSTOM_TESTS)
+        file(GLOB _srcs CONFIGURE_DEPENDS ${_d}/*.cpp ${_d}/*.h)
+        corvane_add_test(${_sub}_${_n} SOURCES ${_srcs} LIBS ${SUBTEST_LIBS})
+        target_include_directories(${_sub}_${_n} PRIVATE ${_d})
+      endif()
+    endif()
+  endforeach()
+endmacro()
