@@ -1,0 +1,20 @@
+#include "core/BuildInfo.h"
+
+#ifndef CORVANE_APP_REV
+#define CORVANE_APP_REV "unknown"
+#endif
+
+QString BuildInfo::revision()
+{
+    return QStringLiteral(CORVANE_APP_REV);
+}
+
+QString BuildInfo::date()
+{
+    return QStringLiteral(__DATE__);
+}
+
+QString BuildInfo::time()
+{
+    return QStringLiteral(__TIME__);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Facts fixed when the program was built.
+namespace BuildInfo {
+
+// The source revision (commit id) the program was built from, or "unknown"
+// when the build did not come from a git checkout.
+QString revision();
+// Build date as "Mar 22 2018" and time as "13:09:14".
+QString date();
+QString time();
+
+} // namespace BuildInfo
