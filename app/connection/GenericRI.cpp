@@ -1,0 +1,7 @@
+#include "connection/GenericRI.h"
+
+GenericRI::GenericRI(ISession *session, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+{
+}
