@@ -1,0 +1,141 @@
+#include "sync/ProgressInfo.h"
+
+#include <QDir>
+#include <QMetaEnum>
+
+namespace {
+int registerProgressInfoType()
+{
+    return qRegisterMetaType<ProgressInfo>("ProgressInfo");
+}
+const int progressInfoTypeId = registerProgressInfoType();
+} // namespace
+
+ProgressInfo::ProgressInfo()
+{
+    Q_UNUSED(progressInfoTypeId);
+    clear();
+}
+
+void ProgressInfo::clear()
+{
+    syncAction.clear();
+    activity = Activity_Idle;
+    message.clear();
+    actionType = -1;
+
+    processed = 0;
+    total = 0;
+    filesProcessed = 0;
+    foldersProcessed = 0;
+    files = 0;
+    folders = 0;
+    filesPending = 0;
+    foldersPending = 0;
+    failed = 0;
+
+    bytesTransferred = 0;
+    bytesToTransfer = 0;
+
+    safeName.clear();
+    safeType.clear();
+    remoteDir.clear();
+    localDir.clear();
+    itemName.clear();
+    itemFolder.clear();
+    actionTypeName.clear();
+
+    bytesDownloaded = 0;
+    bytesUploaded = 0;
+
+    localFiles = 0;
+    localFolders = 0;
+    lastFiles = 0;
+    lastFolders = 0;
+    remoteFiles = 0;
+    remoteFolders = 0;
+
+    localFoldersCreated = 0;
+    remoteFoldersCreated = 0;
+    filesDownloaded = 0;
+    filesUploaded = 0;
+    localFilesDeleted = 0;
+    remoteFilesDeleted = 0;
+    localFoldersDeleted = 0;
+    remoteFoldersDeleted = 0;
+}
+
+QString ProgressInfo::remoteDisplayPath() const
+{
+    const QString path = QDir::cleanPath(itemFolder + QLatin1Char('/') + itemName);
+    return safeName + QStringLiteral(": ") + path;
+}
+
+QString ProgressInfo::localPath() const
+{
+    return QDir::cleanPath(localDir + QLatin1Char('/') + itemFolder + QLatin1Char('/') + itemName);
+}
+
+QString ProgressInfo::activityName() const
+{
+    return activityName(activity);
+}
+
+QString ProgressInfo::activityName(int value)
+{
+    const QMetaEnum me = QMetaEnum::fromType<Activity>();
+    const char *key = me.valueToKey(value);
+    return QStringLiteral("%1[%2]")
+        .arg(key ? QString::fromLatin1(key) : QStringLiteral("UnknownEnumValue"))
+        .arg(value);
+}
+
+void ProgressInfo::resetActionCounts()
+{
+    processed = 0;
+    total = 0;
+    filesProcessed = 0;
+    foldersProcessed = 0;
+    files = 0;
+    folders = 0;
+    filesPending = 0;
+    foldersPending = 0;
+    failed = 0;
+    skipped = 0;
+}
+
+void ProgressInfo::addActionToCounts(const SyncAction &a)
+{
+    const bool isFile = a.objectType == QLatin1String("f");
+    const bool isDir = a.objectType == QLatin1String("d");
+    switch (a.actionType) {
+    case SyncAction::ActionUndefined:
+    case SyncAction::NoAction:
+    case SyncAction::UpdateSyncState:
+    case SyncAction::RemoveSyncState:
+        break;
+    default:
+        ++total;
+        if (a.executed) {
+            ++processed;
+            if (isFile)
+                ++filesProcessed;
+            else if (isDir)
+                ++foldersProcessed;
+        } else {
+            if (isFile)
+                ++filesPending;
+            else if (isDir)
+                ++foldersPending;
+        }
+        break;
+    }
+    if (isFile)
+        ++files;
+    else if (isDir)
+        ++folders;
+    if (a.skipped)
+        ++skipped;
+    if (a.status != SyncAction::STATUS_OK)
+        ++failed;
+}

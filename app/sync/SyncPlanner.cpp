@@ -1,0 +1,513 @@
+#include "sync/SyncPlanner.h"
+
+#include "core/FileUtil.h"
+#include "sync/ExclusionRules.h"
+#include "core/TextUtil.h"
+
+#include <QDir>
+#include <QStringList>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+QString lastPart(const QString &path)
+{
+    const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.last();
+}
+
+QString relativeFolder(const QString &path, const QString &name)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (name.isEmpty())
+        return QDir::cleanPath(clean);
+    const int at = clean.lastIndexOf(name);
+    const QString rest = at < 0 ? clean : clean.left(at);
+    const QString cleaned = QDir::cleanPath(rest);
+    return cleaned == QLatin1String(".") ? QString() : cleaned;
+}
+
+QString isoText(const QDateTime &t)
+{
+    return t.toString(Qt::ISODate);
+}
+
+} // namespace
+
+SyncPlanner::SyncPlanner(const SyncSetting &setting)
+    : m_setting(setting)
+{
+}
+
+void SyncPlanner::setSilentExcludePatterns(const QList<QRegularExpression> &patterns)
+{
+    m_silentPatterns = patterns;
+}
+
+void SyncPlanner::setUnlistedLocalFolders(const QSet<QString> &folders)
+{
+    m_unlisted = folders;
+}
+
+bool SyncPlanner::isSafeRelativePath(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        if (part.contains(QChar(0)))
+            return false;
+    }
+    return true;
+}
+
+void SyncPlanner::sortForExecution(QList<SyncAction> &actions)
+{
+    std::stable_sort(actions.begin(), actions.end(),
+                     [](const SyncAction &a, const SyncAction &b) {
+                         return SyncAction::executionOrderLessThan(a, b);
+                     });
+}
+
+bool SyncPlanner::isBelowUnlistedFolder(const QString &path) const
+{
+    for (const QString &folder : m_unlisted) {
+        if (path.startsWith(folder + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const StatusMap &last,
+                                 const StatusMap &remote) const
+{
+    const bool hasL = local.contains(path);
+    const bool hasS = last.contains(path);
+    const bool hasR = remote.contains(path);
+    FileObject emptyL;
+    FileObject &l = hasL ? local[path] : emptyL;
+    const FileObject s = hasS ? last.value(path) : FileObject();
+    const FileObject r = hasR ? remote.value(path) : FileObject();
+
+    SyncAction a;
+    a.actionType = SyncAction::ActionUndefined;
+    a.status = SyncAction::STATUS_UNDEFINED;
+    a.name = lastPart(path);
+    a.relativeDir = relativeFolder(path, a.name);
+    a.setSyncSetting(m_setting);
+    if (hasL) {
+        if (l.getDiskPath() != l.getPath())
+            a.localDiskPath = l.getDiskPath();
+        a.localSize = l.getSize();
+        a.localChecksum = l.getChecksum();
+        a.localMtime = l.getLocalMtime();
+    } else {
+        a.localSize = -1;
+    }
+    if (hasR) {
+        a.remoteSize = r.getSize();
+        a.remoteChecksum = r.getChecksum();
+        a.access = r.getAccess();
+        a.remoteMtime = r.getRemoteMtime();
+        a.objectId = r.getObjectId();
+    } else {
+        a.remoteSize = -1;
+    }
+
+    // A. The present objects must agree in type.
+    QSet<QString> types;
+    if (hasL)
+        types.insert(l.getType());
+    if (hasS)
+        types.insert(s.getType());
+    if (hasR)
+        types.insert(r.getType());
+    if (types.size() > 1) {
+        qWarning("Syncher::buildSyncActions: Different object types for: %s",
+                 qUtf8Printable(escapeNonPrintable(path)));
+        a.actionType = SyncAction::NoAction;
+        a.status = SyncAction::ERR_OBJECT_TYPE_MISMATCH;
+        a.addReason(QStringLiteral("(Ta) object type mismatch"));
+        return a;
+    }
+    a.objectType = types.isEmpty() ? QString() : *types.begin();
+    const bool isFile = a.objectType == QLatin1String("f");
+    const bool isDir = a.objectType == QLatin1String("d");
+
+    // A path that could leave the synchronised folder is never acted upon.
+    if (!isSafeRelativePath(path)) {
+        qWarning("Syncher::buildSyncActions: unsafe path: '%s'", qUtf8Printable(escapeNonPrintable(path)));
+        a.actionType = SyncAction::NoAction;
+        a.status = isDir ? SyncAction::ERR_FOLDER_BAD_NAME : SyncAction::ERR_FILE_BAD_NAME;
+        a.addReason(QStringLiteral("(P) path leaves the synchronised folder"));
+        return a;
+    }
+
+    if (!isFile && !isDir) {
+        qDebug("Unknown type information for: %s [%d]", qUtf8Printable(escapeNonPrintable(path)),
+               int(types.size()));
+        a.actionType = SyncAction::NoAction;
+        a.status = SyncAction::STATUS_OK;
+        a.addReason(QStringLiteral("(T) unknown object type"));
+        return a;
+    }
+
+    // Below a local folder that could not be listed, absence means nothing.
+    if (!hasL && isBelowUnlistedFolder(path)) {
+        a.actionType = SyncAction::NoAction;
+        a.status = SyncAction::ERR_FILE_NOT_READABLE;
+        a.addReason(QStringLiteral("(R) local folder could not be listed"));
+        qDebug("Syncher::buildSyncActions: %s: '%s'", qUtf8Printable(a.reason),
+               qUtf8Printable(escapeNonPrintable(path)));
+        return a;
+    }
+
+    // B. Exclusions.
+    if (!ExclusionRules::isPathAllowed(path, m_silentPatterns)) {
+        a.actionType = SyncAction::NoAction;
+        a.status = SyncAction::STATUS_OK;
+        a.addReason(QStringLiteral("(X) skip (silent exclude)"));
+        qDebug("Syncher::buildSyncActions: %s: '%s'", qUtf8Printable(a.reason),
+               qUtf8Printable(escapeNonPrintable(path)));
+        return a;
+    }
+    // The depth limit holds for both sides: what the scan cannot see must
+    // not be downloaded either, or the next run would take it for deleted.
+    if ((hasL && ExclusionRules::isTooDeep(l)) || (hasR && ExclusionRules::isTooDeep(r))) {
+        a.actionType = SyncAction::NoAction;
+        a.status = SyncAction::WARN_PATH_TOO_LONG;
+        a.addReason(QStringLiteral("(S) excluded due to folder depth"));
+        qDebug("Syncher::buildSyncActions: %s: '%s'", qUtf8Printable(a.reason),
+               qUtf8Printable(escapeNonPrintable(path)));
+        return a;
+    }
+    if (hasL && l.isFile() && !ExclusionRules::isSizeValid(a, path, l)) {
+        a.addReason(QStringLiteral("(S) excluded due to local file size (%1)").arg(l.getSize()));
+        qDebug("Syncher::buildSyncActions: %s: '%s'", qUtf8Printable(a.reason),
+               qUtf8Printable(escapeNonPrintable(path)));
+        return a;
+    }
+    if (hasR && r.isFile() && !ExclusionRules::isSizeValid(a, path, r)) {
+        a.addReason(QStringLiteral("(S) excluded due to remote file size (%1)").arg(r.getSize()));
+        qDebug("Syncher::buildSyncActions: %s: '%s'", qUtf8Printable(a.reason),
+               qUtf8Printable(escapeNonPrintable(path)));
+        return a;
+    }
+
+    if (!hasS)
+        decideInitial(a, l, r, hasL, hasR);
+    else if (!(hasL && hasR))
+        decideKnown(a, l, s, hasL, hasR);
+    else
+        decideAllPresent(a, l, s, r);
+
+    // F. No action leaves the planner undecided.
+    if (a.actionType == SyncAction::ActionUndefined) {
+        a.actionType = SyncAction::NoAction;
+        a.status = SyncAction::ERR_INTERNAL;
+        a.addReason(QStringLiteral("Sync action is undefined (internal error)"));
+    } else if (a.status == SyncAction::STATUS_UNDEFINED) {
+        a.actionType = SyncAction::NoAction;
+        a.status = SyncAction::ERR_INTERNAL;
+        a.addReason(QStringLiteral("Sync action status is undefined (internal error)"));
+    }
+    if (a.isError()) {
+        qDebug("Syncher::buildSyncActions: sync action problem: '%s' object: '%s'/'%s' %s size(la/lo/re): "
+               "%lld/%lld/%lld local mtime(last/current): %s/%s remote mtime(last/current): %s/%s status: %s "
+               "reason:'%s'",
+               qUtf8Printable(a.getActionTypeName(false)), qUtf8Printable(a.relativeDir), qUtf8Printable(a.name),
+               qUtf8Printable(a.objectType), (long long)s.getSize(), (long long)l.getSize(),
+               (long long)r.getSize(), qUtf8Printable(isoText(s.getLocalMtime())),
+               qUtf8Printable(isoText(l.getLocalMtime())), qUtf8Printable(isoText(s.getRemoteMtime())),
+               qUtf8Printable(isoText(r.getRemoteMtime())), qUtf8Printable(a.getActionStatusName(true)),
+               qUtf8Printable(a.reason));
+    }
+    return a;
+}
+
+QString SyncPlanner::computeLocalChecksum(FileObject &l, const FileObject &r) const
+{
+    const QString algorithm = FileUtil::checkSumAlgorithm(r.getChecksum());
+    const QString file = QDir::cleanPath(m_setting.localDir() + QLatin1Char('/') + l.getDiskPath());
+    const QString sum = FileUtil::calculateCheckSumByName(algorithm, file);
+    l.setChecksum(sum);
+    return sum;
+}
+
+void SyncPlanner::decideInitial(SyncAction &a, FileObject &l, const FileObject &r, bool hasL, bool hasR) const
+{
+    const bool isDir = a.objectType == QLatin1String("d");
+    auto set = [&a](SyncAction::ActionType t, SyncAction::ActionStatus st, const char *note) {
+        a.actionType = t;
+        a.status = st;
+        a.addReason(QString::fromUtf8(note));
+    };
+    if (hasL && !hasR) {
+        if (isDir)
+            set(SyncAction::CreateRemoteDir, SyncAction::STATUS_TODO, "(C) initial sync: dir exists only on local side");
+        else
+            set(SyncAction::UploadFile, SyncAction::STATUS_TODO, "(D) initial sync: file exists only on local side");
+        return;
+    }
+    if (!hasL && hasR) {
+        if (isDir)
+            set(SyncAction::CreateLocalDir, SyncAction::STATUS_TODO, "(E) initial sync: dir exists only on remote side");
+        else
+            set(SyncAction::DownloadFile, SyncAction::STATUS_TODO, "(F) initial sync: file exists only on remote side");
+        return;
+    }
+    if (!hasL || !hasR)
+        return;
+    if (isDir) {
+        set(SyncAction::UpdateSyncState, SyncAction::STATUS_TODO, "(G) initial sync: dir exists on both sides");
+        return;
+    }
+    if (l.getSize() != r.getSize()) {
+        set(SyncAction::BackupDownloadFile, SyncAction::STATUS_TODO, "(He) initial sync: file sizes are different");
+        return;
+    }
+    if (FileUtil::isEmptyCheckSum(r.getChecksum())) {
+        set(SyncAction::UpdateSyncState, SyncAction::STATUS_TODO,
+            "(Ha) initial sync: sizes match, but remote checksum not available: assume equality");
+        return;
+    }
+    QString sum = l.getChecksum();
+    if (sum.isEmpty() || !FileUtil::isSameCheckSumAlgorithm(sum, r.getChecksum())) {
+        sum = computeLocalChecksum(l, r);
+        a.localChecksum = sum;
+    }
+    if (sum.isEmpty())
+        set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_LOCAL_CHECKSUM,
+            "(Hb) initial sync: cannot calculate local file checksum");
+    else if (sum == r.getChecksum())
+        set(SyncAction::UpdateSyncState, SyncAction::STATUS_TODO, "(Hc) initial sync: file checksum is identical");
+    else
+        set(SyncAction::BackupDownloadFile, SyncAction::STATUS_TODO, "(Hd) initial sync: file checksum is different");
+}
+
+void SyncPlanner::decideKnown(SyncAction &a, const FileObject &l, const FileObject &s, bool hasL, bool hasR) const
+{
+    const bool isDir = a.objectType == QLatin1String("d");
+    auto set = [&a](SyncAction::ActionType t, const char *note) {
+        a.actionType = t;
+        a.status = SyncAction::STATUS_TODO;
+        a.addReason(QString::fromUtf8(note));
+    };
+    if (!hasL && !hasR) {
+        if (isDir)
+            set(SyncAction::RemoveSyncState, "(J) sync: dir does not exist on both sides");
+        else
+            set(SyncAction::RemoveSyncState, "(I) sync: file does not exist on both sides");
+    } else if (hasL) {
+        if (isDir)
+            set(SyncAction::DeleteLocalDir, "(K) sync: dir no longer exists on remote side");
+        else if (l.getSize() == s.getSize() && l.getLocalMtime() == s.getLocalMtime())
+            set(SyncAction::DeleteLocalFile, "(La) sync: file no longer exists on remote side");
+        else
+            set(SyncAction::UploadFile, "(Lb) sync: file no longer exists on remote side but changed on local side");
+    } else if (hasR) {
+        if (isDir)
+            set(SyncAction::DeleteRemoteDir, "(M) sync: dir no longer exists on local side");
+        else
+            set(SyncAction::DeleteRemoteFile, "(N) sync: file no longer exists on local side");
+    }
+}
+
+void SyncPlanner::decideAllPresent(SyncAction &a, FileObject &l, const FileObject &s, const FileObject &r) const
+{
+    auto set = [&a](SyncAction::ActionType t, SyncAction::ActionStatus st, const QString &note) {
+        a.actionType = t;
+        a.status = st;
+        a.addReason(note);
+    };
+    const auto todo = SyncAction::STATUS_TODO;
+
+    if (a.objectType == QLatin1String("d")) {
+        if (r.getObjectId() != s.getObjectId())
+            set(SyncAction::UpdateSyncState, todo, QStringLiteral("(Hf) folder: object_id changed"));
+        else
+            set(SyncAction::NoAction, SyncAction::STATUS_OK, QStringLiteral("(O) sync: dir exists on both sides"));
+        return;
+    }
+
+    a.addReason(QStringLiteral("(Z)"));
+    if (s.getLocalMtime().isNull()) {
+        set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_LAST_LOCAL_MTIME,
+            QStringLiteral("(Z1) file: sizes same, stored last local mtime is empty"));
+        return;
+    }
+    if (l.getLocalMtime().isNull()) {
+        set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_LOCAL_MTIME,
+            QStringLiteral("(Z2) file: sizes same, local mtime is empty"));
+        return;
+    }
+    if (s.getRemoteMtime().isNull()) {
+        set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_LAST_REMOTE_MTIME,
+            QStringLiteral("(Z3) file: sizes same, stored last remote mtime is empty"));
+        return;
+    }
+    if (r.getRemoteMtime().isNull()) {
+        set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_REMOTE_MTIME,
+            QStringLiteral("(Z4) file: sizes same, remote mtime is empty"));
+        return;
+    }
+
+    const bool localSizeSame = l.getSize() == s.getSize();
+    const bool remoteSizeSame = r.getSize() == s.getSize();
+    const bool localUnchanged = l.getLocalMtime() == s.getLocalMtime();
+    const bool localUpdated = l.getLocalMtime() > s.getLocalMtime();
+    const bool localBackdated = l.getLocalMtime() < s.getLocalMtime();
+    const bool remoteUnchanged = r.getRemoteMtime() == s.getRemoteMtime();
+    const bool remoteUpdated = r.getRemoteMtime() > s.getRemoteMtime();
+    const bool remoteBackdated = r.getRemoteMtime() < s.getRemoteMtime();
+
+    // 1. Nothing changed.
+    if (localSizeSame && remoteSizeSame && localUnchanged && remoteUnchanged) {
+        if (FileUtil::isEmptyCheckSum(s.getChecksum()) && !FileUtil::isEmptyCheckSum(r.getChecksum())) {
+            a.localChecksum = r.getChecksum();
+            set(SyncAction::UpdateSyncState, todo, QStringLiteral("(N1) file: size unchanged, mtime unchanged"));
+            return;
+        }
+        if (r.getObjectId() != s.getObjectId()) {
+            a.localChecksum = r.getChecksum();
+            set(SyncAction::UpdateSyncState, todo, QStringLiteral("(Hf) file: object_id changed"));
+            // rule 4 or rule 6 gives the final decision
+        } else {
+            set(SyncAction::NoAction, SyncAction::STATUS_OK, QStringLiteral("(N1) file: size unchanged, mtime unchanged"));
+            return;
+        }
+    }
+
+    // 2. Local change only.
+    if (!localSizeSame && remoteSizeSame && remoteUnchanged) {
+        if (localUpdated) {
+            set(SyncAction::UpdateRemoteFile, todo, QStringLiteral("(U1) file: local size changed, local mtime updated"));
+            return;
+        }
+        if (localBackdated) {
+            set(SyncAction::UpdateRemoteFile, todo, QStringLiteral("(U2) file: local size changed, local mtime backdated"));
+            return;
+        }
+        set(SyncAction::UpdateRemoteFile, todo, QStringLiteral("(U3) file: local size changed, local mtime unchanged"));
+        return;
+    }
+
+    // 3. Remote change only.
+    if (localSizeSame && !remoteSizeSame && localUnchanged) {
+        if (remoteUpdated) {
+            set(SyncAction::DownloadFile, todo, QStringLiteral("(D1) file: remote size changed, remote mtime updated"));
+            return;
+        }
+        if (remoteBackdated) {
+            set(SyncAction::DownloadFile, todo, QStringLiteral("(D2) file: remote size changed, remote mtime backdated"));
+            return;
+        }
+        set(SyncAction::DownloadFile, todo, QStringLiteral("(D3) file: remote size changed, remote mtime unchanged"));
+        return;
+    }
+
+    // 4. Sizes tell nothing apart: compare checksums.
+    if (localSizeSame == remoteSizeSame) {
+        if (r.getChecksum().isEmpty()) {
+            set(SyncAction::NoAction, SyncAction::WARN_FILE_NO_REMOTE_CHECKSUM,
+                QStringLiteral("(Z5) file: sizes same, mtime changed, remote checksum not available"));
+            return;
+        }
+        const QString localSum = computeLocalChecksum(l, r);
+        if (localSum.isEmpty()) {
+            set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_LOCAL_CHECKSUM,
+                QStringLiteral("(Z6) file: sizes same, mtime changed, failed to calculate local checksum"));
+            return;
+        }
+        const bool sumsEqual = localSum == r.getChecksum();
+        if (!localSizeSame) {
+            if (sumsEqual)
+                set(SyncAction::UpdateSyncState, todo,
+                    QStringLiteral("(N2) file: local size changed, remote size changed, local checksum equals remote checksum"));
+            else
+                set(SyncAction::BackupDownloadFile, todo,
+                    QStringLiteral("(B1) file: local size changed, remote size changed, local and remote checksum differ"));
+            return;
+        }
+        if (sumsEqual) {
+            a.localChecksum = r.getChecksum();
+            set(SyncAction::UpdateSyncState, todo, QStringLiteral("(N3) file: sizes same, mtime changed, checksums same"));
+            return;
+        }
+        if (!s.getChecksum().isEmpty()) {
+            const bool sEqualsL = s.getChecksum() == localSum;
+            const bool sEqualsR = s.getChecksum() == r.getChecksum();
+            if (sEqualsL && !sEqualsR)
+                set(SyncAction::DownloadFile, todo,
+                    QStringLiteral("(D4) file: sizes same, local checksum same, remote checksum changed"));
+            else if (!sEqualsL && sEqualsR)
+                set(SyncAction::UpdateRemoteFile, todo,
+                    QStringLiteral("(U4) file: sizes same, local checksum changed, remote checksum same"));
+            else
+                set(SyncAction::BackupDownloadFile, todo,
+                    QStringLiteral("(B2) file: sizes same, local checksum changed, remote checksum changed"));
+            return;
+        }
+        if (localUpdated && remoteUnchanged) {
+            set(SyncAction::UpdateRemoteFile, todo,
+                QStringLiteral("(U5) file: sizes same, checksums different, remote mtime unchanged, local mtime updated"));
+            return;
+        }
+        if (localUnchanged && remoteUpdated) {
+            set(SyncAction::DownloadFile, todo,
+                QStringLiteral("(D5) file: sizes same, checksums different, remote mtime updated, local mtime unchanged"));
+            return;
+        }
+        if (localUpdated && remoteUpdated) {
+            set(SyncAction::BackupDownloadFile, todo,
+                QStringLiteral("(B3) file: sizes same, checksums different, local mtime updated, remote mtime updated"));
+            return;
+        }
+        if (localUpdated && remoteBackdated) {
+            set(SyncAction::BackupDownloadFile, todo,
+                QStringLiteral("(B4) file: sizes same, checksums different, local mtime updated, remote mtime backdated"));
+            return;
+        }
+        if (localBackdated && remoteUpdated) {
+            set(SyncAction::BackupDownloadFile, todo,
+                QStringLiteral("(B5) file: sizes same, checksums different, local mtime backdated, remote mtime updated"));
+            return;
+        }
+        if (localBackdated && remoteBackdated) {
+            set(SyncAction::BackupDownloadFile, todo,
+                QStringLiteral("(B6) file: sizes same, checksums different, local mtime backdated, remote mtime backdated"));
+            return;
+        }
+    }
+
+    // 5. Both sides touched.
+    if (localUpdated && remoteUpdated) {
+        set(SyncAction::BackupDownloadFile, todo, QStringLiteral("(B7) file: local mtime updated, remote mtime updated"));
+        return;
+    }
+
+    // 6. Undecidable.
+    QStringList words;
+    if (!localSizeSame)
+        words << QStringLiteral("local size changed");
+    if (!remoteSizeSame)
+        words << QStringLiteral("remote size changed");
+    if (localUnchanged)
+        words << QStringLiteral("local mtime unchanged");
+    if (localUpdated)
+        words << QStringLiteral("local mtime updated");
+    if (localBackdated)
+        words << QStringLiteral("local mtime backdated");
+    if (remoteUnchanged)
+        words << QStringLiteral("remote mtime unchanged");
+    if (remoteUpdated)
+        words << QStringLiteral("remote mtime updated");
+    if (remoteBackdated)
+        words << QStringLiteral("remote mtime backdated");
+    set(SyncAction::NoAction, SyncAction::ERR_FILE_ATTR_CONFLICT,
+        QStringLiteral("(Z9) file attributes conflict: ") + words.join(QStringLiteral(", ")));
+}

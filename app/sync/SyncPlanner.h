@@ -1,0 +1,49 @@
+#pragma once
+
+#include "database/FileObject.h"
+#include "database/SyncSetting.h"
+#include "sync/SyncAction.h"
+
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+
+// Decides one sync action per path from the three status maps of a run:
+// what the local scan found, what was recorded after the last run and what
+// the service lists now. Touches the disk only to compute a local checksum.
+class SyncPlanner
+{
+public:
+    using StatusMap = QHash<QString, FileObject>;
+
+    explicit SyncPlanner(const SyncSetting &setting);
+
+    void setSilentExcludePatterns(const QList<QRegularExpression> &patterns);
+    // Local folders whose listing failed: nothing below them is absent for sure,
+    // so paths missing there are left alone instead of being deleted.
+    void setUnlistedLocalFolders(const QSet<QString> &folders);
+
+    // The action of one path; a computed local checksum is stored in local.
+    SyncAction planPath(const QString &path, StatusMap &local, const StatusMap &last,
+                        const StatusMap &remote) const;
+
+    // A relative path without empty, "." or ".." parts, which therefore
+    // stays inside the folder it is joined to.
+    static bool isSafeRelativePath(const QString &path);
+
+    // Sorts into execution order.
+    static void sortForExecution(QList<SyncAction> &actions);
+
+private:
+    void decideInitial(SyncAction &a, FileObject &l, const FileObject &r, bool hasL, bool hasR) const;
+    void decideKnown(SyncAction &a, const FileObject &l, const FileObject &s, bool hasL, bool hasR) const;
+    void decideAllPresent(SyncAction &a, FileObject &l, const FileObject &s, const FileObject &r) const;
+    QString computeLocalChecksum(FileObject &l, const FileObject &r) const;
+    bool isBelowUnlistedFolder(const QString &path) const;
+
+    SyncSetting m_setting;
+    QList<QRegularExpression> m_silentPatterns;
+    QSet<QString> m_unlisted;
+};
