@@ -1,0 +1,191 @@
+#include "core/FileUtil.h"
+
+#include "core/TextUtil.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStorageInfo>
+
+namespace {
+
+const QRegularExpression prefixRegex(QStringLiteral("^\\w+:"));
+
+QString prefixOf(const QString &text)
+{
+    const QRegularExpressionMatch m = prefixRegex.match(text);
+    return m.hasMatch() ? m.captured(0) : QString();
+}
+
+QString numberedCopy(const QString &path, int n)
+{
+    return path + QLatin1Char('.') + QString::number(n);
+}
+
+} // namespace
+
+bool FileUtil::isEmptyCheckSum(const QString &text)
+{
+    return text.isEmpty() || text.size() == prefixOf(text).size();
+}
+
+QString FileUtil::checkSumAlgorithm(const QString &text)
+{
+    const QString prefix = prefixOf(text);
+    return prefix.isEmpty() ? QString() : prefix.left(prefix.size() - 1);
+}
+
+bool FileUtil::isSameCheckSumAlgorithm(const QString &a, const QString &b)
+{
+    const QString pa = prefixOf(a);
+    const QString pb = prefixOf(b);
+    if (pa.isEmpty() || pb.isEmpty())
+        return false;
+    return pa == pb;
+}
+
+FileUtil::CheckSumType FileUtil::checkSumTypeFromName(const QString &name)
+{
+    if (name == QLatin1String("md5"))
+        return CheckSumMd5;
+    if (name == QLatin1String("sha1"))
+        return CheckSumSha1;
+    if (name == QLatin1String("sha256"))
+        return CheckSumSha256;
+    if (name == QLatin1String("sha512"))
+        return CheckSumSha512;
+    return CheckSumNone;
+}
+
+QString FileUtil::calculateCheckSum(CheckSumType type, const QString &path)
+{
+    QCryptographicHash::Algorithm algorithm;
+    const char *name;
+    switch (type) {
+    case CheckSumMd5:
+        algorithm = QCryptographicHash::Md5;
+        name = "md5:";
+        break;
+    case CheckSumSha1:
+        algorithm = QCryptographicHash::Sha1;
+        name = "sha1:";
+        break;
+    case CheckSumSha256:
+        algorithm = QCryptographicHash::Sha256;
+        name = "sha256:";
+        break;
+    case CheckSumSha512:
+        algorithm = QCryptographicHash::Sha512;
+        name = "sha512:";
+        break;
+    default:
+        return QString();
+    }
+    QCryptographicHash hash(algorithm);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("FileUtil::calculateCheckSum: Failed to open local file '%s'",
+                 qUtf8Printable(escapeNonPrintable(path)));
+        return QString();
+    }
+    // Streams the file through the digest in chunks.
+    if (!hash.addData(&file)) {
+        qWarning("FileUtil::calculateCheckSum: Failed to read local file '%s'",
+                 qUtf8Printable(escapeNonPrintable(path)));
+        return QString();
+    }
+    file.close();
+    return QLatin1String(name) + QString::fromLatin1(hash.result().toHex());
+}
+
+QString FileUtil::calculateCheckSumByName(const QString &algorithmName, const QString &path)
+{
+    return calculateCheckSum(checkSumTypeFromName(algorithmName), path);
+}
+
+void FileUtil::rotateFiles(const QString &path, int count)
+{
+    if (count < 1)
+        return;
+    QFile::remove(numberedCopy(path, count));
+    for (int n = count; n >= 1; --n) {
+        const QString from = n == 1 ? path : numberedCopy(path, n - 1);
+        QFile::rename(from, numberedCopy(path, n));
+    }
+}
+
+bool FileUtil::deleteRotatedFiles(const QString &path)
+{
+    for (int n = 1;; ++n) {
+        const QString copy = numberedCopy(path, n);
+        QFile file(copy);
+        if (!file.exists())
+            return true;
+        if (!file.remove()) {
+            qWarning("FileUtil::deleteRotatedFiles: Failed to delete file '%s': %s",
+                     qUtf8Printable(escapeNonPrintable(copy)), qUtf8Printable(file.errorString()));
+            return false;
+        }
+    }
+}
+
+bool FileUtil::deleteFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    return QFile::remove(path);
+}
+
+bool FileUtil::moveFile(const QString &from, const QString &to)
+{
+    const QFileInfo source(from);
+    if (!source.exists() || !source.isFile())
+        return false;
+    const QFileInfo target(to);
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists() || !folder.isDir())
+        return false;
+    // A dangling link at the target also counts as something in the way.
+    if (target.exists() || target.isSymLink())
+        return false;
+    return QFile::rename(from, to);
+}
+
+QStringList describePath(const QString &path)
+{
+    QStringList tokens;
+    // Linux cannot name the volume of a path that does not exist (yet): take
+    // that of its nearest existing folder.
+    QString probe = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo::exists(probe) && QFileInfo(probe).absolutePath() != probe)
+        probe = QFileInfo(probe).absolutePath();
+    const QStorageInfo volume(probe);
+    if (volume.isValid()) {
+        tokens << QStringLiteral("vol='%1'").arg(volume.name()) << QStringLiteral("root='%1'").arg(volume.rootPath())
+               << QStringLiteral("fs=%1").arg(QString::fromUtf8(volume.fileSystemType()));
+    }
+    const QFileInfo info(path);
+    const QString rawName = QStringLiteral("rawname=%1").arg(QString::fromLatin1(info.fileName().toUtf8().toHex()));
+    if (!info.exists()) {
+        tokens << QStringLiteral("!exists") << rawName;
+        return tokens;
+    }
+    auto flag = [&tokens](bool on, const char *name) {
+        tokens << (on ? QString::fromLatin1(name) : QLatin1Char('!') + QString::fromLatin1(name));
+    };
+    tokens << QStringLiteral("exists");
+    flag(info.isReadable(), "readable");
+    flag(info.isWritable(), "writable");
+    flag(info.isExecutable(), "executable");
+    flag(info.isFile(), "isfile");
+    flag(info.isDir(), "isdir");
+    flag(info.isHidden(), "hidden");
+    flag(info.isSymLink(), "issymlink");
+    flag(info.isBundle(), "isbundle");
+    tokens << QStringLiteral("size=%1").arg(info.size());
+    if (!info.fileName().isEmpty())
+        tokens << rawName;
+    return tokens;
+}

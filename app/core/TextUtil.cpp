@@ -1,0 +1,102 @@
+#include "core/TextUtil.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+const QRegularExpression serverDateRegex(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}"));
+const QRegularExpression utcOffsetRegex(QStringLiteral("([+-])(\\d\\d)(\\d\\d)$"));
+
+bool isPrintable(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+QDateTime parseServerDateTime(const QString &text)
+{
+    const QRegularExpressionMatch m = serverDateRegex.match(text);
+    if (!m.hasMatch())
+        return QDateTime();
+    QDateTime dt = QDateTime::fromString(m.captured(0), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        return QDateTime();
+    const QRegularExpressionMatch offset = utcOffsetRegex.match(text);
+    if (offset.hasMatch()) {
+        const int sign = offset.captured(1) == QLatin1String("-") ? -1 : 1;
+        const int seconds = offset.captured(2).toInt() * 3600 + offset.captured(3).toInt() * 60;
+        dt.setOffsetFromUtc(sign * seconds);
+    }
+    return dt;
+}
+
+bool normalizedEquals(const QString &a, const QString &b)
+{
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+bool normalizedLessThan(const QString &a, const QString &b)
+{
+    return a.normalized(QString::NormalizationForm_C) < b.normalized(QString::NormalizationForm_C);
+}
+
+QString elideMiddle(const QString &text, int maxLength)
+{
+    if (text.size() < maxLength)
+        return text;
+    // A negative length must not turn left()/right() into "whole text".
+    const int half = qMax(0, maxLength / 2);
+    return text.left(half) + QStringLiteral("...") + text.right(half);
+}
+
+bool compareVersions(const QString &a, const QString &b)
+{
+    const QStringList pa = a.split(QLatin1Char('.'));
+    const QStringList pb = b.split(QLatin1Char('.'));
+    for (int i = 0; i < pa.size(); ++i) {
+        if (i >= pb.size())
+            return true;
+        const int va = pa.at(i).toInt(); // not a number: 0
+        const int vb = pb.at(i).toInt();
+        if (va > vb)
+            return true;
+        if (va < vb)
+            return false;
+    }
+    return false;
+}
+
+QString escapeNonPrintable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (isPrintable(c))
+            out.append(c);
+        else
+            out.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
+    }
+    return out;
+}
+
+QString joinNumbers(const QList<int> &numbers, QChar separator)
+{
+    QString out;
+    for (int i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            out.append(separator);
+        out.append(QString::number(numbers.at(i)));
+    }
+    return out;
+}
