@@ -17,7 +17,8 @@ void check(bool ok, const char *what)
     const unsigned long error = ERR_get_error();
     if (ok && error == 0)
         return;
-    char text[120] = {0};
+    // The library may fail without queueing a reason.
+    char text[120] = "operation failed";
     if (error)
         ERR_error_string_n(error, text, sizeof text);
     ERR_clear_error();
