@@ -1,0 +1,465 @@
+#!/usr/bin/env node
+'use strict';
+// Self-check of the stand-in service: starts it on a free port, logs in with
+// SRP-6a and an SMS code, then with the Kestrix value that login set up, lists
+// the safes, uploads and downloads a file, and tries a few failure paths.
+// The client side here is written on its own, not shared with the service.
+//
+//   node devservice/selftest.js [--certs DIR]
+//
+// Without --certs it makes certificates in a temporary folder.
+
+const assert = require('assert');
+const crypto = require('crypto');
+const fs = require('fs');
+const https = require('https');
+const os = require('os');
+const path = require('path');
+const { spawn, execFileSync } = require('child_process');
+
+// ---------------------------------------------------------------- SRP client
+
+const N_HEX =
+  'EEAF0AB9ADB38DD69C33F80AFA8FC5E86072618775FF3C0B9EA2314C9C256576D674DF7496EA81D3383B4813D692C6E0E0D5D8E250B98BE48E495C1D6089DAD15DC7D7B46154D6B6CE8EF4AD69B15D4982559B297BCF1885C529F566660E57EC68EDBC3C05726CC02FD4CBF4976EAA9AFD5138FE8376435B9FC61D2FC0EB06E3';
+
+class Big {
+  static parse(text) {
+    const m = /^-?[0-9a-fA-F]*/.exec(text || '');
+    const digits = m[0].replace('-', '');
+    return digits ? BigInt('0x' + digits) : 0n;
+  }
+
+  // Library hex text, lower-cased, one leading 0 dropped when the length is odd.
+  static hex(n) {
+    if (n === 0n) return '';
+    let t = n.toString(16);
+    if (t.length % 2) t = '0' + t;
+    return t;
+  }
+
+  static bytes(n) {
+    return Buffer.from(Big.hex(n), 'hex');
+  }
+
+  static fromBytes(b) {
+    return b.length ? BigInt('0x' + b.toString('hex')) : 0n;
+  }
+
+  static powMod(b, e, m) {
+    let r = 1n;
+    b %= m;
+    while (e > 0n) {
+      if (e & 1n) r = (r * b) % m;
+      b = (b * b) % m;
+      e >>= 1n;
+    }
+    return r;
+  }
+
+  static mod(a, m) {
+    return ((a % m) + m) % m;
+  }
+}
+
+class SrpClient {
+  constructor(user, password) {
+    this.I = user.toLowerCase();
+    this.P = password;
+    this.N = Big.parse(N_HEX);
+    this.g = 2n;
+    this.k = 3n;
+    this.a = Big.fromBytes(crypto.randomBytes(32));
+  }
+
+  digest(...parts) {
+    const h = crypto.createHash('sha256');
+    for (const p of parts) h.update(typeof p === 'bigint' ? Big.bytes(p) : p);
+    return h.digest();
+  }
+
+  pubA() {
+    this.A = Big.powMod(this.g, this.a, this.N);
+    return Big.hex(this.A);
+  }
+
+  setSalt(t) { this.s = Big.parse(t); }
+
+  setB(t) { this.B = Big.parse(t); }
+
+  keyBytes() {
+    const x = Big.fromBytes(this.digest(this.s, this.digest(Buffer.from(`${this.I}:${this.P}`, 'utf8'))));
+    const u = Big.fromBytes(this.digest(this.A, this.B));
+    const t2 = (Big.powMod(this.g, x, this.N) * this.k) % this.N;
+    const base = Big.mod(this.B - t2, this.N);
+    const e = (this.a + (u * x) % this.N) % this.N;
+    const S = Big.powMod(base, e, this.N);
+    this.K = Big.fromBytes(this.digest(S));
+    return Big.bytes(this.K);
+  }
+
+  m1() {
+    const hN = this.digest(Big.bytes(this.N));
+    const hg = this.digest(Buffer.from([2]));
+    const x = Buffer.alloc(32);
+    for (let i = 0; i < 32; i++) x[i] = hN[i] ^ hg[i];
+    this.M1 = Big.fromBytes(this.digest(x, this.digest(Buffer.from(this.I, 'utf8')), this.s, this.A, this.B, this.K));
+    return Big.hex(this.M1);
+  }
+
+  checkM2(text) {
+    return Big.parse(text) === Big.fromBytes(this.digest(this.A, this.M1, this.K));
+  }
+
+  key32() {
+    const k = Buffer.alloc(32);
+    Big.bytes(this.K).copy(k);
+    return k;
+  }
+
+  enc(data, offset) {
+    const iv = Buffer.from(Big.hex(this.A).substr(offset, 32), 'hex');
+    const c = crypto.createCipheriv('aes-256-cbc', this.key32(), iv);
+    return Buffer.concat([c.update(data), c.final()]).toString('hex');
+  }
+
+  userKey(iterations) {
+    const derived = crypto.pbkdf2Sync(Buffer.from(this.P, 'utf8'), Big.bytes(this.s), iterations, 32, 'sha256');
+    return this.enc(derived, 32);
+  }
+
+  encryptDeviceName(name) { return this.enc(Buffer.from(name, 'utf8'), 64); }
+
+  encryptTan(text) { return this.enc(Buffer.from(text, 'utf8'), 0); }
+
+  tanProof(hexText) {
+    return crypto.createHmac('sha256', Big.bytes(this.K)).update(Buffer.from(hexText, 'hex')).digest('hex');
+  }
+}
+
+// --------------------------------------------------------------- HTTP client
+
+class Client {
+  constructor(port, ca) {
+    this.port = port;
+    this.agent = new https.Agent({ ca, keepAlive: true, minVersion: 'TLSv1.2', maxVersion: 'TLSv1.2' });
+    this.cookie = null;
+    this.xsrf = null;
+  }
+
+  request(method, p, { body, headers = {}, raw = false } = {}) {
+    return new Promise((resolve, reject) => {
+      const h = Object.assign({ Accept: 'application/json' }, headers);
+      if (this.cookie) h.Cookie = this.cookie;
+      if (this.xsrf) h['X-XSRF-TOKEN'] = this.xsrf;
+      let data = null;
+      if (body !== undefined) {
+        data = Buffer.isBuffer(body) ? body : Buffer.from(typeof body === 'string' ? body : JSON.stringify(body));
+        if (!h['Content-Type']) h['Content-Type'] = 'application/json';
+        h['Content-Length'] = String(data.length);
+      }
+      const req = https.request({ host: '127.0.0.1', port: this.port, method, path: p, headers: h, agent: this.agent,
+        servername: 'localhost' }, (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () => {
+          for (const sc of res.headers['set-cookie'] || []) {
+            const m = /^JSESSIONID=([^;]*)/.exec(sc);
+            if (m) this.cookie = `JSESSIONID=${m[1]}`;
+          }
+          const buf = Buffer.concat(chunks);
+          let env = null;
+          if (!raw) {
+            try { env = JSON.parse(buf.toString('utf8')); } catch (e) { env = null; }
+          }
+          resolve({ http: res.statusCode, headers: res.headers, body: buf, env });
+        });
+      });
+      req.on('error', reject);
+      if (data) req.write(data);
+      req.end();
+    });
+  }
+
+  async login(user, password, { tan, method, kestrix, device = 'selftest-device' } = {}) {
+    const L = '/api/sync/1/auth/login';
+    const srp = new SrpClient(user, password);
+    let r = await this.request('POST', L, { body: { step: 'CREATE_SESSION', deviceIdentifier: device, client: 'SYNC', version: '1.1.0' } });
+    assert.strictEqual(r.env.status, 0, 'CREATE_SESSION');
+    r = await this.request('POST', L, { body: { step: 'IDENTIFY_USER', username: user.toLowerCase(), a: srp.pubA() } });
+    assert.strictEqual(r.env.data.loginState, 'IDENTIFIED');
+    srp.setB(r.env.data.b);
+    srp.setSalt(r.env.data.salt);
+    srp.keyBytes();
+    r = await this.request('POST', L, { body: { step: 'VERIFY_M1', m1: srp.m1() } });
+    if (r.env.status !== 0) return { failed: r.env, srp };
+    assert.ok(srp.checkM2(r.env.data.m2), 'service proof M2');
+    const state = r.env.data.loginState;
+    const result = { srp, verify: r.env.data };
+    let kestrixValue = null;
+    const body = { userKey: srp.userKey(500) };
+    if (state === 'PRE_AUTHENTICATED_SELECT_2FA_METHOD') {
+      r = await this.request('POST', L, { body: { step: 'SELECT_2FA_METHOD', used2faMethod: method } });
+      assert.strictEqual(r.env.status, 0, 'SELECT_2FA_METHOD ' + JSON.stringify(r.env));
+      result.challenge = r.env.data.code;
+      let tanText;
+      if (method === 'kestrix') {
+        kestrixValue = srp.tanProof(kestrix);
+        tanText = kestrixValue;
+      } else {
+        kestrixValue = srp.tanProof(Buffer.from(tan, 'latin1').toString('hex').toUpperCase());
+        tanText = tan.toUpperCase();
+        body.initKestrix = true;
+      }
+      body.step = 'CONCLUDE_WITH_KEY_AND_TAN';
+      body.deviceName = srp.encryptDeviceName('Selftest Machine');
+      body.tan = srp.encryptTan(tanText);
+    } else {
+      assert.strictEqual(state, 'PRE_AUTHENTICATED');
+      body.step = 'CONCLUDE_WITH_KEY';
+    }
+    r = await this.request('POST', L, { body });
+    result.conclude = r.env;
+    if (!r.env.data || r.env.data.loginState !== 'LOGGED_IN') return result;
+    r = await this.request('GET', '/api/sync/1/account/xsrfToken');
+    assert.strictEqual(r.env.status, 0);
+    assert.ok(r.env.message.length > 0, 'token in "message"');
+    this.xsrf = r.env.message;
+    this.key = srp.key32();
+    result.loggedIn = true;
+    result.kestrixValue = kestrixValue;
+    return result;
+  }
+
+  async upload(p, plain, headers) {
+    const iv = crypto.randomBytes(16);
+    const c = crypto.createCipheriv('aes-256-cbc', this.key, iv);
+    const body = Buffer.concat([c.update(plain), c.final()]);
+    return this.request('POST', p, { body, headers: Object.assign({
+      'Content-Type': 'application/octet-stream', 'X-Transport-Iv': iv.toString('hex') }, headers) });
+  }
+
+  async download(id) {
+    const r = await this.request('GET', `/api/sync/1/files/file/${id}`, { raw: true });
+    if (r.http !== 200 || !r.headers['x-transport-iv']) return { r };
+    const d = crypto.createDecipheriv('aes-256-cbc', this.key, Buffer.from(r.headers['x-transport-iv'], 'hex'));
+    try {
+      return { r, plain: Buffer.concat([d.update(r.body), d.final()]) };
+    } catch (e) {
+      return { r, error: e };
+    }
+  }
+
+  control(method, p, body) {
+    const save = [this.cookie, this.xsrf];
+    this.cookie = null;
+    this.xsrf = null;
+    return this.request(method, `/__control/${p}`, { body }).then((r) => {
+      [this.cookie, this.xsrf] = save;
+      assert.strictEqual(r.http, 200, `control ${p}: ${r.body}`);
+      return r.env;
+    });
+  }
+}
+
+// ---------------------------------------------------------------- the checks
+
+function startService(certs, data, accounts) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [path.join(__dirname, 'server.js'), '--port', '0', '--certs', certs,
+      '--data', data, '--accounts', accounts, '--exit-with-stdin', '--quiet'], { stdio: ['pipe', 'pipe', 'inherit'] });
+    let out = '';
+    child.stdout.on('data', (c) => {
+      out += c;
+      const m = /listening on 127\.0\.0\.1:(\d+)\n/.exec(out);
+      if (m) resolve({ child, port: Number(m[1]) });
+    });
+    child.on('exit', (code) => reject(new Error(`service ended early (${code})`)));
+  });
+}
+
+async function main() {
+  let certs = null;
+  for (let i = 2; i < process.argv.length; i++) if (process.argv[i] === '--certs') certs = process.argv[++i];
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'devservice-selftest-'));
+  if (!certs) {
+    certs = path.join(tmp, 'certs');
+    execFileSync('bash', [path.join(__dirname, '..', 'scripts', 'devservice-certs.sh'), certs]);
+  }
+  const data = path.join(tmp, 'data');
+  const accounts = path.join(tmp, 'accounts.json');
+  fs.writeFileSync(accounts, JSON.stringify({ accounts: [
+    { username: 'Alice', password: 'pässword', mobileNumber: '+00 1',
+      secondFactor: { SMS: { code: 'ab12cd', challenge: 'REF-1' } } },
+    { username: 'bob', password: 'bob-password' },
+  ] }));
+  const { child, port } = await startService(certs, data, accounts);
+  const ca = fs.readFileSync(path.join(certs, 'ca.pem'));
+  let passed = 0;
+  const check = async (name, fn) => {
+    await fn();
+    passed++;
+    process.stdout.write(`ok - ${name}\n`);
+  };
+
+  try {
+    const c = new Client(port, ca);
+    let kestrix;
+
+    await check('version record', async () => {
+      const r = await c.request('GET', '/api/sync/1/public/version');
+      assert.strictEqual(r.env.status, 0);
+      assert.ok(r.env.data.version_latest && r.env.data.version_compatible && r.env.data.name);
+      assert.ok(c.cookie, 'session cookie set at the first request');
+    });
+
+    await check('wrong password is refused at VERIFY_M1', async () => {
+      const r = await c.login('alice', 'wrong');
+      assert.ok(r.failed && r.failed.status !== 0);
+    });
+
+    await check('login with SRP and an SMS code typed in lower case', async () => {
+      const r = await c.login('alice', 'pässword', { method: 'SMS', tan: 'ab12cd' });
+      assert.deepStrictEqual(r.verify.supported2faMethods, ['SMS']);
+      assert.strictEqual(r.verify.thirdParty.SMS_status, 'active');
+      assert.strictEqual(r.verify.thirdParty.MTAN_mobilePhoneNumber, '+00 1');
+      assert.strictEqual(r.challenge, 'REF-1');
+      assert.ok(r.loggedIn, JSON.stringify(r.conclude));
+      kestrix = r.kestrixValue;
+      const st = await c.control('GET', 'state');
+      const last = st.logins.filter((e) => e.event === 'conclude').pop();
+      assert.strictEqual(last.deviceName, 'Selftest Machine');
+      assert.strictEqual(last.initKestrix, true);
+    });
+
+    await check('logged-in requests need the anti-forgery header', async () => {
+      const token = c.xsrf;
+      c.xsrf = null;
+      const r = await c.request('GET', '/api/sync/1/account/clientvalidation');
+      assert.strictEqual(r.http, 403);
+      c.xsrf = token;
+      const r2 = await c.request('GET', '/api/sync/1/account/clientvalidation');
+      assert.strictEqual(r2.http, 200);
+      assert.strictEqual(r2.env.status, 0);
+    });
+
+    let safe;
+    await check('file-safe list', async () => {
+      const r = await c.request('GET', '/api/sync/1/files/info');
+      assert.strictEqual(r.env.status, 0);
+      assert.strictEqual(r.env.data.filesafes.length, 1);
+      safe = r.env.data.filesafes[0];
+      for (const k of ['safe_id', 'safe_type', 'safe_name', 'access', 'storage_quota', 'storage_used', 'expiry_date',
+        'has_trash', 'root_folder_id', 'role_type', 'last_event', 'last_mod']) {
+        assert.ok(k in safe, `key ${k}`);
+      }
+      assert.strictEqual(safe.safe_type, 'PRIVATE');
+    });
+
+    const plain = crypto.randomBytes(100003);
+    let uploaded;
+    await check('upload, listing and download of one file', async () => {
+      let r = await c.request('POST', '/api/sync/1/files/folder', { body: '', headers: {
+        'Content-Type': 'text/plain; charset=UTF-8', 'X-Foldername': encodeURIComponent('Docs 2018'),
+        'X-Destination': safe.root_folder_id } });
+      assert.strictEqual(r.env.status, 0, JSON.stringify(r.env));
+      const folder = r.env.data.filesafe_objects[0];
+      assert.strictEqual(folder.path, 'Docs 2018');
+      r = await c.upload('/api/sync/1/files/file', plain, {
+        'X-Filename': encodeURIComponent('dätä.bin'), 'X-Destination': encodeURIComponent(folder.object_id) });
+      assert.strictEqual(r.env.status, 0, JSON.stringify(r.env));
+      uploaded = r.env.data.filesafe_objects[0];
+      assert.strictEqual(uploaded.size, plain.length);
+      assert.strictEqual(uploaded.checksum, 'sha256:' + crypto.createHash('sha256').update(plain).digest('hex'));
+      assert.ok(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d/.test(uploaded.mtime));
+      assert.ok(fs.readFileSync(path.join(data, safe.safe_id, 'Docs 2018', 'dätä.bin')).equals(plain));
+
+      r = await c.request('GET', `/api/sync/1/files/info/${safe.safe_id}?depth=0&type=any`, {
+        headers: { 'X-Object-Path': encodeURIComponent('/') } });
+      assert.deepStrictEqual(r.env.data.filesafe_objects.map((o) => o.path), ['', 'Docs 2018', 'Docs 2018/dätä.bin']);
+      r = await c.request('GET', `/api/sync/1/files/info/${safe.safe_id}?depth=0&type=d`, {
+        headers: { 'X-Object-Path': encodeURIComponent('/Docs 2018') } });
+      assert.deepStrictEqual(r.env.data.filesafe_objects.map((o) => o.path), ['Docs 2018']);
+
+      const d = await c.download(uploaded.object_id);
+      assert.ok(d.plain && d.plain.equals(plain), 'downloaded bytes');
+      assert.strictEqual(d.r.body.length, (Math.floor(plain.length / 16) + 1) * 16);
+    });
+
+    await check('last event changes with a change made on disk', async () => {
+      const before = (await c.request('GET', '/api/sync/1/files/info')).env.data.filesafes[0].last_event;
+      const again = (await c.request('GET', '/api/sync/1/files/info')).env.data.filesafes[0].last_event;
+      assert.strictEqual(before, again);
+      fs.writeFileSync(path.join(data, safe.safe_id, 'other device.txt'), 'hello');
+      const after = (await c.request('GET', '/api/sync/1/files/info')).env.data.filesafes[0];
+      assert.notStrictEqual(after.last_event, before);
+      assert.strictEqual(after.storage_used, plain.length + 5);
+    });
+
+    await check('new version, trash and quota', async () => {
+      let r = await c.upload(`/api/sync/1/files/file/${uploaded.object_id}`, Buffer.from('v2'), {
+        'X-Filename': encodeURIComponent('dätä.bin'), 'X-Destination': safe.root_folder_id });
+      assert.strictEqual(r.env.status, 0, JSON.stringify(r.env));
+      assert.strictEqual(r.env.data.filesafe_objects[0].object_id, uploaded.object_id);
+      assert.strictEqual(r.env.data.filesafe_objects[0].size, 2);
+      await c.control('POST', 'safe', { safe_id: safe.safe_id, storage_quota: 10 });
+      r = await c.upload('/api/sync/1/files/file', Buffer.alloc(20), {
+        'X-Filename': 'big', 'X-Destination': safe.root_folder_id });
+      assert.strictEqual(r.env.status, 10907);
+      assert.ok(!fs.existsSync(path.join(data, safe.safe_id, 'big')));
+      r = await c.request('DELETE', `/api/sync/1/files/file/${uploaded.object_id}?mode=trash`);
+      assert.strictEqual(r.env.status, 0, JSON.stringify(r.env));
+      assert.ok(!fs.existsSync(path.join(data, safe.safe_id, 'Docs 2018', 'dätä.bin')));
+    });
+
+    await check('fault switches', async () => {
+      await c.control('POST', 'fault', { endpoint: 'filesafes', serviceStatus: 10904, times: 1 });
+      let r = await c.request('GET', '/api/sync/1/files/info');
+      assert.strictEqual(r.env.status, 10904);
+      r = await c.request('GET', '/api/sync/1/files/info');
+      assert.strictEqual(r.env.status, 0);
+      await c.control('POST', 'fault', { endpoint: 'filesafes', body: 'garbage', times: 1 });
+      r = await c.request('GET', '/api/sync/1/files/info');
+      assert.strictEqual(r.env, null);
+      await c.control('POST', 'session-invalid', { invalid: true });
+      r = await c.request('GET', '/api/sync/1/account/clientvalidation');
+      assert.strictEqual(r.http, 403);
+      await c.control('POST', 'session-invalid', { invalid: false });
+    });
+
+    await check('logout ends the session', async () => {
+      let r = await c.request('POST', '/api/sync/1/account/logout', { body: '', headers: {
+        'Content-Type': 'application/x-www-form-urlencoded' } });
+      assert.strictEqual(r.env.status, 0);
+      assert.strictEqual(r.env.data.success, true);
+      r = await c.request('GET', '/api/sync/1/files/info');
+      assert.strictEqual(r.http, 403);
+    });
+
+    await check('second login on the same device with the Kestrix value', async () => {
+      const c2 = new Client(port, ca);
+      const r = await c2.login('alice', 'pässword', { method: 'kestrix', kestrix });
+      assert.deepStrictEqual(r.verify.supported2faMethods, ['SMS', 'kestrix']);
+      assert.ok(r.loggedIn, JSON.stringify(r.conclude));
+      const c3 = new Client(port, ca);
+      const stale = await c3.login('alice', 'pässword', { method: 'kestrix', kestrix });
+      assert.strictEqual(stale.conclude.data.loginState, 'PRE_AUTHENTICATED_2FA', 'an old value is refused');
+    });
+
+    await check('login without a second factor', async () => {
+      const c4 = new Client(port, ca);
+      const r = await c4.login('bob', 'bob-password');
+      assert.ok(r.loggedIn, JSON.stringify(r.conclude));
+    });
+  } finally {
+    child.stdin.end();
+    child.kill('SIGTERM');
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+  process.stdout.write(`${passed} passed, 0 failed\n`);
+}
+
+main().catch((e) => {
+  process.stderr.write(`selftest: ${e.stack || e}\n`);
+  process.stdout.write('0 passed, 1 failed\n');
+  process.exit(1);
+});
