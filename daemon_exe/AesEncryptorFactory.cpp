@@ -1,0 +1,50 @@
+#include "AesEncryptorFactory.h"
+
+#include "AesEncryptor.h"
+#include "BackingFile.h"
+#include "Log.h"
+#include "NullEncryptor.h"
+
+#include <openssl/rand.h>
+
+#include <stdexcept>
+
+namespace orbelin::daemon {
+
+AesEncryptorFactory::AesEncryptorFactory(const unsigned char keyBytes[16])
+{
+    key = EVP_CIPHER_CTX_new();
+    const unsigned char zero[16] = {};
+    if (!key || EVP_EncryptInit_ex(key, EVP_aes_128_ctr(), nullptr, keyBytes, zero) != 1) {
+        EVP_CIPHER_CTX_free(key);
+        throw std::runtime_error("Unable to set up the AES key");
+    }
+}
+
+AesEncryptorFactory::~AesEncryptorFactory()
+{
+    EVP_CIPHER_CTX_free(key);
+}
+
+std::unique_ptr<CtrEncryptor> AesEncryptorFactory::buildEncryptor(BackingFile &file) const
+{
+    try {
+        unsigned char nonce[8];
+        if (file.size() >= 8) {
+            if (file.read(nonce, 8, 0) != 8)
+                throw std::runtime_error("Short read of the file header");
+        } else {
+            LOG_DEBUG("Setting up new IV for file");
+            if (RAND_bytes(nonce, sizeof nonce) != 1)
+                throw std::runtime_error("No random bytes for the file header");
+            file.write(nonce, 8, 0);
+            file.flush();
+        }
+        return std::make_unique<AesEncryptor>(key, nonce);
+    } catch (const std::runtime_error &e) {
+        LOG_INFO("No access to file: {}", e.what());
+        return std::make_unique<NullEncryptor>();
+    }
+}
+
+} // namespace orbelin::daemon

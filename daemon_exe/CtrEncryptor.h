@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace orbelin::daemon {
+
+// Counter-mode transform of one storage file's content; encrypts and
+// decrypts alike. Input and output may be the same buffer.
+class CtrEncryptor
+{
+public:
+    virtual ~CtrEncryptor() = default;
+    virtual void crypt(const unsigned char *input, std::uint64_t offset, std::uint64_t length,
+                       unsigned char *output) = 0;
+};
+
+} // namespace orbelin::daemon

@@ -1,0 +1,321 @@
+#include "FuseDriver.h"
+
+#include "Config.h"
+#include "FuseDriverImpl.h"
+#include "Log.h"
+#include "MountPoint.h"
+#include "DriveStatus.h"
+
+#include <fuse.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace orbelin::daemon {
+
+namespace {
+
+FuseDriver *driverOf()
+{
+    return static_cast<FuseDriver *>(fuse_get_context()->private_data);
+}
+
+FuseDriverImpl &impl()
+{
+    return *driverOf()->impl;
+}
+
+int run(const std::function<int()> &op)
+{
+    return impl().call(op);
+}
+
+void *do_init(fuse_conn_info *, fuse_config *cfg)
+{
+    // Open files keep working after unlink or rename without a hidden copy,
+    // and handle operations need no path.
+    cfg->hard_remove = 1;
+    cfg->nullpath_ok = 1;
+    cfg->use_ino = 1;
+    auto *driver = driverOf();
+    try {
+        driver->notifyMounted();
+    } catch (const std::exception &e) {
+        LOG_ERROR("Exception: {}", e.what());
+    }
+    return driver;
+}
+
+int do_getattr(const char *path, struct stat *st, fuse_file_info *fi)
+{
+    return run([&] { return impl().getattr(path, st, fi); });
+}
+
+int do_opendir(const char *path, fuse_file_info *fi)
+{
+    return run([&] { return impl().opendir(path, fi); });
+}
+
+int do_readdir(const char *path, void *buf, fuse_fill_dir_t filler, off_t, fuse_file_info *fi,
+               fuse_readdir_flags flags)
+{
+    return run([&] { return impl().readdir(path, buf, filler, fi, flags); });
+}
+
+int do_releasedir(const char *, fuse_file_info *fi)
+{
+    return run([&] { return impl().releasedir(fi); });
+}
+
+int do_create(const char *path, mode_t mode, fuse_file_info *fi)
+{
+    return run([&] { return impl().create(path, mode, fi); });
+}
+
+int do_open(const char *path, fuse_file_info *fi)
+{
+    return run([&] { return impl().open(path, fi); });
+}
+
+int do_read(const char *path, char *buf, size_t size, off_t offset, fuse_file_info *fi)
+{
+    return run([&] { return impl().read(path, buf, size, offset, fi); });
+}
+
+int do_write(const char *path, const char *buf, size_t size, off_t offset, fuse_file_info *fi)
+{
+    return run([&] { return impl().write(path, buf, size, offset, fi); });
+}
+
+int do_truncate(const char *path, off_t size, fuse_file_info *fi)
+{
+    return run([&] { return impl().truncate(path, size, fi); });
+}
+
+int do_fallocate(const char *, int mode, off_t offset, off_t length, fuse_file_info *fi)
+{
+    return run([&] { return impl().fallocate(mode, offset, length, fi); });
+}
+
+int do_flush(const char *, fuse_file_info *)
+{
+    return 0;
+}
+
+int do_fsync(const char *, int, fuse_file_info *fi)
+{
+    return run([&] { return impl().fsync(fi); });
+}
+
+int do_release(const char *, fuse_file_info *fi)
+{
+    return run([&] { return impl().release(fi); });
+}
+
+int do_unlink(const char *path)
+{
+    return run([&] { return impl().unlink(path); });
+}
+
+int do_rmdir(const char *path)
+{
+    return run([&] { return impl().rmdir(path); });
+}
+
+int do_mkdir(const char *path, mode_t mode)
+{
+    return run([&] { return impl().mkdir(path, mode); });
+}
+
+int do_rename(const char *from, const char *to, unsigned int flags)
+{
+    return run([&] { return impl().rename(from, to, flags); });
+}
+
+int do_utimens(const char *path, const struct timespec ts[2], fuse_file_info *fi)
+{
+    return run([&] { return impl().utimens(path, ts, fi); });
+}
+
+int do_chmod(const char *path, mode_t mode, fuse_file_info *fi)
+{
+    return run([&] { return impl().chmod(path, mode, fi); });
+}
+
+int do_statfs(const char *, struct statvfs *st)
+{
+    return run([&] { return impl().statfs(st); });
+}
+
+int do_symlink(const char *, const char *to)
+{
+    return impl().refuse("symbolic link", to);
+}
+
+int do_link(const char *, const char *to)
+{
+    return impl().refuse("hard link", to);
+}
+
+int do_mknod(const char *path, mode_t, dev_t)
+{
+    return impl().refuse("special file", path);
+}
+
+fuse_operations makeOperations()
+{
+    fuse_operations ops = {};
+    ops.init = do_init;
+    ops.getattr = do_getattr;
+    ops.opendir = do_opendir;
+    ops.readdir = do_readdir;
+    ops.releasedir = do_releasedir;
+    ops.create = do_create;
+    ops.open = do_open;
+    ops.read = do_read;
+    ops.write = do_write;
+    ops.truncate = do_truncate;
+    ops.fallocate = do_fallocate;
+    ops.flush = do_flush;
+    ops.fsync = do_fsync;
+    ops.release = do_release;
+    ops.unlink = do_unlink;
+    ops.rmdir = do_rmdir;
+    ops.mkdir = do_mkdir;
+    ops.rename = do_rename;
+    ops.utimens = do_utimens;
+    ops.chmod = do_chmod;
+    ops.statfs = do_statfs;
+    ops.symlink = do_symlink;
+    ops.link = do_link;
+    ops.mknod = do_mknod;
+    return ops;
+}
+
+// Mount option text: commas and backslashes would split or escape options.
+std::string optionText(std::string text)
+{
+    for (char &c : text) {
+        if (c == ',' || c == '\\' || c == '=' || static_cast<unsigned char>(c) < 0x20)
+            c = '_';
+    }
+    return text;
+}
+
+} // namespace
+
+FuseDriver::FuseDriver(const Config *config, const EncryptorFactory *factory)
+    : Driver(config, factory)
+    , impl(std::make_unique<FuseDriverImpl>(this))
+{
+}
+
+FuseDriver::~FuseDriver() = default;
+
+int FuseDriver::exec()
+{
+    const std::string &mount = m_config->mount;
+    if (MountPoint::isStale(mount)) {
+        LOG_WARN("Clearing stale mount at {}", mount);
+        MountPoint::detach(mount);
+    }
+    if (::mkdir(mount.c_str(), 0777) != 0 && errno != EEXIST) {
+        LOG_FATAL("Unable to create mount directory: {}", errno);
+        return api::MOUNT_FOLDER_ERROR;
+    }
+    struct stat st;
+    if (::stat(mount.c_str(), &st) != 0) {
+        LOG_FATAL("Unable to set mount directory attributes: {}", errno);
+        return api::MOUNT_FOLDER_ERROR;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        LOG_FATAL("Unable to set mount directory attributes: {}", ENOTDIR);
+        return api::MOUNT_FOLDER_ERROR;
+    }
+    char resolved[PATH_MAX];
+    if (!::realpath(mount.c_str(), resolved)) {
+        LOG_FATAL("Unable to set mount directory attributes: {}", errno);
+        return api::MOUNT_FOLDER_ERROR;
+    }
+
+    impl->attachStorage();
+
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        LOG_FATAL("FUSE device not available: {}", errno);
+        return api::DRIVER_INSTALL_ERROR;
+    }
+    if (fuse_version() < 312) {
+        LOG_FATAL("FUSE library version {} too old", fuse_version());
+        return api::DRIVER_VERSION_ERROR;
+    }
+
+    const VolumeInformation volume = impl->getVolumeInformation();
+    const std::string name = optionText(volume.name.empty() ? std::string("encrypted") : volume.name);
+    std::string options = "fsname=" + name + ",subtype=encrypted,default_permissions";
+    std::vector<std::string> argv = {"encrypted", "-o", options};
+    std::vector<char *> args;
+    for (auto &a : argv)
+        args.push_back(a.data());
+    fuse_args fargs = FUSE_ARGS_INIT(static_cast<int>(args.size()), args.data());
+    const fuse_operations ops = makeOperations();
+
+    struct fuse *f = fuse_new(&fargs, &ops, sizeof ops, this);
+    fuse_opt_free_args(&fargs);
+    if (!f) {
+        LOG_FATAL("Unable to start the file system");
+        return api::DRIVER_START_ERROR;
+    }
+    if (fuse_mount(f, resolved) != 0) {
+        fuse_destroy(f);
+        LOG_INFO("FUSE main result {}", -5);
+        return api::MOUNT_ERROR;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_fuse = f;
+        m_mountPath = resolved;
+        m_connection = MountPoint::connectionId(m_mountPath);
+        if (m_unmountRequested)
+            detachLocked();
+    }
+
+    struct fuse_loop_config *loop = fuse_loop_cfg_create();
+    fuse_loop_cfg_set_clone_fd(loop, 0);
+    fuse_loop_cfg_set_max_threads(loop, 16);
+    const int result = fuse_loop_mt(f, loop);
+    fuse_loop_cfg_destroy(loop);
+    LOG_INFO("FUSE main result {}", result);
+
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_fuse = nullptr;
+    }
+    fuse_unmount(f);
+    fuse_destroy(f);
+    notifyUnmounted();
+    return result == 0 ? api::STOPPED : api::DRIVER_ERROR;
+}
+
+void FuseDriver::detachLocked()
+{
+    if (!m_fuse || m_detached)
+        return;
+    m_detached = true;
+    fuse_exit(m_fuse);
+    MountPoint::detach(m_mountPath);
+    MountPoint::abortConnection(m_connection);
+}
+
+void FuseDriver::unmount()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_unmountRequested = true;
+    detachLocked();
+}
+
+} // namespace orbelin::daemon

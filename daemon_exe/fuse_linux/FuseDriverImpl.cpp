@@ -1,0 +1,481 @@
+#include "FuseDriverImpl.h"
+
+#include "Config.h"
+#include "Driver.h"
+#include "EncryptedFile.h"
+#include "FileErrors.h"
+#include "Log.h"
+#include "OpenFileTable.h"
+#include "Platform.h"
+#include "StorageFolder.h"
+#include "SysCallError.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <stdexcept>
+
+namespace orbelin::daemon {
+
+OpenFile::OpenFile(std::shared_ptr<SharedFile> s, bool a)
+    : FuseHandle(false)
+    , shared(std::move(s))
+    , append(a)
+{
+}
+
+EncryptedFile *OpenFile::file() const
+{
+    return shared->file();
+}
+
+int OpenFile::fd() const
+{
+    return shared->fd();
+}
+
+DirHandle::DirHandle(int f)
+    : FuseHandle(true)
+    , fd(f)
+{
+}
+
+DirHandle::~DirHandle()
+{
+    ::close(fd);
+}
+
+namespace {
+
+FuseHandle *handleOf(const fuse_file_info *fi)
+{
+    return fi ? reinterpret_cast<FuseHandle *>(static_cast<std::uintptr_t>(fi->fh)) : nullptr;
+}
+
+OpenFile *openFileOf(const fuse_file_info *fi)
+{
+    FuseHandle *h = handleOf(fi);
+    if (h && h->isDir) {
+        LOG_ERROR("Requesting internal handle for a directory");
+        return nullptr;
+    }
+    return static_cast<OpenFile *>(h);
+}
+
+// The descriptor behind a handle, file or folder; -1 without one.
+int nativeHandle(const fuse_file_info *fi)
+{
+    FuseHandle *h = handleOf(fi);
+    if (!h)
+        return -1;
+    return h->isDir ? static_cast<DirHandle *>(h)->fd : static_cast<OpenFile *>(h)->fd();
+}
+
+void setHandle(fuse_file_info *fi, FuseHandle *h)
+{
+    fi->fh = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(h));
+}
+
+int errnoResult()
+{
+    return errno ? -errno : -EIO;
+}
+
+bool isRegularFd(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+FuseDriverImpl::FuseDriverImpl(Driver *driver)
+    : m_driver(driver)
+{
+}
+
+FuseDriverImpl::~FuseDriverImpl() = default;
+
+void FuseDriverImpl::attachStorage()
+{
+    m_storage = std::make_unique<StorageFolder>(m_driver->config().storage);
+    m_files = std::make_unique<OpenFileTable>(m_driver);
+}
+
+int FuseDriverImpl::call(const std::function<int()> &operation)
+{
+    try {
+        return operation();
+    } catch (const SysCallError &e) {
+        if (e.errorCode == ENOENT || e.errorCode == ENOTDIR)
+            LOG_DEBUG("Exception: {} {}", e.what(), e.errorCode);
+        else
+            LOG_ERROR("Exception: {} {}", e.what(), e.errorCode);
+        return e.errorCode > 0 ? -e.errorCode : -EIO;
+    } catch (const std::bad_alloc &e) {
+        LOG_ERROR("Exception: {}", e.what());
+        return -ENOMEM;
+    } catch (const std::invalid_argument &e) {
+        LOG_ERROR("Exception: {}", e.what());
+        return -EINVAL;
+    } catch (const BadFileDescriptor &e) {
+        LOG_ERROR("Exception: {}", e.what());
+        return -EBADF;
+    } catch (const WriteError &e) {
+        LOG_ERROR("Exception: {}", e.what());
+        return -EIO;
+    } catch (const OperationNotSupported &e) {
+        LOG_ERROR("Exception: {}", e.what());
+        return -EOPNOTSUPP;
+    } catch (const std::exception &e) {
+        LOG_ERROR("Exception: {}", e.what());
+        return -EIO;
+    }
+}
+
+std::uint64_t FuseDriverImpl::toPlainSize(std::uint64_t size, std::uint32_t headerSize)
+{
+    return size >= headerSize ? size - headerSize : 0;
+}
+
+void FuseDriverImpl::toPlain(struct stat *st) const
+{
+    if (S_ISREG(st->st_mode))
+        st->st_size = static_cast<off_t>(toPlainSize(static_cast<std::uint64_t>(st->st_size), m_driver->headerSize()));
+}
+
+int FuseDriverImpl::getattr(const char *path, struct stat *st, fuse_file_info *fi)
+{
+    const int fd = nativeHandle(fi);
+    if (fd >= 0) {
+        if (::fstat(fd, st) != 0)
+            return errnoResult();
+    } else {
+        if (!path)
+            return -ENOENT;
+        const auto entry = m_storage->resolve(path);
+        if (::fstatat(entry.dirFd(), entry.name(), st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errnoResult();
+    }
+    toPlain(st);
+    return 0;
+}
+
+int FuseDriverImpl::opendir(const char *path, fuse_file_info *fi)
+{
+    const auto entry = m_storage->resolve(path);
+    const int fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errnoResult();
+    setHandle(fi, new DirHandle(fd));
+    return 0;
+}
+
+int FuseDriverImpl::readdir(const char *path, void *buf, fuse_fill_dir_t filler, fuse_file_info *fi,
+                            fuse_readdir_flags flags)
+{
+    FuseHandle *h = handleOf(fi);
+    int fd;
+    if (h && h->isDir) {
+        fd = ::fcntl(static_cast<DirHandle *>(h)->fd, F_DUPFD_CLOEXEC, 0);
+    } else {
+        if (!path)
+            return -EBADF;
+        const auto entry = m_storage->resolve(path);
+        fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        LOG_ERROR("invalid handle {}", errno);
+        return errnoResult();
+    }
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int result = errnoResult();
+        ::close(fd);
+        return result;
+    }
+    ::rewinddir(dir);
+    const bool plus = (flags & FUSE_READDIR_PLUS) != 0;
+    errno = 0;
+    while (struct dirent *ent = ::readdir(dir)) {
+        const std::string name = ent->d_name;
+        struct stat st = {};
+        const bool dots = name == "." || name == "..";
+        if (plus && !dots && ::fstatat(::dirfd(dir), ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            toPlain(&st);
+            if (filler(buf, ent->d_name, &st, 0, FUSE_FILL_DIR_PLUS))
+                break;
+        } else {
+            st.st_ino = ent->d_ino;
+            st.st_mode = DTTOIF(ent->d_type);
+            if (filler(buf, ent->d_name, &st, 0, static_cast<fuse_fill_dir_flags>(0)))
+                break;
+        }
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error) {
+        LOG_ERROR("Unexpected error: {}", error);
+        return -error;
+    }
+    return 0;
+}
+
+int FuseDriverImpl::releasedir(fuse_file_info *fi)
+{
+    delete handleOf(fi);
+    fi->fh = 0;
+    return 0;
+}
+
+int FuseDriverImpl::create(const char *path, mode_t mode, fuse_file_info *fi)
+{
+    if (!S_ISREG(mode) && (mode & S_IFMT) != 0)
+        return refuse("special file", path);
+    const auto entry = m_storage->resolve(path);
+    const int flags = O_CREAT | O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (fi->flags & O_EXCL);
+    const int fd = ::openat(entry.dirFd(), entry.name(), flags, mode & 07777);
+    if (fd < 0)
+        return errnoResult();
+    if (!isRegularFd(fd)) {
+        ::close(fd);
+        return -EACCES;
+    }
+    auto shared = m_files->acquire(fd, (fi->flags & O_TRUNC) != 0);
+    setHandle(fi, new OpenFile(std::move(shared), (fi->flags & O_APPEND) != 0));
+    return 0;
+}
+
+int FuseDriverImpl::open(const char *path, fuse_file_info *fi)
+{
+    const auto entry = m_storage->resolve(path);
+    // Always read access: the nonce header must be readable. Write access
+    // too where the storage file allows it, as all opens share one state.
+    int fd = ::openat(entry.dirFd(), entry.name(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) && (fi->flags & O_ACCMODE) == O_RDONLY)
+        fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errnoResult();
+    if (!isRegularFd(fd)) {
+        ::close(fd);
+        return -EACCES;
+    }
+    auto shared = m_files->acquire(fd, (fi->flags & O_TRUNC) != 0);
+    setHandle(fi, new OpenFile(std::move(shared), (fi->flags & O_APPEND) != 0));
+    return 0;
+}
+
+std::shared_ptr<SharedFile> FuseDriverImpl::openByPath(const char *path, bool forWrite)
+{
+    if (!path)
+        throw SysCallError("No path for a file without handle", EBADF);
+    const auto entry = m_storage->resolve(path);
+    const int fd = ::openat(entry.dirFd(), entry.name(),
+                            (forWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        LOG_ERROR("Unable to open file when {} {}", forWrite ? "writing" : "reading", errno);
+        throw SysCallError("Unable to open " + m_driver->toStoragePath(path));
+    }
+    if (!isRegularFd(fd)) {
+        ::close(fd);
+        throw SysCallError("Not a regular file", EACCES);
+    }
+    return m_files->acquire(fd, false);
+}
+
+int FuseDriverImpl::read(const char *path, char *buf, std::size_t size, off_t offset, fuse_file_info *fi)
+{
+    std::shared_ptr<SharedFile> temporary;
+    EncryptedFile *file = nullptr;
+    if (OpenFile *of = openFileOf(fi)) {
+        file = of->file();
+    } else {
+        LOG_DEBUG("Invalid handle when reading file");
+        temporary = openByPath(path, false);
+        file = temporary->file();
+    }
+    return static_cast<int>(m_driver->read(buf, size, static_cast<std::uint64_t>(offset), file));
+}
+
+int FuseDriverImpl::write(const char *path, const char *buf, std::size_t size, off_t offset, fuse_file_info *fi)
+{
+    std::shared_ptr<SharedFile> temporary;
+    EncryptedFile *file = nullptr;
+    bool append = false;
+    if (OpenFile *of = openFileOf(fi)) {
+        file = of->file();
+        append = of->append;
+    } else {
+        LOG_DEBUG("Invalid handle when writing file");
+        temporary = openByPath(path, true);
+        file = temporary->file();
+    }
+    std::uint64_t at = static_cast<std::uint64_t>(offset);
+    if (append)
+        at = file->size();
+    return static_cast<int>(m_driver->write(buf, size, at, file));
+}
+
+int FuseDriverImpl::truncate(const char *path, off_t size, fuse_file_info *fi)
+{
+    if (size < 0)
+        return -EINVAL;
+    if (OpenFile *of = openFileOf(fi)) {
+        of->file()->truncate(static_cast<std::uint64_t>(size));
+        return 0;
+    }
+    auto shared = openByPath(path, true);
+    shared->file()->truncate(static_cast<std::uint64_t>(size));
+    return 0;
+}
+
+int FuseDriverImpl::fallocate(int mode, off_t offset, off_t length, fuse_file_info *fi)
+{
+    OpenFile *of = openFileOf(fi);
+    if (!of) {
+        LOG_WARN("FD unavailable while allocating");
+        return -EBADF;
+    }
+    if (offset < 0 || length <= 0)
+        return -EINVAL;
+    if (mode & ~FALLOC_FL_KEEP_SIZE)
+        return -EOPNOTSUPP;
+    // Reserving space never shrinks a file; without KEEP_SIZE it grows the
+    // content to the end of the range, with zero bytes.
+    if (!(mode & FALLOC_FL_KEEP_SIZE))
+        of->file()->extend(static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(length));
+    return 0;
+}
+
+int FuseDriverImpl::fsync(fuse_file_info *fi)
+{
+    OpenFile *of = openFileOf(fi);
+    if (!of)
+        return -EBADF;
+    m_driver->flush(of->file());
+    return 0;
+}
+
+int FuseDriverImpl::release(fuse_file_info *fi)
+{
+    delete handleOf(fi);
+    fi->fh = 0;
+    return 0;
+}
+
+int FuseDriverImpl::unlink(const char *path)
+{
+    const auto entry = m_storage->resolve(path);
+    if (::unlinkat(entry.dirFd(), entry.name(), 0) != 0)
+        return errnoResult();
+    LOG_DEBUG("File {} deleted", path);
+    return 0;
+}
+
+int FuseDriverImpl::rmdir(const char *path)
+{
+    const auto entry = m_storage->resolve(path);
+    if (::unlinkat(entry.dirFd(), entry.name(), AT_REMOVEDIR) != 0) {
+        if (errno == ENOTEMPTY || errno == EEXIST) {
+            LOG_DEBUG("Cannot delete folder {} as it is not empty.", path);
+            return -ENOTEMPTY;
+        }
+        return errnoResult();
+    }
+    LOG_DEBUG("Folder {} deleted", path);
+    return 0;
+}
+
+int FuseDriverImpl::mkdir(const char *path, mode_t mode)
+{
+    const auto entry = m_storage->resolve(path);
+    if (::mkdirat(entry.dirFd(), entry.name(), mode & 07777) != 0)
+        return errnoResult();
+    return 0;
+}
+
+int FuseDriverImpl::rename(const char *from, const char *to, unsigned int flags)
+{
+    const auto source = m_storage->resolve(from);
+    const auto target = m_storage->resolve(to);
+    if (::renameat2(source.dirFd(), source.name(), target.dirFd(), target.name(), flags) != 0)
+        return errnoResult();
+    return 0;
+}
+
+int FuseDriverImpl::utimens(const char *path, const struct timespec ts[2], fuse_file_info *fi)
+{
+    const int fd = nativeHandle(fi);
+    if (fd >= 0)
+        return ::futimens(fd, ts) == 0 ? 0 : errnoResult();
+    if (!path)
+        return -EBADF;
+    const auto entry = m_storage->resolve(path);
+    return ::utimensat(entry.dirFd(), entry.name(), ts, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errnoResult();
+}
+
+int FuseDriverImpl::chmod(const char *path, mode_t mode, fuse_file_info *fi)
+{
+    LOG_DEBUG("Set file attributes {}: {}", path ? path : "", static_cast<unsigned>(mode));
+    const int fd = nativeHandle(fi);
+    if (fd >= 0)
+        return ::fchmod(fd, mode & 07777) == 0 ? 0 : errnoResult();
+    if (!path)
+        return -EBADF;
+    const auto entry = m_storage->resolve(path);
+    struct stat st;
+    if (::fstatat(entry.dirFd(), entry.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errnoResult();
+    if (S_ISLNK(st.st_mode))
+        return -EPERM;
+    return ::fchmodat(entry.dirFd(), entry.name(), mode & 07777, 0) == 0 ? 0 : errnoResult();
+}
+
+int FuseDriverImpl::statfs(struct statvfs *st)
+{
+    if (::fstatvfs(m_storage->rootFd(), st) != 0)
+        return errnoResult();
+    const VolumeInformation info = getVolumeInformation();
+    st->f_fsid = info.serialNumber;
+    if (st->f_namemax == 0 || st->f_namemax > info.maxComponentLength)
+        st->f_namemax = info.maxComponentLength;
+    return 0;
+}
+
+int FuseDriverImpl::refuse(const char *what, const char *path)
+{
+    LOG_INFO("Refused to create {} {}", what, path ? path : "");
+    return -EPERM;
+}
+
+VolumeInformation FuseDriverImpl::getVolumeInformation() const
+{
+    VolumeInformation info;
+    info.name = m_driver->config().brand;
+    info.serialNumber = volumeSerial(m_driver->config().mount);
+    info.fileSystemName = "encrypted";
+    info.maxComponentLength = 255;
+    return info;
+}
+
+std::uint32_t FuseDriverImpl::volumeSerial(const std::string &mountPath)
+{
+    std::uint32_t hash = 0x811C9DC5u;
+    for (const char16_t unit : Platform::toWide(mountPath)) {
+        const unsigned char bytes[2] = {static_cast<unsigned char>(unit & 0xFF),
+                                        static_cast<unsigned char>(unit >> 8)};
+        for (const unsigned char b : bytes) {
+            hash ^= b;
+            hash *= 0x01000193u;
+        }
+    }
+    return hash;
+}
+
+} // namespace orbelin::daemon

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <fuse.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace orbelin::daemon {
+
+class Driver;
+class EncryptedFile;
+class OpenFileTable;
+class SharedFile;
+class StorageFolder;
+
+// What a FUSE file handle points to.
+struct FuseHandle
+{
+    explicit FuseHandle(bool dir) : isDir(dir) {}
+    virtual ~FuseHandle() = default;
+    const bool isDir;
+};
+
+// An open regular file: its shared encrypted state and how it was opened.
+struct OpenFile : FuseHandle
+{
+    OpenFile(std::shared_ptr<SharedFile> s, bool a);
+    EncryptedFile *file() const;
+    int fd() const;
+
+    std::shared_ptr<SharedFile> shared;
+    bool append;
+};
+
+struct DirHandle : FuseHandle
+{
+    explicit DirHandle(int f);
+    ~DirHandle() override;
+    int fd;
+};
+
+struct VolumeInformation
+{
+    std::string name;
+    std::string fileSystemName;
+    std::uint32_t serialNumber = 0;
+    std::uint32_t maxComponentLength = 255;
+};
+
+// Answers the kernel's requests on the mounted drive by doing the same on
+// the storage folder; file contents go through EncryptedFile. Every
+// operation returns 0 or a byte count, or a negative errno.
+class FuseDriverImpl
+{
+public:
+    explicit FuseDriverImpl(Driver *driver);
+    ~FuseDriverImpl();
+
+    // Opens the storage folder; called before mounting.
+    void attachStorage();
+
+    // Runs one operation; exceptions become negative errno values.
+    int call(const std::function<int()> &operation);
+
+    int getattr(const char *path, struct stat *st, fuse_file_info *fi);
+    int opendir(const char *path, fuse_file_info *fi);
+    int readdir(const char *path, void *buf, fuse_fill_dir_t filler, fuse_file_info *fi, fuse_readdir_flags flags);
+    int releasedir(fuse_file_info *fi);
+    int create(const char *path, mode_t mode, fuse_file_info *fi);
+    int open(const char *path, fuse_file_info *fi);
+    int read(const char *path, char *buf, std::size_t size, off_t offset, fuse_file_info *fi);
+    int write(const char *path, const char *buf, std::size_t size, off_t offset, fuse_file_info *fi);
+    int truncate(const char *path, off_t size, fuse_file_info *fi);
+    int fallocate(int mode, off_t offset, off_t length, fuse_file_info *fi);
+    int fsync(fuse_file_info *fi);
+    int release(fuse_file_info *fi);
+    int unlink(const char *path);
+    int rmdir(const char *path);
+    int mkdir(const char *path, mode_t mode);
+    int rename(const char *from, const char *to, unsigned int flags);
+    int utimens(const char *path, const struct timespec ts[2], fuse_file_info *fi);
+    int chmod(const char *path, mode_t mode, fuse_file_info *fi);
+    int statfs(struct statvfs *st);
+    // Links and special files would lead out of the storage folder.
+    int refuse(const char *what, const char *path);
+
+    VolumeInformation getVolumeInformation() const;
+    // 32-bit FNV-1a of the mount path's UTF-16LE bytes.
+    static std::uint32_t volumeSerial(const std::string &mountPath);
+    static std::uint64_t toPlainSize(std::uint64_t size, std::uint32_t headerSize);
+
+private:
+    std::shared_ptr<SharedFile> openByPath(const char *path, bool forWrite);
+    void toPlain(struct stat *st) const;
+
+    Driver *m_driver;
+    std::unique_ptr<StorageFolder> m_storage;
+    std::unique_ptr<OpenFileTable> m_files;
+};
+
+} // namespace orbelin::daemon

@@ -1,0 +1,99 @@
+#include "MountPoint.h"
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace orbelin::daemon::MountPoint {
+
+namespace {
+
+// Undoes the octal escapes of the mount table ("\040" for a blank).
+std::string unescape(const std::string &text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7') {
+            out.push_back(static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool isStale(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0 && errno == ENOTCONN;
+}
+
+bool detach(const std::string &path)
+{
+    if (::geteuid() == 0)
+        return ::umount2(path.c_str(), MNT_DETACH | UMOUNT_NOFOLLOW) == 0;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execlp("fusermount3", "fusermount3", "-u", "-q", "-z", "--", path.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+long connectionId(const std::string &path)
+{
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    long found = -1;
+    while (std::getline(table, line)) {
+        // id parent major:minor root mountpoint options ... - fstype source
+        std::istringstream fields(line);
+        std::string id, parent, device, root, mountPoint;
+        if (!(fields >> id >> parent >> device >> root >> mountPoint))
+            continue;
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos || line.compare(dash + 3, 4, "fuse") != 0)
+            continue;
+        if (unescape(mountPoint) != path)
+            continue;
+        const std::size_t colon = device.find(':');
+        if (colon != std::string::npos)
+            found = std::stol(device.substr(colon + 1));
+    }
+    return found;
+}
+
+void abortConnection(long id)
+{
+    if (id < 0)
+        return;
+    const std::string file = "/sys/fs/fuse/connections/" + std::to_string(id) + "/abort";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const ssize_t written = ::write(fd, "1", 1);
+    (void)written;
+    ::close(fd);
+}
+
+} // namespace orbelin::daemon::MountPoint

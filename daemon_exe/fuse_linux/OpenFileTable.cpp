@@ -1,0 +1,71 @@
+#include "OpenFileTable.h"
+
+#include "Driver.h"
+#include "EncryptedFile.h"
+#include "FdFile.h"
+#include "SysCallError.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orbelin::daemon {
+
+SharedFile::SharedFile(OpenFileTable *table, dev_t dev, ino_t ino, std::unique_ptr<EncryptedFile> file, int fd)
+    : m_table(table)
+    , m_dev(dev)
+    , m_ino(ino)
+    , m_file(std::move(file))
+    , m_fd(fd)
+{
+}
+
+SharedFile::~SharedFile()
+{
+    m_table->forget(this);
+    m_file.reset();
+}
+
+OpenFileTable::OpenFileTable(const Driver *driver)
+    : m_driver(driver)
+{
+}
+
+std::shared_ptr<SharedFile> OpenFileTable::acquire(int fd, bool truncate)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const SysCallError error("Stat of open file");
+        ::close(fd);
+        throw error;
+    }
+    const auto key = std::make_pair(st.st_dev, st.st_ino);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto it = m_files.find(key);
+    if (it != m_files.end()) {
+        if (auto existing = it->second.second.lock()) {
+            ::close(fd);
+            if (truncate)
+                existing->file()->truncate(0);
+            return existing;
+        }
+    }
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        const SysCallError error("Truncate file");
+        ::close(fd);
+        throw error;
+    }
+    auto file = m_driver->openFile(std::make_unique<FdFile>(fd));
+    auto shared = std::make_shared<SharedFile>(this, st.st_dev, st.st_ino, std::move(file), fd);
+    m_files[key] = std::make_pair(shared.get(), std::weak_ptr<SharedFile>(shared));
+    return shared;
+}
+
+void OpenFileTable::forget(const SharedFile *file)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto it = m_files.find(std::make_pair(file->m_dev, file->m_ino));
+    if (it != m_files.end() && it->second.first == file)
+        m_files.erase(it);
+}
+
+} // namespace orbelin::daemon

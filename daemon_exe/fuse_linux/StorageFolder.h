@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+namespace orbelin::daemon {
+
+// The storage folder, reached only below its root and never through a
+// symbolic link: every drive path resolves to a parent folder descriptor
+// and a last name, which callers use with *at calls and O_NOFOLLOW.
+class StorageFolder
+{
+public:
+    // A parent folder and the last path component ("." for the root).
+    class Entry
+    {
+    public:
+        Entry(int dirFd, bool owned, std::string name);
+        Entry(Entry &&other) noexcept;
+        ~Entry();
+        Entry(const Entry &) = delete;
+        Entry &operator=(const Entry &) = delete;
+        Entry &operator=(Entry &&) = delete;
+
+        int dirFd() const { return m_fd; }
+        const char *name() const { return m_name.c_str(); }
+
+    private:
+        int m_fd;
+        bool m_owned;
+        std::string m_name;
+    };
+
+    // Opens the root folder; throws SysCallError.
+    explicit StorageFolder(const std::string &path);
+    ~StorageFolder();
+    StorageFolder(const StorageFolder &) = delete;
+    StorageFolder &operator=(const StorageFolder &) = delete;
+
+    int rootFd() const { return m_root; }
+    // Resolves a drive path ("/a/b"); throws SysCallError (ELOOP for a link
+    // on the way, ENOENT / ENOTDIR as the folders are).
+    Entry resolve(const char *path) const;
+
+private:
+    int m_root;
+};
+
+} // namespace orbelin::daemon

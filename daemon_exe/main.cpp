@@ -1,0 +1,104 @@
+#include "CommunicationSocket.h"
+#include "Config.h"
+#include "DriverThread.h"
+#include "DriveStatus.h"
+#include "EncryptorFactory.h"
+#include "Log.h"
+#include "Platform.h"
+#include "Socket.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+
+using namespace orbelin::daemon;
+
+namespace {
+
+volatile sig_atomic_t g_stopSignal = 0;
+
+void onStopSignal(int sig)
+{
+    g_stopSignal = sig;
+}
+
+// SIGTERM, SIGINT and SIGHUP stop the drive as the "exit" event does; the
+// pipe loop sees the flag within one poll interval.
+void installStopSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+log::Severity startSeverity()
+{
+    const char *level = std::getenv("VANTOREL_LOG_LEVEL");
+    if (!level) {
+        std::cerr << "Log level not specified, logging to level " << "INFO" << ". Use environment variable "
+                  << "VANTOREL_LOG_LEVEL" << " to specify the severity" << std::endl;
+        return log::Severity::Info;
+    }
+    const log::Severity severity = log::severityFromText(level);
+    if (severity == log::Severity::None) {
+        std::cerr << "Invalid log level value, logging to level " << "INFO" << ". " << std::endl;
+        return log::Severity::Info;
+    }
+    return severity;
+}
+
+} // namespace
+
+int main()
+{
+    installStopSignals();
+    log::init(startSeverity());
+    if (const char *file = std::getenv("VANTOREL_LOG_FILE")) {
+        std::cerr << "Logging to file " << file << std::endl;
+        log::addFile(file);
+    } else {
+        std::cerr << "Log file not specified, logging to console only. Use environment variable "
+                  << "VANTOREL_LOG_FILE" << " to specify the log file" << std::endl;
+    }
+    Platform::startCrashHandler(Platform::socketFolder() + "/qelo-breakpad");
+
+    int exitCode = api::DRIVER_EXCEPTION;
+    try {
+        LOG_INFO("App starting");
+        std::unique_ptr<Config> config = readConfig();
+        std::unique_ptr<EncryptorFactory> factory = buildEncryptorFactory(*config);
+        std::unique_ptr<Socket> socket = Platform::createSocket();
+        auto comm = std::make_unique<CommunicationSocket>(socket.get());
+        auto thread = std::make_unique<DriverThread>(comm.get(), factory.get(), config.get());
+        thread->start();
+        while (!thread->isFinished()) {
+            if (g_stopSignal) {
+                LOG_INFO("Got signal {}, stopping", static_cast<int>(g_stopSignal));
+                thread->stop();
+                break;
+            }
+            if (!comm->processOne())
+                break;
+        }
+        if (!thread->isFinished()) {
+            LOG_INFO("Stopping FS thread");
+            thread->stop();
+        }
+        exitCode = thread->exitCode();
+        thread.reset();
+        comm.reset();
+        socket.reset();
+        factory.reset();
+        config.reset();
+    } catch (const std::exception &e) {
+        LOG_ERROR("Error {}", e.what());
+        exitCode = api::DRIVER_EXCEPTION;
+    }
+    log::shutdown();
+    return exitCode;
+}
