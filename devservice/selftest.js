@@ -240,7 +240,7 @@ class Client {
 
   async download(id) {
     const r = await this.request('GET', `/api/sync/1/files/file/${id}`, { raw: true });
-    if (r.http !== 200 || !r.headers['x-transport-iv']) return { r };
+    if (r.http !== 200 || !/^[0-9a-f]{32}$/.test(r.headers['x-transport-iv'] || '')) return { r };
     const d = crypto.createDecipheriv('aes-256-cbc', this.key, Buffer.from(r.headers['x-transport-iv'], 'hex'));
     try {
       return { r, plain: Buffer.concat([d.update(r.body), d.final()]) };
@@ -277,6 +277,8 @@ function startService(certs, data, accounts) {
   });
 }
 
+let passed = 0;
+
 async function main() {
   let certs = null;
   for (let i = 2; i < process.argv.length; i++) if (process.argv[i] === '--certs') certs = process.argv[++i];
@@ -291,10 +293,12 @@ async function main() {
     { username: 'Alice', password: 'pässword', mobileNumber: '+00 1',
       secondFactor: { SMS: { code: 'ab12cd', challenge: 'REF-1' } } },
     { username: 'bob', password: 'bob-password' },
+    { username: 'old', password: 'old-password', expired: true },
+    { username: 'carol', password: 'carol-password',
+      secondFactor: { PHOTOTAN: { code: '777' }, ITAN: { state: 'temporarily.locked' } } },
   ] }));
   const { child, port } = await startService(certs, data, accounts);
   const ca = fs.readFileSync(path.join(certs, 'ca.pem'));
-  let passed = 0;
   const check = async (name, fn) => {
     await fn();
     passed++;
@@ -450,6 +454,70 @@ async function main() {
       const r = await c4.login('bob', 'bob-password');
       assert.ok(r.loggedIn, JSON.stringify(r.conclude));
     });
+
+    await check('wrong code, then the right one in the same login', async () => {
+      const c5 = new Client(port, ca);
+      const srp = await c5.login('carol', 'carol-password', { method: 'PHOTOTAN', tan: '000' });
+      assert.strictEqual(srp.conclude.data.loginState, 'PRE_AUTHENTICATED_2FA');
+      assert.notStrictEqual(srp.conclude.status, 0);
+      assert.deepStrictEqual(srp.verify.thirdParty, { PHOTOTAN_status: 'active', ITAN_status: 'temporarily.locked' });
+      const body = { step: 'CONCLUDE_WITH_KEY_AND_TAN', userKey: srp.srp.userKey(500),
+        deviceName: srp.srp.encryptDeviceName('x'), initKestrix: true, tan: srp.srp.encryptTan('777') };
+      const r = await c5.request('POST', '/api/sync/1/auth/login', { body });
+      assert.strictEqual(r.env.data.loginState, 'LOGGED_IN');
+      const locked = await new Client(port, ca).login('carol', 'carol-password', { method: 'ITAN', tan: '1' })
+        .catch((e) => e);
+      assert.ok(locked instanceof assert.AssertionError, 'a locked method cannot be chosen');
+    });
+
+    await check('an expired account ends in EXPIRED', async () => {
+      const r = await new Client(port, ca).login('old', 'old-password');
+      assert.notStrictEqual(r.conclude.status, 0);
+      assert.strictEqual(r.conclude.data.loginState, 'EXPIRED');
+    });
+
+    await check('download faults bend the transfer', async () => {
+      const c6 = new Client(port, ca);
+      assert.ok((await c6.login('bob', 'bob-password')).loggedIn);
+      const bobSafe = (await c6.request('GET', '/api/sync/1/files/info')).env.data.filesafes[0];
+      for (const size of [0, 5, 16, 40]) {
+        fs.writeFileSync(path.join(data, bobSafe.safe_id, `f${size}`), crypto.randomBytes(size));
+        const id = (await c6.control('GET', `object-id?safe_id=${bobSafe.safe_id}&path=f${size}`)).object_id;
+        let d = await c6.download(id);
+        assert.strictEqual(d.plain.length, size);
+        await c6.control('POST', 'fault', { endpoint: 'download', body: 'badpadding', times: 1 });
+        d = await c6.download(id);
+        assert.ok(d.error && /bad decrypt/.test(d.error.message), `bad padding for ${size} bytes`);
+        await c6.control('POST', 'fault', { endpoint: 'download', iv: 'abc', times: 1 });
+        d = await c6.download(id);
+        assert.strictEqual(d.r.headers['x-transport-iv'], 'abc');
+      }
+      await c6.control('POST', 'fault', { endpoint: 'download', body: 'truncated', times: 1 });
+      const id40 = (await c6.control('GET', `object-id?safe_id=${bobSafe.safe_id}&path=f40`)).object_id;
+      const d = await c6.download(id40);
+      assert.strictEqual(d.r.body.length, 16);
+      await c6.control('POST', 'fault', { endpoint: 'download', serviceStatus: 10904, times: 1 });
+      const e = await c6.download(id40);
+      assert.strictEqual(e.r.headers['x-transport-iv'], undefined);
+      assert.strictEqual(JSON.parse(e.r.body).status, 10904);
+    });
+
+    await check('delay, reset and HTTP status switches', async () => {
+      const c7 = new Client(port, ca);
+      await c7.control('POST', 'fault', { endpoint: 'version', delayMs: 300, times: 1 });
+      const t0 = Date.now();
+      assert.strictEqual((await c7.request('GET', '/api/sync/1/public/version')).env.status, 0);
+      assert.ok(Date.now() - t0 >= 290);
+      await c7.control('POST', 'fault', { endpoint: 'version', body: 'reset', times: 1 });
+      await assert.rejects(c7.request('GET', '/api/sync/1/public/version'));
+      await c7.control('POST', 'fault', { endpoint: 'version', httpStatus: 503, times: 1 });
+      assert.strictEqual((await c7.request('GET', '/api/sync/1/public/version')).http, 503);
+      await c7.control('POST', 'fault', { endpoint: 'login:IDENTIFY_USER', body: 'empty', times: 1 });
+      const r = await c7.login('bob', 'bob-password').catch((x) => x);
+      assert.ok(r instanceof Error);
+      const st = await c7.control('GET', 'state');
+      assert.ok(st.faults.faults.every((f) => f.times === 0));
+    });
   } finally {
     child.stdin.end();
     child.kill('SIGTERM');
@@ -460,6 +528,6 @@ async function main() {
 
 main().catch((e) => {
   process.stderr.write(`selftest: ${e.stack || e}\n`);
-  process.stdout.write('0 passed, 1 failed\n');
+  process.stdout.write(`${passed} passed, 1 failed\n`);
   process.exit(1);
 });

@@ -91,6 +91,7 @@ class DevService {
     this.login = new Login(this.accounts, this.loginLog);
     this.filesafes = new FileSafes(opts.data, { log: this.fileLog });
     this.filesafes.ensureDefaults(this.accounts.names());
+    this.filesafes.loadMeta();
     this.faults = new Faults();
     this.version = Object.assign({ name: 'Calvenor Corvane Client', version_compatible: '1.0.0', version_latest: '1.0.0' },
       opts.version || {});
@@ -243,6 +244,7 @@ class DevService {
     if (route.body === 'json' && (ctx.body === null || typeof ctx.body !== 'object' || Array.isArray(ctx.body))) {
       return fail(STATUS.BAD_REQUEST, 'Body is not a JSON object');
     }
+    if (!route.body && !route.stream) await http.drain(req);
     return route.handle(ctx, match);
   }
 
