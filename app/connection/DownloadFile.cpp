@@ -1,0 +1,100 @@
+#include "connection/DownloadFile.h"
+
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QtDebug>
+
+DownloadFile::DownloadFile(const QString &pathTemplate, const QByteArray &key)
+    : path(pathTemplate)
+    , key(key)
+{
+}
+
+DownloadFile::~DownloadFile()
+{
+    if (file.isOpen())
+        file.close();
+    if (!keep && created)
+        QFile::remove(path);
+}
+
+bool DownloadFile::open(const QByteArray &ivHex)
+{
+    if (opened || ivHex.size() != 32)
+        return false;
+    // A value with non-hex characters would decode short; refuse it like a
+    // value of the wrong length.
+    static const QRegularExpression hexOnly(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    if (!hexOnly.match(QString::fromLatin1(ivHex)).hasMatch())
+        return false;
+    const QByteArray iv = QByteArray::fromHex(ivHex);
+    if (!cipher.decryptInit(EVP_aes_256_cbc(), key, iv))
+        return false;
+
+    QTemporaryFile temporary(path);
+    temporary.setAutoRemove(false);
+    if (!temporary.open())
+        return false;
+    path = temporary.fileName();
+    created = true;
+    temporary.close();
+
+    file.setFileName(path);
+    if (!file.open(QIODevice::Append))
+        return false;
+    opened = true;
+    return true;
+}
+
+bool DownloadFile::writeOut(const char *where)
+{
+    const QByteArray plain = cipher.takeResult();
+    if (plain.isEmpty())
+        return true;
+    const qint64 written = file.write(plain);
+    if (written != plain.size()) {
+        qWarning("DownloadFile::%s: Invalid write to %s: return value %d, expected %d", where,
+                 QFile::encodeName(path).constData(), static_cast<int>(written), plain.size());
+        return false;
+    }
+    return true;
+}
+
+bool DownloadFile::update(const QByteArray &encrypted)
+{
+    if (!opened || !cipher.decryptUpdate(encrypted))
+        return false;
+    return writeOut("update");
+}
+
+bool DownloadFile::finish()
+{
+    if (!opened || !cipher.decryptFinal())
+        return false;
+    if (!writeOut("finish"))
+        return false;
+    if (!file.flush())
+        return false;
+    file.close();
+    return true;
+}
+
+bool DownloadFile::isOpen() const
+{
+    return opened;
+}
+
+qint64 DownloadFile::size() const
+{
+    return QFile(path).size();
+}
+
+bool DownloadFile::rename(const QString &destination)
+{
+    if (file.isOpen())
+        file.close();
+    keep = file.rename(destination);
+    if (keep)
+        path = destination;
+    return keep;
+}
