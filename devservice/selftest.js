@@ -430,6 +430,31 @@ async function main() {
       await c.control('POST', 'session-invalid', { invalid: false });
     });
 
+    await check('password entries travel encrypted', async () => {
+      const enc = (text) => {
+        const iv = crypto.randomBytes(16);
+        const ci = crypto.createCipheriv('aes-256-cbc', c.key, iv);
+        return { password: Buffer.concat([ci.update(text, 'utf8'), ci.final()]).toString('hex'), transportIv: iv.toString('hex') };
+      };
+      const B = '/api/sync/1/passwords';
+      let r = await c.request('POST', B, { body: Object.assign({ title: 'b', username: 'u', url: '', comment: '' }, enc('qwerty')) });
+      assert.strictEqual(r.env.status, 0, JSON.stringify(r.env));
+      const id = r.env.data.id;
+      assert.strictEqual(typeof id, 'string');
+      r = await c.request('PUT', `${B}/${id}`, { body: Object.assign({ title: 'B', username: 'u', url: 'x', comment: 'c' }, enc('lötter')) });
+      assert.strictEqual(r.env.data.title, 'B');
+      r = await c.request('GET', `${B}/${id}`);
+      const d = crypto.createDecipheriv('aes-256-cbc', c.key, Buffer.from(r.env.data.transportIv, 'hex'));
+      assert.strictEqual(Buffer.concat([d.update(Buffer.from(r.env.data.password, 'hex')), d.final()]).toString('utf8'), 'lötter');
+      r = await c.request('POST', `${B}/breached`, { body: enc('lötter') });
+      assert.deepStrictEqual(r.env.data['password-ids'], []);
+      r = await c.request('GET', B);
+      assert.strictEqual(r.env.data.passwords.length, 1);
+      assert.ok(Number.isInteger(r.env.data.passwordsMax));
+      r = await c.request('DELETE', `${B}/${id}`);
+      assert.strictEqual(r.env.status, 0);
+    });
+
     await check('logout ends the session', async () => {
       let r = await c.request('POST', '/api/sync/1/account/logout', { body: '', headers: {
         'Content-Type': 'application/x-www-form-urlencoded' } });

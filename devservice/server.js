@@ -18,6 +18,7 @@ const { AccountStore } = require('./lib/accounts');
 const { Sessions, Login, COOKIE } = require('./lib/login');
 const { FileSafes } = require('./lib/filesafes');
 const { Faults } = require('./lib/faults');
+const { Passwords } = require('./lib/passwords');
 const { Control } = require('./lib/control');
 
 const DEFAULT_PORT = 8443;
@@ -27,6 +28,10 @@ const dec = (text) => {
   return d === null ? '' : d;
 };
 
+function accountOf(svc, session) {
+  return session.username ? svc.accounts.get(session.username) : null;
+}
+
 function mediaType(req) {
   return String(req.headers['content-type'] || '').split(';')[0].trim().toLowerCase();
 }
@@ -34,7 +39,7 @@ function mediaType(req) {
 // Route table. `auth`: 'none' (public), 'login' (a logged-in session and the
 // anti-forgery header), `body`: 'json' when the handler needs the parsed body.
 function routes(svc) {
-  const fsafes = (base) => [
+  const fsafes = (base) => ([
     { method: 'GET', re: new RegExp(`^${base}info$`), endpoint: 'filesafes', auth: 'login',
       handle: (c) => svc.filesafes.list(c.session.username) },
     { method: 'GET', re: new RegExp(`^${base}info/([^/]+)$`), endpoint: 'listing', auth: 'login',
@@ -54,7 +59,25 @@ function routes(svc) {
     { method: 'POST', re: new RegExp(`^${base}folder$`), endpoint: 'createFolder', auth: 'login',
       type: 'text/plain',
       handle: (c) => svc.filesafes.createFolder(c.session.username, c.req) },
-  ];
+  ]).map((r) => Object.assign(r, { module: 'files' }));
+  const pwds = (base) => {
+    const P = svc.passwords;
+    const u = (c) => c.session.username;
+    return [
+      { method: 'GET', re: new RegExp(`^${base}$`), endpoint: 'passwords', auth: 'login',
+        handle: (c) => P.list(u(c)) },
+      { method: 'POST', re: new RegExp(`^${base}/breached$`), endpoint: 'passwordBreached', auth: 'login',
+        body: 'json', type: 'application/json', handle: (c) => P.breachedIds(u(c), c.body, c.session.keyBytes) },
+      { method: 'GET', re: new RegExp(`^${base}/([^/]+)$`), endpoint: 'password', auth: 'login',
+        handle: (c, m) => P.get(u(c), dec(m[1]), c.session.keyBytes) },
+      { method: 'POST', re: new RegExp(`^${base}$`), endpoint: 'passwordCreate', auth: 'login',
+        body: 'json', type: 'application/json', handle: (c) => P.create(u(c), c.body, c.session.keyBytes) },
+      { method: 'PUT', re: new RegExp(`^${base}/([^/]+)$`), endpoint: 'passwordUpdate', auth: 'login',
+        body: 'json', type: 'application/json', handle: (c, m) => P.update(u(c), dec(m[1]), c.body, c.session.keyBytes) },
+      { method: 'DELETE', re: new RegExp(`^${base}/([^/]+)$`), endpoint: 'passwordDelete', auth: 'login',
+        handle: (c, m) => P.remove(u(c), dec(m[1])) },
+    ];
+  };
   const version = (c) => ok(svc.version);
   const status = (c) => (svc.faults.sessionInvalid
     ? httpError(403, STATUS.NOT_LOGGED_IN, 'Session invalid')
@@ -77,6 +100,8 @@ function routes(svc) {
       } },
     ...fsafes('/api/sync/1/files/'),
     ...fsafes('/rest/loggedin/3/filesafe/'),
+    ...pwds('/api/sync/1/passwords'),
+    ...pwds('/rest/loggedin/2/passwords'),
   ];
 }
 
@@ -93,6 +118,7 @@ class DevService {
     this.filesafes.ensureDefaults(this.accounts.names());
     this.filesafes.loadMeta();
     this.faults = new Faults();
+    this.passwords = new Passwords();
     this.version = Object.assign({ name: 'Calvenor Corvane Client', version_compatible: '1.0.0', version_latest: '1.0.0' },
       opts.version || {});
     this.initialVersion = Object.assign({}, this.version);
@@ -237,6 +263,10 @@ class DevService {
       if (req.headers['x-xsrf-token'] !== session.xsrf) {
         return refuse(httpError(403, STATUS.BAD_XSRF, 'Missing or wrong X-XSRF-TOKEN'));
       }
+    }
+    if (route.module === 'files') {
+      const account = accountOf(this, session);
+      if (account && !account.fileModule) return refuse(fail(STATUS.NO_MODULE, 'The account has no file safes'));
     }
     if (route.type && mediaType(req) !== route.type) {
       return refuse(fail(STATUS.BAD_REQUEST, `Content-Type must be ${route.type}, not '${req.headers['content-type'] || ''}'`));

@@ -40,6 +40,7 @@ class Account {
     this.verifier = srp.makeVerifier(this.username, spec.password, this.salt);
     this.expired = !!spec.expired;
     this.inherited = !!spec.inherited;
+    this.fileModule = spec.fileModule !== false;
     this.mobileNumber = typeof spec.mobileNumber === 'string' ? spec.mobileNumber : '';
     this.methods = new Map();
     const sf = spec.secondFactor || {};
@@ -95,6 +96,7 @@ class Account {
       expired: this.expired,
       inherited: this.inherited,
       mobileNumber: this.mobileNumber,
+      fileModule: this.fileModule,
       secondFactor: Object.fromEntries([...this.methods].map(([n, m]) => [n, { state: m.state }])),
       kestrix: Object.fromEntries(this.kestrix),
     };

@@ -54,6 +54,7 @@ class Control {
           svc.loginLog.length = 0;
           svc.fileLog.length = 0;
           svc.version = Object.assign({}, svc.initialVersion);
+          svc.passwords.reset();
           return reply({ ok: true });
         case 'POST /fault': {
           const f = svc.faults.add(body);
@@ -100,6 +101,18 @@ class Control {
             if (body[k] !== undefined) svc.version[k] = String(body[k]);
           }
           return reply({ ok: true, version: svc.version });
+        case 'GET /passwords':
+          return reply(Object.assign({ ok: true }, svc.passwords.describe()));
+        case 'POST /passwords':
+          if (body.passwordsMax !== undefined) {
+            if (!Number.isInteger(body.passwordsMax)) throw new Error('"passwordsMax" must be an integer');
+            svc.passwords.max = body.passwordsMax;
+          }
+          if (body.breached !== undefined) {
+            if (!Array.isArray(body.breached)) throw new Error('"breached" must be a list of texts');
+            svc.passwords.breached = new Set(body.breached.map(String));
+          }
+          return reply(Object.assign({ ok: true }, svc.passwords.describe()));
         case 'GET /object-id': {
           const safeId = url.searchParams.get('safe_id') || '';
           const p = (url.searchParams.get('path') || '').split('/').filter((x) => x).join('/');

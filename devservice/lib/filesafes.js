@@ -13,7 +13,7 @@ const path = require('path');
 const { Readable, Transform } = require('stream');
 const { pipeline } = require('stream/promises');
 const srp = require('./srp');
-const { STATUS, ok, fail, streamReply, headerUtf8, percentDecode, drain } = require('./http');
+const { STATUS, ok, fail, streamReply, headerUtf8, strictDecode, drain } = require('./http');
 
 const SAFE_TYPES = ['PRIVATE', 'TEAMSAFE', 'MAIL_IN', 'INBOX'];
 const SAFE_ID_RE = /^[A-Za-z0-9][A-Za-z0-9._-]*$/;
@@ -327,9 +327,10 @@ class FileSafes {
     if (!safe) return fail(STATUS.NOT_FOUND, `File safe '${safeId}' not found`);
     if (!safe.access.includes('r')) return fail(STATUS.ACCESS_DENIED, 'No read access');
     const raw = req.headers['x-object-path'];
-    const decoded = raw === undefined ? '/' : percentDecode(String(raw));
+    if (raw === undefined) return fail(STATUS.BAD_REQUEST, 'Missing X-Object-Path');
+    const decoded = strictDecode(raw);
     const parts = decoded === null ? null : splitPath(decoded);
-    if (parts === null) return fail(STATUS.BAD_REQUEST, 'Invalid X-Object-Path');
+    if (parts === null) return fail(STATUS.BAD_REQUEST, 'X-Object-Path must be a percent-encoded path');
     const depthText = query.get('depth');
     const depth = depthText === null ? 0 : Number(depthText);
     if (!Number.isInteger(depth) || depth < 0) return fail(STATUS.BAD_REQUEST, 'Invalid depth');
@@ -397,12 +398,12 @@ class FileSafes {
     if (typeof ivText !== 'string' || !/^[0-9a-fA-F]{32}$/.test(ivText)) {
       return fail_(STATUS.BAD_REQUEST, 'X-Transport-Iv must be 32 hex digits');
     }
-    const nameRaw = req.headers['x-filename'];
-    const name = nameRaw === undefined ? undefined : percentDecode(String(nameRaw));
-    const destRaw = req.headers['x-destination'];
-    const destId = destRaw === undefined ? undefined : percentDecode(String(destRaw));
-    if (!validName(name)) return fail_(STATUS.BAD_REQUEST, 'Missing or invalid X-Filename');
-    if (typeof destId !== 'string' || destId === '') return fail_(STATUS.BAD_REQUEST, 'Missing X-Destination');
+    const name = strictDecode(req.headers['x-filename']);
+    const destId = strictDecode(req.headers['x-destination']);
+    if (!validName(name)) return fail_(STATUS.BAD_REQUEST, 'Missing, invalid or not percent-encoded X-Filename');
+    if (typeof destId !== 'string' || destId === '') {
+      return fail_(STATUS.BAD_REQUEST, 'Missing or not percent-encoded X-Destination');
+    }
 
     let safe;
     let relPath;
@@ -467,10 +468,10 @@ class FileSafes {
   }
 
   createFolder(username, req) {
-    const nameRaw = req.headers['x-foldername'];
-    const name = nameRaw === undefined ? undefined : percentDecode(String(nameRaw));
+    const name = strictDecode(req.headers['x-foldername']);
+    // Unlike the upload's, this X-Destination comes as plain UTF-8, not percent-encoded.
     const destId = headerUtf8(req, 'x-destination');
-    if (!validName(name)) return fail(STATUS.BAD_REQUEST, 'Missing or invalid X-Foldername');
+    if (!validName(name)) return fail(STATUS.BAD_REQUEST, 'Missing, invalid or not percent-encoded X-Foldername');
     if (!destId) return fail(STATUS.BAD_REQUEST, 'Missing X-Destination');
     const d = this.resolve(username, destId, 'd');
     if (d.error) return fail(STATUS.DEST_NOT_FOUND, `Destination '${destId}' not found`);
@@ -491,6 +492,7 @@ class FileSafes {
     const r = this.resolve(username, id, wantType);
     if (r.error) return r.error;
     if (r.entry.rel === '') return fail(STATUS.BAD_REQUEST, 'The root folder cannot be deleted');
+    if (mode === 'trash' && !r.safe.has_trash) return fail(STATUS.BAD_REQUEST, 'This file safe has no trash');
     if (!r.safe.access.includes('d')) return fail(STATUS.ACCESS_DENIED, 'No delete access');
     let trashSafe = r.safe.safe_id;
     if (mode === 'trashToPrivate') {

@@ -73,15 +73,22 @@ function headerUtf8(req, name) {
   return Buffer.from(String(v), 'latin1').toString('utf8');
 }
 
-// Strict percent-decoding; null for broken escapes or broken UTF-8.
+// Percent-decoding; null for broken escapes or broken UTF-8.
 function percentDecode(text) {
   if (text === undefined) return undefined;
   try {
-    const s = decodeURIComponent(text);
-    return s;
+    return decodeURIComponent(text);
   } catch (e) {
     return null;
   }
+}
+
+// Header values that the client percent-encodes completely (all but the
+// unreserved characters); anything else there is a client mistake: null.
+function strictDecode(text) {
+  if (text === undefined) return undefined;
+  if (!/^(?:[A-Za-z0-9\-._~]|%[0-9A-Fa-f]{2})*$/.test(String(text))) return null;
+  return percentDecode(String(text));
 }
 
 function readBody(req, limit = 4 * 1024 * 1024) {
@@ -116,5 +123,5 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 module.exports = {
   STATUS, json, envelope, ok, fail, httpError, streamReply, parseCookies, headerUtf8,
-  percentDecode, readBody, drain, sleep,
+  percentDecode, strictDecode, readBody, drain, sleep,
 };
