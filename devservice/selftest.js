@@ -306,6 +306,26 @@ async function main() {
   };
 
   try {
+    await check('service arithmetic agrees with the client when K has a leading zero byte', async () => {
+      const srpServer = require('./lib/srp');
+      const salt = Big.fromBytes(crypto.randomBytes(16)) | (1n << 127n);
+      const v = srpServer.makeVerifier('zed', 'pw', salt);
+      for (let i = 0; i < 5000; i++) {
+        const cl = new SrpClient('zed', 'pw');
+        const sv = new srpServer.ServerLogin('zed', salt, v, Big.parse(cl.pubA()));
+        cl.setSalt(srpServer.toHex(salt));
+        cl.setB(srpServer.toHex(sv.B));
+        if (cl.keyBytes().length !== 31) continue;
+        const m2 = sv.verify(Big.parse(cl.m1()));
+        assert.ok(m2 !== null && cl.checkM2(srpServer.toHex(m2)));
+        assert.strictEqual(sv.keyBytes.length, 31);
+        const tan = srpServer.aesDecrypt(sv.keyBytes, srpServer.ivFromA(sv.A, 0), Buffer.from(cl.encryptTan('12AB'), 'hex'));
+        assert.strictEqual(tan.toString(), '12AB');
+        return;
+      }
+      assert.fail('no short key in 5000 tries');
+    });
+
     const c = new Client(port, ca);
     let kestrix;
 
