@@ -1,0 +1,378 @@
+// Key text, counter-mode transform and the storage file format.
+
+#include "CtrReference.h"
+#include "TestMain.h"
+
+#include "AesEncryptor.h"
+#include "AesEncryptorFactory.h"
+#include "BackingFile.h"
+#include "CleanupList.h"
+#include "Config.h"
+#include "Driver.h"
+#include "EncryptedFile.h"
+#include "EncryptorFactory.h"
+#include "SysCallError.h"
+#include "fuse_linux/FdFile.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+using namespace orbelin::daemon;
+
+namespace {
+
+const QByteArray kDigitKeyText = "00112233445566778899001122334455";
+const QByteArray kDigitKey = QByteArray::fromHex(kDigitKeyText);
+
+std::unique_ptr<EncryptorFactory> factoryFor(const QByteArray &keyText, bool enabled = true)
+{
+    Config config;
+    config.encryptionEnabled = enabled;
+    config.key = keyText.toStdString();
+    return buildEncryptorFactory(config);
+}
+
+QByteArray randomBytes(int n)
+{
+    QByteArray data(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        data[i] = static_cast<char>(QRandomGenerator::global()->bounded(256));
+    return data;
+}
+
+// A backing file whose every call fails, as an unreadable storage file.
+class BrokenFile : public BackingFile
+{
+public:
+    std::uint64_t size() override { throw SysCallError("Size of file", EACCES); }
+    std::uint64_t read(void *, std::uint64_t, std::uint64_t) override { throw SysCallError("Read from file", EACCES); }
+    std::uint64_t write(const void *, std::uint64_t, std::uint64_t) override
+    {
+        throw SysCallError("Write to file", EACCES);
+    }
+    void flush() override {}
+    void truncate(std::uint64_t) override { throw SysCallError("Truncate file", EACCES); }
+};
+
+} // namespace
+
+class FormatTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_counter = 0;
+
+    QString newFile(const QByteArray &content)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("f%1").arg(++m_counter));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return path;
+    }
+
+    std::unique_ptr<EncryptedFile> open(const EncryptorFactory &factory, const QString &path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+        return std::make_unique<EncryptedFile>(factory, std::make_unique<FdFile>(fd));
+    }
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+private slots:
+    void keyText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QByteArray>("bytes"); // hex of the key, empty on error
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("digits") << kDigitKeyText << true << kDigitKeyText << QString();
+        // Letters count from 0: "a0" is 0x00, "ff" is 0x55.
+        QTest::newRow("letters") << QByteArray("a0ff" + QByteArray(28, '1')) << true
+                                 << QByteArray("0055" + QByteArray(28, '1')) << QString();
+        QTest::newRow("lower hex") << QByteArray("0123456789abcdef0123456789abcdef") << true
+                                   << QByteArray("0123456789012345" "0123456789012345") << QString();
+        QTest::newRow("upper same as lower") << QByteArray("0123456789ABCDEF0123456789ABCDEF") << true
+                                             << QByteArray("0123456789012345" "0123456789012345") << QString();
+        QTest::newRow("white space skipped") << QByteArray(" 0011 2233\t44556677\n8899001122334455 ") << true
+                                             << kDigitKeyText << QString();
+        QTest::newRow("33 digits, last ignored") << QByteArray(kDigitKeyText + "7") << true << kDigitKeyText << QString();
+        QTest::newRow("31 digits") << kDigitKeyText.left(31) << true << QByteArray()
+                                   << "Invalid key size, expected 128 got 120!";
+        QTest::newRow("64 digits") << QByteArray(kDigitKeyText + kDigitKeyText) << true << QByteArray()
+                                   << "Invalid key size, expected 128 got 256!";
+        QTest::newRow("g in first place") << QByteArray("g0" + kDigitKeyText.mid(2)) << true << QByteArray()
+                                          << "Encryption key contains non-hexadecimal character";
+        QTest::newRow("G in second place") << QByteArray("0G" + kDigitKeyText.mid(2)) << true << QByteArray()
+                                           << "Encryption key contains non-hexadecimal character";
+        QTest::newRow("method not enabled") << kDigitKeyText << false << QByteArray()
+                                            << "Only AES128 encryption mode supported";
+    }
+
+    void keyText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, enabled);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        try {
+            auto factory = factoryFor(text, enabled);
+            QVERIFY2(error.isEmpty(), "accepted a key that must be refused");
+            // The key is checked through what it encrypts.
+            const QString path = newFile(QByteArray("01234567") + QByteArray(40, 'x'));
+            auto file = open(*factory, path);
+            QByteArray plain(40, '\0');
+            QCOMPARE(file->read(plain.data(), 40, 0), 40u);
+            const QByteArray expected = ctrref::crypt(QByteArray::fromHex(bytes), "01234567", 0, QByteArray(40, 'x'));
+            QCOMPARE(plain, expected);
+        } catch (const std::runtime_error &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), error);
+        }
+    }
+
+    void counterMode_data()
+    {
+        QTest::addColumn<quint64>("offset");
+        QTest::addColumn<int>("length");
+        QTest::newRow("start") << quint64(0) << 100;
+        QTest::newRow("inside a block") << quint64(37) << 10;
+        QTest::newRow("across a block") << quint64(15) << 2;
+        QTest::newRow("whole block") << quint64(16) << 16;
+        QTest::newRow("across 64 KiB") << quint64(65530) << 20;
+        QTest::newRow("several 64 KiB chunks") << quint64(3 * 65536 - 5) << 200000;
+        QTest::newRow("far offset") << (quint64(1) << 40) + 9 << 1000;
+    }
+
+    void counterMode()
+    {
+        QFETCH(quint64, offset);
+        QFETCH(int, length);
+        auto factory = factoryFor(kDigitKeyText);
+        const auto *aes = dynamic_cast<AesEncryptorFactory *>(factory.get());
+        QVERIFY(aes);
+        const QByteArray nonce = "\x10\x32\x54\x76\x98\xba\xdc\xfe";
+        AesEncryptor encryptor(aes->key, reinterpret_cast<const unsigned char *>(nonce.constData()));
+        const QByteArray data = randomBytes(length);
+        const QByteArray expected = ctrref::crypt(kDigitKey, nonce, offset, data);
+
+        // Fresh state, at the offset in one call.
+        QByteArray out(length, '\0');
+        encryptor.crypt(reinterpret_cast<const unsigned char *>(data.constData()), offset, length,
+                        reinterpret_cast<unsigned char *>(out.data()));
+        QCOMPARE(out, expected);
+
+        // Again after a jump elsewhere, in uneven sequential pieces, in place.
+        QByteArray scratch(7, '\0');
+        encryptor.crypt(reinterpret_cast<unsigned char *>(scratch.data()), 3, 7,
+                        reinterpret_cast<unsigned char *>(scratch.data()));
+        QByteArray inPlace = data;
+        int done = 0;
+        int piece = 1;
+        while (done < length) {
+            const int n = qMin(piece, length - done);
+            auto *p = reinterpret_cast<unsigned char *>(inPlace.data()) + done;
+            encryptor.crypt(p, offset + quint64(done), n, p);
+            done += n;
+            piece = piece * 3 + 1;
+        }
+        QCOMPARE(inPlace, expected);
+    }
+
+    void storageFileHeader_data()
+    {
+        QTest::addColumn<int>("existing");
+        QTest::addColumn<bool>("keepsNonce");
+        QTest::newRow("empty file") << 0 << false;
+        QTest::newRow("5 bytes") << 5 << false;
+        QTest::newRow("exactly a header") << 8 << true;
+        QTest::newRow("header and content") << 30 << true;
+    }
+
+    void storageFileHeader()
+    {
+        QFETCH(int, existing);
+        QFETCH(bool, keepsNonce);
+        auto factory = factoryFor(kDigitKeyText);
+        const QByteArray before = randomBytes(existing);
+        const QString path = newFile(before);
+        {
+            auto file = open(*factory, path);
+            QCOMPARE(file->size(), quint64(qMax(0, existing - 8)));
+        }
+        const QByteArray after = readAll(path);
+        QCOMPARE(after.size(), qMax(8, existing));
+        if (keepsNonce)
+            QCOMPARE(after, before);
+        else
+            QVERIFY(after.left(qMin(existing, 8)) != before.left(qMin(existing, 8)) || existing == 0);
+    }
+
+    void readWriteThroughFormat()
+    {
+        auto factory = factoryFor(kDigitKeyText);
+        const QString path = newFile({});
+        const QByteArray data = randomBytes(200000);
+        {
+            auto file = open(*factory, path);
+            QCOMPARE(file->write(data.constData(), 100000, 0), 100000u);
+            QCOMPARE(file->write(data.constData() + 100000, 100000, 100000), 100000u);
+            QCOMPARE(file->size(), 200000u);
+
+            QByteArray back(200000, '\0');
+            QCOMPARE(file->read(back.data(), 200000, 0), 200000u);
+            QCOMPARE(back, data);
+            // Across the end: only what exists; at the end: nothing.
+            QByteArray tail(100, '\0');
+            QCOMPARE(file->read(tail.data(), 100, 199950), 50u);
+            QCOMPARE(tail.left(50), data.right(50));
+            QCOMPARE(file->read(tail.data(), 10, 200000), 0u);
+        }
+        const QByteArray stored = readAll(path);
+        QCOMPARE(stored.size(), 8 + 200000);
+        QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), data);
+    }
+
+    // Gaps made by writing past the end or growing the file read as zeros,
+    // also for an independent reader of the storage file.
+    void gapsReadAsZeros_data()
+    {
+        QTest::addColumn<bool>("byTruncate");
+        QTest::newRow("write past the end") << false;
+        QTest::newRow("extending truncate") << true;
+    }
+
+    void gapsReadAsZeros()
+    {
+        QFETCH(bool, byTruncate);
+        auto factory = factoryFor(kDigitKeyText);
+        const QString path = newFile({});
+        QByteArray expected = "head";
+        {
+            auto file = open(*factory, path);
+            file->write("head", 4, 0);
+            if (byTruncate) {
+                file->truncate(70000);
+                expected.append(QByteArray(70000 - 4, '\0'));
+            } else {
+                file->write("tail", 4, 70000);
+                expected.append(QByteArray(70000 - 4, '\0')).append("tail");
+            }
+            QByteArray back(expected.size(), 'x');
+            QCOMPARE(file->read(back.data(), back.size(), 0), quint64(expected.size()));
+            QCOMPARE(back, expected);
+        }
+        QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), expected);
+    }
+
+    void truncateToZeroKeepsNonce()
+    {
+        auto factory = factoryFor(kDigitKeyText);
+        const QString path = newFile({});
+        auto file = open(*factory, path);
+        file->write("some content", 12, 0);
+        const QByteArray nonce = readAll(path).left(8);
+        file->truncate(0);
+        QCOMPARE(file->size(), 0u);
+        QCOMPARE(readAll(path), nonce);
+        file->truncate(5);
+        QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), QByteArray(5, '\0'));
+    }
+
+    void filesNeverShareKeystream()
+    {
+        auto factory = factoryFor(kDigitKeyText);
+        const QByteArray plain(4096, 'A');
+        const QString a = newFile({});
+        const QString b = newFile({});
+        open(*factory, a)->write(plain.constData(), plain.size(), 0);
+        open(*factory, b)->write(plain.constData(), plain.size(), 0);
+        const QByteArray sa = readAll(a);
+        const QByteArray sb = readAll(b);
+        QVERIFY(sa.left(8) != sb.left(8));
+        QVERIFY(sa.mid(8) != sb.mid(8));
+        QCOMPARE(ctrref::decryptStorageFile(a, kDigitKey), plain);
+        QCOMPARE(ctrref::decryptStorageFile(b, kDigitKey), plain);
+    }
+
+    void unreadableFileFailsOnUse()
+    {
+        auto factory = factoryFor(kDigitKeyText);
+        EncryptedFile file(*factory, std::make_unique<BrokenFile>());
+        char buffer[4];
+        QVERIFY_EXCEPTION_THROWN(file.write("abcd", 4, 0), SysCallError);
+        QVERIFY_EXCEPTION_THROWN(file.read(buffer, 4, 0), SysCallError);
+        Driver driver(nullptr, factory.get());
+        try {
+            driver.read(buffer, 4, 0, nullptr);
+            QFAIL("read without a file succeeded");
+        } catch (const std::runtime_error &e) {
+            QCOMPARE(QString(e.what()), QStringLiteral("Invalid handle while reading"));
+        }
+    }
+
+    void nullEncryptorRefuses()
+    {
+        // A storage file that cannot be read at open gets an encryptor that
+        // refuses to work, while the open itself succeeds.
+        auto factory = factoryFor(kDigitKeyText);
+        BrokenFile broken;
+        auto encryptor = factory->buildEncryptor(broken);
+        unsigned char byte = 0;
+        try {
+            encryptor->crypt(&byte, 0, 1, &byte);
+            QFAIL("crypt succeeded");
+        } catch (const std::runtime_error &e) {
+            QCOMPARE(QString(e.what()), QStringLiteral("Unable to encrypt data - encryptor not set up"));
+        }
+    }
+
+    void storagePath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("leading separator") << "/a/b" << "/store/a/b";
+        QTest::newRow("no leading separator") << "a/b" << "/store/a/b";
+        QTest::newRow("root") << "/" << "/store/";
+    }
+
+    void storagePath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        Config config;
+        config.storage = "/store";
+        Driver driver(&config, nullptr);
+        QCOMPARE(QString::fromStdString(driver.toStoragePath(path.toStdString())), expected);
+    }
+
+    void cleanupListRunsEveryActionOnce()
+    {
+        int first = 0;
+        int second = 0;
+        try {
+            CleanupList list([&] { ++first; });
+            list.add([&] { ++second; throw std::runtime_error("release failed"); });
+            throw std::runtime_error("operation failed");
+        } catch (const std::runtime_error &e) {
+            QCOMPARE(QString(e.what()), QStringLiteral("operation failed"));
+        }
+        QCOMPARE(first, 1);
+        QCOMPARE(second, 1);
+    }
+};
+
+CORVANE_TEST_MAIN(FormatTest)
+#include "tst_format.moc"
