@@ -8,7 +8,10 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QProcess>
 #include <QThread>
+
+#include <sys/resource.h>
 
 #include <memory>
 
@@ -244,6 +247,48 @@ private slots:
         ApplicationLog log(*f.locations);
         log.messageHandler(QtInfoMsg, emptyContext, QStringLiteral("hello"));
         QCOMPARE(f.lines().size(), 1);
+    }
+
+    // Runs in a child process: a fatal message must reach the file before
+    // the process aborts, whatever the level.
+    void fatalIsWrittenBeforeAbort()
+    {
+        if (qEnvironmentVariableIsSet("CORVANE_LOG_FATAL_CHILD")) {
+            const rlimit noCore = {0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            LogFixture f;
+            ApplicationLog log(*f.locations);
+            log.setLogLevel(ApplicationLog::INFO);
+            printf("CHILD_HOME=%s\nCHILD_LOG=%s\n", qPrintable(QDir::homePath()), qPrintable(f.logPath()));
+            fflush(stdout);
+            const QMessageLogContext ctx("dir/Fatal.cpp", 7, "void die()", "default");
+            log.messageHandler(QtFatalMsg, ctx, QStringLiteral("dying"));
+            QFAIL("still alive after a fatal message");
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CORVANE_LOG_FATAL_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("-nocrashhandler"), QStringLiteral("fatalIsWrittenBeforeAbort")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QString childHome, childLog;
+        const QStringList out = QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (const QString &line : out) {
+            if (line.startsWith(QLatin1String("CHILD_HOME=")))
+                childHome = line.section(QLatin1Char('='), 1);
+            else if (line.startsWith(QLatin1String("CHILD_LOG=")))
+                childLog = line.section(QLatin1Char('='), 1);
+        }
+        QVERIFY2(!childLog.isEmpty(), qPrintable(out.join('|')));
+        QFile logFile(childLog);
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        const QString content = QString::fromUtf8(logFile.readAll());
+        // The child's destructors never ran: clean its temporary folder up.
+        if (childHome.startsWith(QDir::tempPath()) && childHome.endsWith(QLatin1String("/home")))
+            QDir(QFileInfo(childHome).path()).removeRecursively();
+        QVERIFY2(content.endsWith(QStringLiteral(" FATAL dying [Fatal.cpp:7] [void die()]\n")), qPrintable(content));
     }
 
     void installedHandlerKeepsLinesWhole()
