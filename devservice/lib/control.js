@@ -72,7 +72,7 @@ class Control {
           return reply({ ok: true });
         case 'POST /account': {
           const a = svc.accounts.put(body);
-          svc.filesafes.ensureDefaults([]);
+          if (body.privateSafe !== false) svc.filesafes.ensurePrivate(a.username);
           return reply({ ok: true, account: a.describe() });
         }
         case 'POST /account/remove':

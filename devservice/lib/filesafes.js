@@ -107,6 +107,17 @@ class FileSafes {
     this.writeMeta(safes);
   }
 
+  // A private safe for an account that no safe names as member yet.
+  ensurePrivate(username) {
+    const list = this.loadMeta();
+    if (list.some((s) => Array.isArray(s.members) && s.members.map((m) => String(m).toLowerCase()).includes(username))) return;
+    this.putSafe({
+      safe_id: `private-${username.replace(/[^A-Za-z0-9._-]/g, '_')}`, safe_type: 'PRIVATE', safe_name: 'Private',
+      access: 'rcud', storage_quota: 10 * 1024 * 1024 * 1024, has_trash: true, role_type: 1, expiry_date: '',
+      members: [username],
+    });
+  }
+
   writeMeta(safes) {
     const tmp = this.metaFile + '.tmp';
     fs.writeFileSync(tmp, JSON.stringify({ safes }, null, 2) + '\n');
