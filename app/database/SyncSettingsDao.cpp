@@ -19,6 +19,9 @@ SyncSettingsDao::SyncSettingsDao(std::shared_ptr<ISyncSettingKeyStore> keyStore,
     , m_db(db)
     , m_user(user)
 {
+    // Views connect to the signals by their signature texts, also queued.
+    qRegisterMetaType<SyncSetting>("SyncSetting");
+    qRegisterMetaType<SyncSetting::RemoteState>("SyncSetting::RemoteState");
 }
 
 SyncSetting SyncSettingsDao::get(int settingId)
