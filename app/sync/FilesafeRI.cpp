@@ -1,0 +1,280 @@
+#include "sync/FilesafeRI.h"
+
+#include "connection/AesCryptDevice.h"
+#include "connection/DownloadFile.h"
+#include "connection/ISession.h"
+#include "connection/Request.h"
+#include "core/AppLocations.h"
+#include "core/FileUtil.h"
+#include "core/KeyDerivation.h"
+#include "core/TextUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryFile>
+#include <QUrl>
+#include <QtDebug>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+int registerRequestPointer()
+{
+    return qRegisterMetaType<Request *>("Request*");
+}
+const int requestPointerType = registerRequestPointer();
+
+QByteArray percentEncoded(const QString &text)
+{
+    return QUrl::toPercentEncoding(text);
+}
+
+// Ids from the service go into the request path; encoded, they cannot
+// change which resource is addressed.
+QString pathSegment(const QString &id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+QString describe(const QString &path)
+{
+    QStringList details;
+    const QFileInfo info(path);
+    details << (info.exists() ? QStringLiteral("exists") : QStringLiteral("!exists"));
+    details << (info.isReadable() ? QStringLiteral("readable") : QStringLiteral("!readable"));
+    details << (info.isWritable() ? QStringLiteral("writable") : QStringLiteral("!writable"));
+    details << (info.isFile() ? QStringLiteral("isfile") : QStringLiteral("!isfile"));
+    details << (info.isDir() ? QStringLiteral("isdir") : QStringLiteral("!isdir"));
+    details << (info.isHidden() ? QStringLiteral("hidden") : QStringLiteral("!hidden"));
+    return details.join(QLatin1Char(','));
+}
+
+} // namespace
+
+FilesafeRI::FilesafeRI(AppLocations *appLocations, ISession *session, QObject *parent)
+    : GenericRI(session, parent)
+    , appLocations(appLocations)
+{
+    Q_UNUSED(requestPointerType);
+}
+
+QString FilesafeRI::basePath() const
+{
+    if (appLocations && appLocations->apiVersion == 1)
+        return QStringLiteral("/rest/loggedin/3/filesafe/");
+    return QStringLiteral("/api/sync/1/files/");
+}
+
+void FilesafeRI::getFilesafes(Callback<FilesafesTO_v2> callback)
+{
+    Request *request = Request::get(basePath() + QStringLiteral("info"));
+    request->sendWithCallback<FilesafesTO_v2>(m_session, callback);
+}
+
+void FilesafeRI::getObjectInfo(const QString &safeId, const QString &path, int depth, const QString &type,
+                               Callback<FilesafeObjectsTO_v2> callback)
+{
+    Request *request = Request::get(basePath() + QStringLiteral("info/") + pathSegment(safeId));
+    request->setQuery({{QStringLiteral("depth"), QString::number(depth)}, {QStringLiteral("type"), type}});
+    request->setHeaders({{QByteArrayLiteral("X-Object-Path"), percentEncoded(path)}});
+    request->sendWithCallback<FilesafeObjectsTO_v2>(m_session, callback);
+}
+
+void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestFilePath, qint64 bytesExpected,
+                              Callback<qint64> callback, TransferProgress progress,
+                              const QString &expectedChecksum)
+{
+    const QString internalName = appLocations ? appLocations->appNameInternal : QString();
+    QString pattern = tr("%1/~$$%2_XXXXXX.${APP_NAME_INTERNAL}");
+    pattern.replace(QStringLiteral("${APP_NAME_INTERNAL}"), internalName);
+    const QString pathTemplate = pattern.arg(QFileInfo(localDestFilePath).absolutePath(), internalName);
+
+    DownloadFile *file = new DownloadFile(pathTemplate, m_session->sessionKey());
+    Request *request = Request::get(basePath() + QStringLiteral("file/") + pathSegment(objectId));
+    if (progress)
+        request->setDownloadProgressCallback(progress);
+
+    QPointer<FilesafeRI> self(this);
+    QPointer<DownloadFile> guardedFile(file);
+    request->setReadyReadCallback([self, guardedFile, request]() {
+        if (self && guardedFile)
+            self->on_readyReadDownloadFile(request, guardedFile);
+    });
+    connect(request, &Request::success, this,
+            [this, request, bytesExpected, guardedFile, localDestFilePath, callback, expectedChecksum]() {
+                if (!guardedFile)
+                    return;
+                // Bytes that arrived with the end of the reply.
+                if (guardedFile->isOpen())
+                    on_readyReadDownloadFile(request, guardedFile);
+                m_expectedChecksum = expectedChecksum;
+                on_finishedDownloadFile(bytesExpected, guardedFile, localDestFilePath, callback);
+                m_expectedChecksum.clear();
+                delete guardedFile.data();
+            },
+            Qt::DirectConnection);
+    connect(request, &Request::error, this,
+            [guardedFile, callback](ErrorCode code, const QString &message) {
+                invokeCallbackWithError(callback, code, message);
+                delete guardedFile.data();
+            },
+            Qt::DirectConnection);
+    request->send(m_session);
+}
+
+void FilesafeRI::on_readyReadDownloadFile(Request *request, DownloadFile *file)
+{
+    if (!file->isOpen()) {
+        const QByteArray iv = request->replyRawHeader(QByteArrayLiteral("X-Transport-Iv"));
+        if (!file->open(iv)) {
+            request->abortWithError(EC_DOWNLOAD, QStringLiteral("Unable to initiate download file decryption"));
+            return;
+        }
+    }
+    const QByteArray data = request->readAvailable();
+    if (data.isEmpty())
+        return;
+    if (!file->update(data))
+        request->abortWithError(EC_DOWNLOAD, QStringLiteral("Unable to decrypt download file."));
+}
+
+void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *file, QString localDestFilePath,
+                                         Callback<qint64> callback)
+{
+    // A reply without any body never started the decryption.
+    if (!file->isOpen()) {
+        invokeCallbackWithError(callback, EC_DOWNLOAD, QStringLiteral("Unable to initiate download file decryption"));
+        return;
+    }
+    if (!file->finish()) {
+        invokeCallbackWithError(callback, EC_DOWNLOAD, QStringLiteral("Bad padding"));
+        return;
+    }
+    const qint64 written = file->size();
+    if (written != bytesExpected) {
+        invokeCallbackWithError(callback, EC_DOWNLOAD,
+                                QStringLiteral("Download size mismatch (expected: %1, received: %2)")
+                                    .arg(bytesExpected)
+                                    .arg(written));
+        return;
+    }
+
+    // Move the finished file to a name of our own beside the destination, so
+    // that it can replace the destination in one atomic rename: the old file
+    // stays whole until the new one is complete, and stays if replacing fails.
+    const QString dir = QFileInfo(localDestFilePath).absolutePath();
+    const QString internalName = appLocations ? appLocations->appNameInternal : QString();
+    QString staging;
+    {
+        QTemporaryFile probe(QStringLiteral("%1/~$$%2_XXXXXX.part").arg(dir, internalName));
+        if (probe.open()) {
+            staging = probe.fileName();
+            probe.close();
+        }
+    }
+    if (staging.isEmpty() || !QFile::remove(staging) || !file->rename(staging)) {
+        if (!staging.isEmpty())
+            QFile::remove(staging);
+        invokeCallbackWithError(callback, EC_DOWNLOAD, QStringLiteral("Could not rename file."));
+        return;
+    }
+
+    if (!m_expectedChecksum.isEmpty() && !FileUtil::isEmptyCheckSum(m_expectedChecksum)) {
+        const QString algorithm = FileUtil::checkSumAlgorithm(m_expectedChecksum);
+        const QString got = FileUtil::calculateCheckSumByName(algorithm, staging);
+        if (!got.isEmpty() && got != m_expectedChecksum) {
+            QFile::remove(staging);
+            invokeCallbackWithError(callback, EC_DOWNLOAD,
+                                    QStringLiteral("Download checksum mismatch (expected: %1, received: %2)")
+                                        .arg(m_expectedChecksum, got));
+            return;
+        }
+    }
+
+    if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(localDestFilePath).constData()) != 0) {
+        const int err = errno;
+        QFile::remove(staging);
+        if (err == EBUSY || err == ETXTBSY || err == EACCES || err == EPERM)
+            invokeCallbackWithError(callback, EC_DOWNLOAD,
+                                    QStringLiteral("Could not override file. File '%1' seems to be open.")
+                                        .arg(localDestFilePath));
+        else
+            invokeCallbackWithError(callback, EC_DOWNLOAD, QStringLiteral("Could not rename file."));
+        return;
+    }
+    qDebug("Destination file: %s", qUtf8Printable(escapeNonPrintable(localDestFilePath)));
+    invokeCallback(callback, written);
+}
+
+void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &localFilePath,
+                                      const QString &destinationId, Callback<FilesafeObjectsTO_v2> callback,
+                                      TransferProgress progress)
+{
+    const QByteArray iv = randomBytes(16);
+    QFile *file = new QFile(localFilePath);
+    const QString fileName = QFileInfo(localFilePath).fileName();
+    if (!file->open(QIODevice::ReadOnly)) {
+        qWarning("R9Session::sendRemoteFileAction: cannot open file '%s'",
+                 qUtf8Printable(escapeNonPrintable(fileName)));
+        const QString message = QStringLiteral("Failed to open file: [%1] %2 (details:%3)")
+                                    .arg(int(file->error()))
+                                    .arg(file->errorString(), describe(localFilePath));
+        delete file;
+        invokeCallbackWithError(callback, EC_UPLOAD_OPEN, message);
+        return;
+    }
+    file->close();
+    AesCryptDevice *device = new AesCryptDevice(m_session->sessionKey(), iv, file);
+    file->setParent(device);
+    if (!device->open(QIODevice::ReadOnly)) {
+        qWarning("R9Session::sendRemoteFileAction: cannot open file to enc '%s'",
+                 qUtf8Printable(escapeNonPrintable(fileName)));
+        const QString message = QStringLiteral("Failed to open file: [%1] %2 (details:%3)")
+                                    .arg(int(file->error()))
+                                    .arg(file->errorString(), describe(localFilePath));
+        delete device;
+        invokeCallbackWithError(callback, EC_UPLOAD_OPEN, message);
+        return;
+    }
+    qDebug("R9Session::sendRemoteFileAction: local source: '%s'",
+           qUtf8Printable(escapeNonPrintable(QFileInfo(localFilePath).absoluteFilePath())));
+
+    const QString path = objectId.isEmpty() ? basePath() + QStringLiteral("file")
+                                            : basePath() + QStringLiteral("file/") + pathSegment(objectId);
+    Request *request = Request::postDevice(path, device, QStringLiteral("application/octet-stream"));
+    if (progress)
+        request->setUploadProgressCallback(progress);
+    request->setHeaders({{QByteArrayLiteral("X-Filename"), percentEncoded(fileName)},
+                         {QByteArrayLiteral("X-Transport-Iv"), iv.toHex()},
+                         {QByteArrayLiteral("X-Destination"), percentEncoded(destinationId)}});
+    request->setTimeout(420000);
+    request->sendWithCallback<FilesafeObjectsTO_v2>(m_session, callback);
+}
+
+void FilesafeRI::trashFile(const QString &objectId, bool toTrash, Callback<Nothing> callback)
+{
+    Request *request = Request::deleteResource(basePath() + QStringLiteral("file/") + pathSegment(objectId));
+    request->setQuery({{QStringLiteral("mode"), toTrash ? QStringLiteral("trash") : QStringLiteral("trashToPrivate")}});
+    request->sendWithCallback<Nothing>(m_session, callback);
+}
+
+void FilesafeRI::trashFolder(const QString &objectId, bool toTrash, Callback<Nothing> callback)
+{
+    Request *request = Request::deleteResource(basePath() + QStringLiteral("folder/") + pathSegment(objectId));
+    request->setQuery({{QStringLiteral("mode"), toTrash ? QStringLiteral("trash") : QStringLiteral("trashToPrivate")}});
+    request->sendWithCallback<Nothing>(m_session, callback);
+}
+
+void FilesafeRI::createFolder(const QString &parentId, const QString &folderName,
+                              Callback<FilesafeObjectsTO_v2> callback)
+{
+    Request *request = Request::postData(basePath() + QStringLiteral("folder"), QByteArray(),
+                                         QStringLiteral("text/plain; charset=UTF-8"));
+    request->setHeaders({{QByteArrayLiteral("X-Foldername"), percentEncoded(folderName)},
+                         {QByteArrayLiteral("X-Destination"), parentId.toUtf8()}});
+    request->sendWithCallback<FilesafeObjectsTO_v2>(m_session, callback);
+}

@@ -1,0 +1,181 @@
+#include "sync/LocalFileOperations.h"
+
+#include "core/TextUtil.h"
+#include "sync/MoveToTrashUtil.h"
+#include "sync/SyncAction.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QRegularExpression>
+#include <QtDebug>
+
+namespace {
+
+QRegularExpression &deletablePatterns()
+{
+    static QRegularExpression expression;
+    return expression;
+}
+
+QString hostPart(const QString &hostName)
+{
+    QString host = hostName;
+    host.remove(QRegularExpression(QStringLiteral("\\..*")));
+    return host.isEmpty() ? QString() : host + QStringLiteral("'s ");
+}
+
+} // namespace
+
+QString LocalFileOperations::conflictedCopyName(const QString &fileName, const QString &hostName, const QDate &date,
+                                                int counter)
+{
+    const int dot = fileName.indexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? fileName : fileName.left(dot);
+    const QString suffix = dot < 0 ? QString() : fileName.mid(dot);
+    const QString datePart = date.toString(QStringLiteral(" yyyy-MM-dd"));
+    const QString counterPart = counter > 0 ? QStringLiteral(" %1").arg(counter) : QString();
+    return base + QStringLiteral("(%1conflicted copy%2%3)").arg(hostPart(hostName), datePart, counterPart) + suffix;
+}
+
+bool LocalFileOperations::execDeleteLocalFile(SyncAction &a)
+{
+    const QString path = a.getLocalPath();
+    const QFileInfo info(path);
+    bool ok = false;
+    if (!info.exists()) {
+        a.setExecuted(SyncAction::ERR_LOCAL_FILE_DELETE, QStringLiteral("Local file to delete not found: '%1'").arg(path));
+    } else if (!info.isFile()) {
+        a.setExecuted(SyncAction::ERR_LOCAL_FILE_DELETE, QStringLiteral("File to delete is not a file: '%1'").arg(path));
+    } else if (MoveToTrashUtil::moveToTrash(path)) {
+        a.setExecuted(SyncAction::STATUS_OK, QString());
+        ok = true;
+    } else {
+        qWarning("SyncAction::execDeleteLocalFile: Unable to trash local file: '%s'",
+                 qUtf8Printable(escapeNonPrintable(path)));
+        if (QFile::remove(path)) {
+            a.setExecuted(SyncAction::STATUS_OK, QString());
+            ok = true;
+        } else {
+            a.setExecuted(SyncAction::ERR_LOCAL_FILE_DELETE, QStringLiteral("Unable to delete local file: '%1'").arg(path));
+        }
+    }
+    if (ok)
+        qDebug("SyncAction::execDeleteLocalFile: delete local file ok: '%s'/'%s'",
+               qUtf8Printable(escapeNonPrintable(a.getLocalDirPath())), qUtf8Printable(escapeNonPrintable(a.name)));
+    else
+        qWarning("SyncAction::execDeleteLocalFile: delete local file failed: '%s'/'%s'",
+                 qUtf8Printable(escapeNonPrintable(a.getLocalDirPath())), qUtf8Printable(escapeNonPrintable(a.name)));
+    return ok;
+}
+
+bool LocalFileOperations::execBackupLocalFile(SyncAction &a)
+{
+    const QString path = a.getLocalPath();
+    const QFileInfo info(path);
+    QString newName;
+    bool ok = false;
+    if (!info.exists()) {
+        a.setExecuted(SyncAction::ERR_FILE_MISSING, QStringLiteral("File to rename not found: '%1'").arg(path));
+    } else {
+        QString folder = QDir::cleanPath(info.path());
+        if (!folder.isEmpty())
+            folder += QLatin1Char('/');
+        const QString host = QHostInfo::localHostName();
+        const QDate today = QDate::currentDate();
+        QString newPath;
+        for (int counter = 0;; ++counter) {
+            newName = conflictedCopyName(info.fileName(), host, today, counter);
+            newPath = folder + newName;
+            if (!QFileInfo::exists(newPath) && !QFileInfo(newPath).isSymLink())
+                break;
+        }
+        ok = QFile::rename(path, newPath);
+        if (!ok)
+            a.setExecuted(SyncAction::ERR_FILE_BACKUP, QStringLiteral("Failed to rename file: '%1'").arg(path));
+    }
+    if (ok)
+        qDebug("SyncAction::execBackupLocalFile: backup local file ok: '%s'/'%s' to '%s'",
+               qUtf8Printable(escapeNonPrintable(a.getLocalDirPath())), qUtf8Printable(escapeNonPrintable(a.name)),
+               qUtf8Printable(escapeNonPrintable(newName)));
+    else
+        qWarning("SyncAction::execBackupLocalFile: backup local file failed: '%s'/'%s' to '%s'",
+                 qUtf8Printable(escapeNonPrintable(a.getLocalDirPath())), qUtf8Printable(escapeNonPrintable(a.name)),
+                 qUtf8Printable(escapeNonPrintable(newName)));
+    return ok;
+}
+
+bool LocalFileOperations::execCreateLocalDir(SyncAction &a)
+{
+    const QString parent = a.getLocalDirPath();
+    const QString path = a.getLocalPath();
+    bool ok = false;
+    if (!QFileInfo(parent).isDir()) {
+        a.setExecuted(SyncAction::ERR_PARENT_DIR_MISSING, QStringLiteral("Missing parent folder: '%1'").arg(parent));
+    } else if (QFileInfo(path).isDir()) {
+        a.setExecuted(SyncAction::ERR_DIR_ALREADY_EXISTS, QStringLiteral("Folder already exists: '%1'").arg(path));
+    } else if (QDir(parent).mkdir(a.name)) {
+        a.setExecuted(SyncAction::STATUS_OK, QString());
+        ok = true;
+    } else {
+        a.setExecuted(SyncAction::ERR_DIR_CREATE, QStringLiteral("Unable to create folder: '%1'").arg(path));
+    }
+    if (ok)
+        qDebug("SyncAction::execCreateLocalDir: create local dir ok: '%s'/'%s'",
+               qUtf8Printable(escapeNonPrintable(parent)), qUtf8Printable(escapeNonPrintable(a.name)));
+    else
+        qWarning("SyncAction::execCreateLocalDir: create local dir failed: '%s'/'%s'",
+                 qUtf8Printable(escapeNonPrintable(parent)), qUtf8Printable(escapeNonPrintable(a.name)));
+    return ok;
+}
+
+bool LocalFileOperations::execDeleteLocalDir(SyncAction &a)
+{
+    QRegularExpression &deletable = deletablePatterns();
+    if (deletable.pattern().isEmpty())
+        deletable = SyncAction::loadDeletablePatterns();
+
+    const QString path = a.getLocalPath();
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink()) {
+        a.setExecuted(SyncAction::ERR_DIR_MISSING, QStringLiteral("Missing folder: '%1'").arg(path));
+        return false;
+    }
+    const QFileInfoList entries = QDir(path).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
+    QString blocker;
+    for (const QFileInfo &entry : entries) {
+        const bool matches = !deletable.pattern().isEmpty() && deletable.isValid()
+                             && deletable.match(entry.fileName()).hasMatch();
+        if (!matches) {
+            blocker = entry.fileName();
+            break;
+        }
+    }
+    QString message;
+    bool ok = false;
+    if (entries.isEmpty()) {
+        ok = MoveToTrashUtil::moveToTrash(path);
+        message = QStringLiteral("Unable to delete local folder: '%1' (is empty)").arg(path);
+    } else if (!blocker.isEmpty()) {
+        message = QStringLiteral("Unable to delete local folder: '%1' (not empty: '%2')").arg(path, blocker);
+    } else {
+        ok = MoveToTrashUtil::moveToTrash(path);
+        message = QStringLiteral("Unable to delete local folder: '%1' (contains %2 deletable objects)")
+                      .arg(path)
+                      .arg(entries.size());
+    }
+    if (ok)
+        a.setExecuted(SyncAction::STATUS_OK, QString());
+    else
+        a.setExecuted(SyncAction::ERR_DIR_DELETE, message);
+    if (ok)
+        qDebug("SyncAction::execDeleteLocalDir: delete local dir ok: '%s'/'%s'",
+               qUtf8Printable(escapeNonPrintable(a.getLocalDirPath())), qUtf8Printable(escapeNonPrintable(a.name)));
+    else
+        qWarning("SyncAction::execDeleteLocalDir: delete local dir failed: '%s'/'%s'",
+                 qUtf8Printable(escapeNonPrintable(a.getLocalDirPath())), qUtf8Printable(escapeNonPrintable(a.name)));
+    return ok;
+}
