@@ -23,15 +23,26 @@ QBasicMutex activeLogMutex;
 
 const QRegularExpression markerRegex(QStringLiteral("^##\\s*"));
 
+// Set while this thread is inside the handler: a message raised there (by
+// Qt's file code, say) would deadlock on the locks, so it goes to stderr.
+thread_local bool inHandler = false;
+
+struct HandlerScope
+{
+    HandlerScope() { inHandler = true; }
+    ~HandlerScope() { inHandler = false; }
+};
+
 void forwardMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    ApplicationLog *log = nullptr;
-    {
-        QMutexLocker lock(&activeLogMutex);
-        log = activeLog;
+    if (inHandler) {
+        fprintf(stderr, "%s\n", qPrintable(message));
+        return;
     }
-    if (log)
-        log->messageHandler(type, context, message);
+    // Held for the whole call, so the log cannot go away underneath it.
+    QMutexLocker lock(&activeLogMutex);
+    if (activeLog)
+        activeLog->messageHandler(type, context, message);
 }
 
 const char *formatFor(QtMsgType type)
@@ -129,17 +140,13 @@ void ApplicationLog::setLogNetTraffic(bool on)
 
 void ApplicationLog::messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    // A message raised while this thread is already inside the handler (by
-    // Qt's file code, say) would deadlock on the lock: send it to stderr.
-    static thread_local bool inHandler = false;
     if (inHandler) {
         fprintf(stderr, "%s\n", qPrintable(message));
         return;
     }
     {
         QMutexLocker lock(&mutex);
-        inHandler = true;
-        struct Reset { bool &flag; ~Reset() { flag = false; } } reset{inHandler};
+        const HandlerScope scope;
 
         if (static_cast<int>(type) < threshold && type != QtFatalMsg && !message.startsWith(QLatin1String("##")))
             return;
@@ -167,7 +174,7 @@ void ApplicationLog::messageHandler(QtMsgType type, const QMessageLogContext &co
             }
         }
 
-        // One-pass arg(): '%' in the message must not be taken for a marker.
+        // One-pass arg(): a '%1' inside the message must stay as it is.
         QString line = QString::fromLatin1(formatFor(type))
                            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss.zzz")),
                                 QStringLiteral("%1").arg(QCoreApplication::applicationPid(), 5), text);
