@@ -1,0 +1,293 @@
+// The drive through a real mount, each result checked by decrypting the
+// storage folder independently.
+
+#include "CtrReference.h"
+#include "MountFixture.h"
+#include "TestMain.h"
+
+#include <QDirIterator>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+QByteArray path8(const QString &p)
+{
+    return QFile::encodeName(p);
+}
+
+bool writeAt(const QString &path, const QByteArray &data, off_t offset, int flags = O_WRONLY | O_CREAT)
+{
+    const int fd = ::open(path8(path).constData(), flags, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::pwrite(fd, data.constData(), size_t(data.size()), offset) == data.size();
+    return ::close(fd) == 0 && ok;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return f.readAll();
+}
+
+QByteArray randomBytes(int n)
+{
+    QByteArray data(n, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(data.data()), n / 4);
+    return data;
+}
+
+} // namespace
+
+class MountTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MountFixture> d;
+
+    // The content as the mount shows it and as the storage file holds it.
+    void checkContent(const QString &relative, const QByteArray &expected)
+    {
+        QCOMPARE(readFile(d->m(relative)), expected);
+        QCOMPARE(QFileInfo(d->m(relative)).size(), qint64(expected.size()));
+        bool ok = false;
+        QCOMPARE(ctrref::decryptStorageFile(d->s(relative), MountFixture::key(), &ok), expected);
+        QVERIFY(ok);
+        QCOMPARE(QFileInfo(d->s(relative)).size(), qint64(expected.size() + 8));
+    }
+
+private slots:
+    void init()
+    {
+        if (!MountFixture::fuseAvailable())
+            QSKIP("no FUSE device");
+        d = std::make_unique<MountFixture>();
+        QVERIFY2(d->start(), "mount failed");
+        QVERIFY(d->isMounted());
+    }
+
+    void cleanup()
+    {
+        if (d) {
+            d->stop();
+            QVERIFY(!d->isMounted());
+            QCOMPARE(d->exitCode, 0);
+        }
+        d.reset();
+    }
+
+    void writeAndReadBack()
+    {
+        const QByteArray data = randomBytes(300000);
+        QVERIFY(writeAt(d->m("a.bin"), data, 0));
+        checkContent("a.bin", data);
+    }
+
+    void overwriteInTheMiddle()
+    {
+        QByteArray data = randomBytes(100000);
+        QVERIFY(writeAt(d->m("f"), data, 0));
+        const QByteArray patch(1000, 'P');
+        QVERIFY(writeAt(d->m("f"), patch, 65000, O_WRONLY));
+        data.replace(65000, 1000, patch);
+        checkContent("f", data);
+    }
+
+    void append()
+    {
+        QVERIFY(writeAt(d->m("log"), "first line\n", 0));
+        const int fd = ::open(path8(d->m("log")).constData(), O_WRONLY | O_APPEND);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "second\n", 7), ssize_t(7));
+        QCOMPARE(::pwrite(fd, "third\n", 6, 0), ssize_t(6)); // appends all the same
+        ::close(fd);
+        checkContent("log", "first line\nsecond\nthird\n");
+    }
+
+    void truncate_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("throughHandle");
+        QTest::newRow("down, by path") << 1000 << false;
+        QTest::newRow("down, open file") << 1000 << true;
+        QTest::newRow("up, by path") << 200000 << false;
+        QTest::newRow("up, open file") << 200000 << true;
+        QTest::newRow("to zero") << 0 << false;
+    }
+
+    void truncate()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, throughHandle);
+        const QByteArray data = randomBytes(70000);
+        QVERIFY(writeAt(d->m("t"), data, 0));
+        if (throughHandle) {
+            const int fd = ::open(path8(d->m("t")).constData(), O_RDWR);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::ftruncate(fd, size), 0);
+            ::close(fd);
+        } else {
+            QCOMPARE(::truncate(path8(d->m("t")).constData(), size), 0);
+        }
+        QByteArray expected = data.left(size);
+        expected.append(QByteArray(qMax(0, size - data.size()), '\0'));
+        checkContent("t", expected);
+    }
+
+    void openWithTruncateWhileOpen()
+    {
+        // A second open that empties the file must not leave the first one
+        // writing with a key stream the storage file no longer has.
+        const int first = ::open(path8(d->m("x")).constData(), O_RDWR | O_CREAT, 0644);
+        QVERIFY(first >= 0);
+        QCOMPARE(::write(first, "hello world", 11), ssize_t(11));
+        const int second = ::open(path8(d->m("x")).constData(), O_WRONLY | O_TRUNC);
+        QVERIFY(second >= 0);
+        QCOMPARE(::pwrite(first, "xy", 2, 0), ssize_t(2));
+        QCOMPARE(::pwrite(second, "z", 1, 2), ssize_t(1));
+        ::close(second);
+        ::close(first);
+        checkContent("x", "xyz");
+    }
+
+    void sparseWrite()
+    {
+        QVERIFY(writeAt(d->m("sparse"), "end", 70000));
+        checkContent("sparse", QByteArray(70000, '\0') + "end");
+    }
+
+    void renameFilesAndFolders()
+    {
+        QVERIFY(QDir().mkpath(d->m("dir/sub")));
+        QVERIFY(writeAt(d->m("dir/sub/file"), "content", 0));
+        QCOMPARE(::rename(path8(d->m("dir")).constData(), path8(d->m("moved")).constData()), 0);
+        QCOMPARE(::rename(path8(d->m("moved/sub/file")).constData(), path8(d->m("moved/renamed")).constData()), 0);
+        QVERIFY(!QFileInfo::exists(d->s("dir")));
+        checkContent("moved/renamed", "content");
+        // Over an existing file.
+        QVERIFY(writeAt(d->m("other"), "other", 0));
+        QCOMPARE(::rename(path8(d->m("other")).constData(), path8(d->m("moved/renamed")).constData()), 0);
+        checkContent("moved/renamed", "other");
+    }
+
+    void unlinkWhileOpen()
+    {
+        const int fd = ::open(path8(d->m("gone")).constData(), O_RDWR | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "before ", 7), ssize_t(7));
+        QCOMPARE(::unlink(path8(d->m("gone")).constData()), 0);
+        QVERIFY(!QFileInfo::exists(d->m("gone")));
+        QVERIFY(!QFileInfo::exists(d->s("gone")));
+        QCOMPARE(::write(fd, "after", 5), ssize_t(5));
+        char buffer[32] = {};
+        QCOMPARE(::pread(fd, buffer, sizeof buffer, 0), ssize_t(12));
+        QCOMPARE(QByteArray(buffer), QByteArray("before after"));
+        QCOMPARE(::ftruncate(fd, 6), 0);
+        QCOMPARE(::pread(fd, buffer, sizeof buffer, 0), ssize_t(6));
+        ::close(fd);
+        QVERIFY(QDir(d->storage).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+
+    void removeFolders()
+    {
+        QVERIFY(QDir().mkpath(d->m("full")));
+        QVERIFY(writeAt(d->m("full/f"), "x", 0));
+        QCOMPARE(::rmdir(path8(d->m("full")).constData()), -1);
+        QCOMPARE(errno, ENOTEMPTY);
+        QVERIFY(QFileInfo(d->s("full/f")).exists());
+        QCOMPARE(::unlink(path8(d->m("full/f")).constData()), 0);
+        QCOMPARE(::rmdir(path8(d->m("full")).constData()), 0);
+        QVERIFY(!QFileInfo::exists(d->s("full")));
+    }
+
+    void listingShowsPlainSizes()
+    {
+        QVERIFY(writeAt(d->m("empty"), {}, 0));
+        QVERIFY(writeAt(d->m("five"), "12345", 0));
+        QVERIFY(writeAt(d->m("big"), randomBytes(70000), 0));
+        QVERIFY(QDir().mkpath(d->m("folder")));
+        // A storage file shorter than a header counts as empty.
+        QVERIFY(writeAt(d->s("short"), "abc", 0));
+        QMap<QString, qint64> sizes;
+        for (const QFileInfo &info : QDir(d->mount).entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+            sizes[info.fileName()] = info.size();
+        QCOMPARE(sizes, (QMap<QString, qint64>{{"empty", 0}, {"five", 5}, {"big", 70000}, {"short", 0}}));
+        const QStringList all = QDir(d->mount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        QCOMPARE(all, (QStringList{"big", "empty", "five", "folder", "short"}));
+    }
+
+    void timesAndModes()
+    {
+        QVERIFY(QDir().mkpath(d->m("folder")));
+        QVERIFY(writeAt(d->m("folder/f"), "x", 0));
+        const struct timespec times[2] = {{1000000000, 0}, {1200000000, 5}};
+        for (const char *rel : {"folder", "folder/f"}) {
+            QCOMPARE(::utimensat(AT_FDCWD, path8(d->m(rel)).constData(), times, 0), 0);
+            struct stat st;
+            QCOMPARE(::stat(path8(d->s(rel)).constData(), &st), 0);
+            QCOMPARE(st.st_mtim.tv_sec, time_t(1200000000));
+        }
+        QCOMPARE(::chmod(path8(d->m("folder/f")).constData(), 0640), 0);
+        struct stat st;
+        QCOMPARE(::stat(path8(d->s("folder/f")).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        struct statvfs vfs;
+        QCOMPARE(::statvfs(path8(d->mount).constData(), &vfs), 0);
+        QVERIFY(vfs.f_bsize > 0);
+    }
+
+    void preallocationKeepsSize()
+    {
+        QVERIFY(writeAt(d->m("p"), QByteArray(1000, 'a'), 0));
+        const int fd = ::open(path8(d->m("p")).constData(), O_RDWR);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 100000), 0);
+        QCOMPARE(::fallocate(fd, 0, 0, 100), 0);
+        struct stat st;
+        QCOMPARE(::fstat(fd, &st), 0);
+        QCOMPARE(st.st_size, off_t(1000));
+        QCOMPARE(::fallocate(fd, 0, 500, 1500), 0);
+        ::close(fd);
+        checkContent("p", QByteArray(1000, 'a') + QByteArray(1000, '\0'));
+    }
+
+    void refusesLinksAndSpecialFiles()
+    {
+        QVERIFY(writeAt(d->m("target"), "t", 0));
+        QCOMPARE(::symlink("/etc/passwd", path8(d->m("link")).constData()), -1);
+        QCOMPARE(errno, EPERM);
+        QCOMPARE(::link(path8(d->m("target")).constData(), path8(d->m("hard")).constData()), -1);
+        QCOMPARE(errno, EPERM);
+        QCOMPARE(::mkfifo(path8(d->m("fifo")).constData(), 0600), -1);
+        QCOMPARE(errno, EPERM);
+        QVERIFY(!QFileInfo::exists(d->s("link")));
+        QVERIFY(!QFileInfo::exists(d->s("fifo")));
+    }
+
+    void neverFollowsLinksInStorage()
+    {
+        // Links placed into the storage folder by someone else lead nowhere.
+        QTemporaryDir outside;
+        QVERIFY(writeAt(outside.filePath("secret"), QByteArray(20, 's'), 0));
+        QVERIFY(QFile::link(outside.path(), d->s("outdir")));
+        QVERIFY(QFile::link(outside.filePath("secret"), d->s("outfile")));
+        QCOMPARE(::open(path8(d->m("outdir/secret")).constData(), O_RDONLY), -1);
+        QCOMPARE(::open(path8(d->m("outfile")).constData(), O_RDONLY), -1);
+        QCOMPARE(::open(path8(d->m("outdir/new")).constData(), O_WRONLY | O_CREAT, 0644), -1);
+        QVERIFY(!QFileInfo::exists(outside.filePath("new")));
+        QCOMPARE(readFile(outside.filePath("secret")), QByteArray(20, 's'));
+    }
+};
+
+CORVANE_TEST_MAIN(MountTest)
+#include "tst_mount.moc"
