@@ -3,6 +3,7 @@
 #include "core/TextUtil.h"
 #include "database/ILoggedInUser.h"
 #include "database/R9Database.h"
+#include "database/SessionLoggedInUser.h"
 #include "sync/SyncAction.h"
 
 #include <QDateTime>
@@ -11,6 +12,11 @@
 
 namespace {
 enum RunState { RunStarted = 1, RunCanceled = 2, RunFinished = 3 };
+}
+
+SyncHistoryDao::SyncHistoryDao(R9Database *db, QObject *parent)
+    : SyncHistoryDao(db, SessionLoggedInUser::shared(), parent)
+{
 }
 
 SyncHistoryDao::SyncHistoryDao(R9Database *db, ILoggedInUser *user, QObject *parent)

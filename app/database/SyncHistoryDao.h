@@ -16,6 +16,8 @@ class SyncHistoryDao : public QObject
 {
     Q_OBJECT
 public:
+    // Rows of the user logged in on the server session.
+    explicit SyncHistoryDao(R9Database *db, QObject *parent = nullptr);
     SyncHistoryDao(R9Database *db, ILoggedInUser *user, QObject *parent = nullptr);
 
     SyncHistoryEntry startSync();
