@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,8 +35,9 @@ std::string unescape(const std::string &text)
 
 bool isStale(const std::string &path)
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) != 0 && errno == ENOTCONN;
+    // statfs always reaches the file system; stat may answer from a cache.
+    struct statfs st;
+    return ::statfs(path.c_str(), &st) != 0 && errno == ENOTCONN;
 }
 
 bool detach(const std::string &path)

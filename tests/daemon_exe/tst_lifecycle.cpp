@@ -1,0 +1,330 @@
+// The program against a small socket server of the test: start-up, events,
+// stop paths and exit codes.
+
+#include "TestMain.h"
+
+#include "fuse_linux/MountPoint.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// One line-based connection, as the client holds it.
+class Peer
+{
+public:
+    explicit Peer(QLocalSocket *socket) : m_socket(socket) {}
+
+    QJsonObject next(int timeoutMs = 15000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_buffer.contains('\n')) {
+            if (timer.elapsed() > timeoutMs || m_socket->state() != QLocalSocket::ConnectedState)
+                return {};
+            if (m_socket->bytesAvailable() == 0)
+                m_socket->waitForReadyRead(100);
+            m_buffer.append(m_socket->readAll());
+        }
+        const int at = m_buffer.indexOf('\n');
+        const QByteArray line = m_buffer.left(at);
+        m_buffer.remove(0, at + 1);
+        return QJsonDocument::fromJson(line).object();
+    }
+
+    void send(const QJsonObject &object)
+    {
+        m_socket->write(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+        m_socket->waitForBytesWritten(5000);
+    }
+
+    void answer(int id, const QJsonObject &body) { send({{"body", body}, {"id", id}}); }
+
+    QLocalSocket *socket() const { return m_socket; }
+
+private:
+    QLocalSocket *m_socket;
+    QByteArray m_buffer;
+};
+
+bool isMountPoint(const QString &path)
+{
+    struct stat a, b;
+    const QByteArray p = QFile::encodeName(path);
+    return ::stat(p.constData(), &a) == 0 && ::stat((p + "/..").constData(), &b) == 0 && a.st_dev != b.st_dev;
+}
+
+bool isStaleMount(const QString &path)
+{
+    // statfs always reaches the file system; stat may answer from a cache.
+    struct statfs st;
+    return ::statfs(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOTCONN;
+}
+
+} // namespace
+
+class LifecycleTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QLocalServer> m_server;
+    std::unique_ptr<QProcess> m_process;
+    QString m_mount;
+    QString m_storage;
+    QString m_logFile;
+
+    QString runtime() const { return qEnvironmentVariable("XDG_RUNTIME_DIR"); }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VANTOREL_MOUNT", m_mount);
+        env.insert("VANTOREL_STORAGE", m_storage);
+        env.insert("VANTOREL_METHOD", "aes128");
+        env.insert("VANTOREL_KEY", "00112233445566778899001122334455");
+        env.insert("VANTOREL_LOG_LEVEL", "INFO");
+        env.insert("VANTOREL_LOG_FILE", m_logFile);
+        env.insert("VANTOREL_BRAND", "Test Drive");
+        return env;
+    }
+
+    void listen()
+    {
+        m_server = std::make_unique<QLocalServer>();
+        QLocalServer::removeServer(runtime() + "/qelo");
+        QVERIFY(m_server->listen(runtime() + "/qelo"));
+    }
+
+    void startDaemon(const QProcessEnvironment &env)
+    {
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::MergedChannels);
+        m_process->setProcessEnvironment(env);
+        m_process->start(QStringLiteral(ENCRYPTED_PROGRAM), QStringList());
+        QVERIFY(m_process->waitForStarted(5000));
+    }
+
+    // Starts a daemon, answers its "ready" and returns the held poll's id.
+    int startMounted(std::unique_ptr<Peer> &peer)
+    {
+        startDaemon(environment());
+        if (!m_server->waitForNewConnection(15000))
+            return -1;
+        peer = std::make_unique<Peer>(m_server->nextPendingConnection());
+        const QJsonObject poll = peer->next();
+        if (poll.value("request").toString() != "poll" || poll.value("id").toInt() != 1)
+            return -1;
+        const QJsonObject ready = peer->next();
+        if (ready.value("request").toString() != "ready"
+            || ready.value("body").toObject().value("pid").toVariant().toLongLong() != m_process->processId())
+            return -1;
+        peer->answer(ready.value("id").toInt(), QJsonObject());
+        return isMountPoint(m_mount) ? 1 : -1;
+    }
+
+    int finish(int timeoutMs = 20000)
+    {
+        if (!m_process->waitForFinished(timeoutMs))
+            return -1;
+        return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -2;
+    }
+
+    QByteArray logText() const
+    {
+        QFile f(m_logFile);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+private slots:
+    void init()
+    {
+        if (::access("/dev/fuse", R_OK | W_OK) != 0)
+            QSKIP("no FUSE device");
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_mount = m_dir->filePath("Drive");
+        m_storage = m_dir->filePath(".Drive-encrypted");
+        m_logFile = m_dir->filePath("daemon.log");
+        QDir().mkpath(m_storage);
+        listen();
+    }
+
+    void cleanup()
+    {
+        if (m_process && m_process->state() != QProcess::NotRunning) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+        if (m_dir && (isMountPoint(m_mount) || isStaleMount(m_mount)))
+            orbelin::daemon::MountPoint::detach(QFile::encodeName(m_mount).toStdString());
+        if (QTest::currentTestFailed() && m_process)
+            qWarning() << "daemon output:" << m_process->readAll();
+        m_process.reset();
+        m_server.reset();
+        m_dir.reset();
+    }
+
+    void readyLogAndExit()
+    {
+        std::unique_ptr<Peer> peer;
+        QCOMPARE(startMounted(peer), 1);
+        peer->answer(1, {{"event", "log"}, {"level", "ERROR"}});
+        const QJsonObject poll = peer->next();
+        QCOMPARE(poll.value("request").toString(), QStringLiteral("poll"));
+        QCOMPARE(poll.value("id").toInt(), 3);
+        peer->answer(3, {{"event", "exit"}});
+        QCOMPARE(finish(), 0);
+        QVERIFY(!isMountPoint(m_mount));
+        const QByteArray log = logText();
+        QVERIFY(log.contains("FS driver mounted"));
+        QVERIFY(log.contains("Changing log severity to ERROR"));
+        QVERIFY2(!log.contains("Got exit event"), "INFO line written after the level became ERROR");
+    }
+
+    void stopPaths_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("socket closed") << "close";
+        QTest::newRow("SIGTERM") << "term";
+        QTest::newRow("SIGINT") << "int";
+        QTest::newRow("SIGHUP") << "hup";
+    }
+
+    void stopPaths()
+    {
+        QFETCH(QString, how);
+        std::unique_ptr<Peer> peer;
+        QCOMPARE(startMounted(peer), 1);
+        QFile file(m_mount + "/kept.txt");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("kept"), qint64(4));
+        file.close();
+        if (how == "close")
+            peer->socket()->abort();
+        else
+            ::kill(pid_t(m_process->processId()), how == "term" ? SIGTERM : how == "int" ? SIGINT : SIGHUP);
+        QCOMPARE(finish(), 0);
+        QVERIFY(!isMountPoint(m_mount));
+        QCOMPARE(QFileInfo(m_storage + "/kept.txt").size(), qint64(12));
+    }
+
+    void startFailures_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value"); // "-" removes the variable
+        QTest::addColumn<bool>("serverListens");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("missing storage") << "VANTOREL_STORAGE" << "-" << true << 217
+                                         << "Driver storage location not specified";
+        QTest::newRow("missing method") << "VANTOREL_METHOD" << "-" << true << 217
+                                        << "Only AES128 encryption mode supported";
+        QTest::newRow("short key") << "VANTOREL_KEY" << "0011" << true << 217 << "Invalid key size, expected 128 got 16!";
+        QTest::newRow("no client") << "" << "" << false << 217 << "Unable to connect to pipe";
+        QTest::newRow("mount path is a file") << "VANTOREL_MOUNT" << "file" << true << 210
+                                              << "Unable to set mount directory attributes: 20";
+        QTest::newRow("mount parent missing") << "VANTOREL_MOUNT" << "missing/Drive" << true << 210
+                                              << "Unable to create mount directory: 2";
+    }
+
+    void startFailures()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(bool, serverListens);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        if (!serverListens)
+            m_server.reset();
+        QProcessEnvironment env = environment();
+        if (value == "-") {
+            env.remove(variable);
+        } else if (variable == "VANTOREL_MOUNT") {
+            const QString path = m_dir->filePath(value);
+            if (value == "file") {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
+            env.insert(variable, path);
+        } else if (!variable.isEmpty()) {
+            env.insert(variable, value);
+        }
+        startDaemon(env);
+        QCOMPARE(finish(), exitCode);
+        const QByteArray text = m_process->readAll();
+        QVERIFY2(text.contains(output.toUtf8()), text.constData());
+    }
+
+    void staleMountIsCleared()
+    {
+        std::unique_ptr<Peer> peer;
+        QCOMPARE(startMounted(peer), 1);
+        m_process->kill();
+        m_process->waitForFinished(5000);
+        QVERIFY(isStaleMount(m_mount));
+        peer.reset();
+        QCOMPARE(startMounted(peer), 1);
+        peer->answer(1, {{"event", "exit"}});
+        QCOMPARE(finish(), 0);
+        QVERIFY(!isMountPoint(m_mount) && !isStaleMount(m_mount));
+    }
+
+    void crashLeavesDump()
+    {
+        QTemporaryDir dumps;
+        QLocalServer crashServer;
+        QLocalServer::removeServer(runtime() + "/qelo-breakpad");
+        QVERIFY(crashServer.listen(runtime() + "/qelo-breakpad"));
+
+        startDaemon(environment());
+        QVERIFY(crashServer.waitForNewConnection(10000));
+        Peer crash(crashServer.nextPendingConnection());
+        const QJsonObject hello = crash.next();
+        QCOMPARE(hello.value("program").toString(), QStringLiteral("encrypted"));
+        QCOMPARE(hello.value("pid").toVariant().toLongLong(), m_process->processId());
+        crash.send({{"dumps", dumps.path()}});
+
+        QVERIFY(m_server->waitForNewConnection(15000));
+        Peer peer(m_server->nextPendingConnection());
+        QCOMPARE(peer.next().value("request").toString(), QStringLiteral("poll"));
+        QCOMPARE(peer.next().value("request").toString(), QStringLiteral("ready"));
+
+        const qint64 pid = m_process->processId();
+        ::kill(pid_t(pid), SIGSEGV);
+        QCOMPARE(finish(), -2);
+        const QString name = QStringLiteral("encrypted-%1.dmp").arg(pid);
+        QCOMPARE(crash.next().value("dump").toString(), name);
+        QFile dump(dumps.filePath(name));
+        QVERIFY(dump.open(QIODevice::ReadOnly));
+        const QByteArray content = dump.readAll();
+        QVERIFY(content.contains("signal 11"));
+        QVERIFY(content.contains("backtrace"));
+        QVERIFY(logText().contains("Started out-of-process exception handler."));
+    }
+
+    void noCrashServer()
+    {
+        std::unique_ptr<Peer> peer;
+        QCOMPARE(startMounted(peer), 1);
+        peer->answer(1, {{"event", "exit"}});
+        QCOMPARE(finish(), 0);
+        QVERIFY(logText().contains("Could not start out-of-process exception handler."));
+    }
+};
+
+CORVANE_TEST_MAIN(LifecycleTest)
+#include "tst_lifecycle.moc"
