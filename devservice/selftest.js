@@ -160,6 +160,9 @@ class Client {
       const req = https.request({ host: '127.0.0.1', port: this.port, method, path: p, headers: h, agent: this.agent,
         servername: 'localhost' }, (res) => {
         const chunks = [];
+        res.on('error', reject);
+        res.on('aborted', () => reject(new Error('reply aborted')));
+        res.on('close', () => { if (!res.complete) reject(new Error('reply incomplete')); });
         res.on('data', (c) => chunks.push(c));
         res.on('end', () => {
           for (const sc of res.headers['set-cookie'] || []) {
@@ -555,6 +558,14 @@ async function main() {
       assert.ok(Date.now() - t0 >= 290);
       await c7.control('POST', 'fault', { endpoint: 'version', body: 'reset', times: 1 });
       await assert.rejects(c7.request('GET', '/api/sync/1/public/version'));
+      await c7.control('POST', 'fault', { endpoint: 'version', body: 'drop', times: 1 });
+      await assert.rejects(c7.request('GET', '/api/sync/1/public/version'));
+      await c7.control('POST', 'fault', { endpoint: 'version', hang: true, times: 1 });
+      const hung = await Promise.race([c7.request('GET', '/api/sync/1/public/version').catch(() => 'error'),
+        new Promise((r) => setTimeout(() => r('no answer'), 400))]);
+      assert.strictEqual(hung, 'no answer');
+      c7.agent.destroy();
+      c7.agent = new https.Agent({ ca, keepAlive: true, minVersion: 'TLSv1.2', maxVersion: 'TLSv1.2' });
       await c7.control('POST', 'fault', { endpoint: 'version', httpStatus: 503, times: 1 });
       assert.strictEqual((await c7.request('GET', '/api/sync/1/public/version')).http, 503);
       await c7.control('POST', 'fault', { endpoint: 'login:IDENTIFY_USER', body: 'empty', times: 1 });
@@ -570,6 +581,13 @@ async function main() {
   }
   process.stdout.write(`${passed} passed, 0 failed\n`);
 }
+
+// A hang in the service must not hang the check.
+setTimeout(() => {
+  process.stderr.write('selftest: no progress for 60 s\n');
+  process.stdout.write(`${passed} passed, 1 failed\n`);
+  process.exit(1);
+}, 60000).unref();
 
 main().catch((e) => {
   process.stderr.write(`selftest: ${e.stack || e}\n`);
