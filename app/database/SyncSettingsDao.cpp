@@ -1,8 +1,10 @@
 #include "database/SyncSettingsDao.h"
 
+#include "database/CredentialKeyStore.h"
 #include "database/ILoggedInUser.h"
 #include "database/ISyncSettingKeyStore.h"
 #include "database/R9Database.h"
+#include "database/SessionLoggedInUser.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +13,11 @@
 #include <QVariant>
 
 #include <exception>
+
+SyncSettingsDao::SyncSettingsDao(AppLocations *locations, R9Database *db, QObject *parent)
+    : SyncSettingsDao(std::make_shared<CredentialKeyStore>(locations), db, SessionLoggedInUser::shared(), parent)
+{
+}
 
 SyncSettingsDao::SyncSettingsDao(std::shared_ptr<ISyncSettingKeyStore> keyStore, R9Database *db,
                                  ILoggedInUser *user, QObject *parent)

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class AppLocations;
 class ILoggedInUser;
 class ISyncSettingKeyStore;
 class QSqlQuery;
@@ -18,6 +19,8 @@ class SyncSettingsDao : public QObject
 {
     Q_OBJECT
 public:
+    // Keys in the user's credential store, rows of the session's user.
+    SyncSettingsDao(AppLocations *locations, R9Database *db, QObject *parent = nullptr);
     SyncSettingsDao(std::shared_ptr<ISyncSettingKeyStore> keyStore, R9Database *db, ILoggedInUser *user,
                     QObject *parent = nullptr);
 
