@@ -462,7 +462,14 @@ async function main() {
   const stop = () => svc.stop().then(() => process.exit(0));
   process.on('SIGTERM', stop);
   process.on('SIGINT', stop);
-  if (opts.exitWithStdin) {
+  // Only a pipe tells of its writer's end; /dev/null or a terminal would not.
+  let stdinIsPipe = false;
+  try {
+    const st = fs.fstatSync(0);
+    stdinIsPipe = st.isFIFO() || st.isSocket();
+  } catch (e) { /* no standard input */ }
+  if (opts.exitWithStdin && !stdinIsPipe) svc.note('--exit-with-stdin ignored: standard input is not a pipe');
+  if (opts.exitWithStdin && stdinIsPipe) {
     process.stdin.on('end', stop);
     process.stdin.on('error', stop);
     process.stdin.resume();
