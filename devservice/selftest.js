@@ -438,6 +438,27 @@ async function main() {
       assert.ok(!fs.existsSync(path.join(data, safe.safe_id, 'Docs 2018', 'dätä.bin')));
     });
 
+    await check('file-safe refusals', async () => {
+      await c.control('POST', 'safe', { safe_id: 'ro', safe_type: 'TEAMSAFE', safe_name: 'Read only', access: 'r',
+        has_trash: false, members: ['alice'] });
+      const ro = (await c.control('GET', 'object-id?safe_id=ro&path=')).object_id;
+      const status = async (p) => (await p).env.status;
+      assert.strictEqual(await status(c.upload('/api/sync/1/files/file', Buffer.from('x'), {
+        'X-Filename': 'a', 'X-Destination': ro })), 10901);
+      assert.strictEqual(await status(c.upload('/api/sync/1/files/file', Buffer.from('x'), {
+        'X-Filename': 'a', 'X-Destination': 'bm9zdWNoLw' })), 10911);
+      assert.strictEqual(await status(c.upload('/api/sync/1/files/file', Buffer.from('x'), {
+        'X-Filename': 'a b', 'X-Destination': safe.root_folder_id })), 10000, 'names must be percent-encoded');
+      assert.strictEqual(await status(c.request('GET', '/api/sync/1/files/info/ro?depth=0&type=any', {
+        headers: { 'X-Object-Path': '%2Fmissing' } })), 10904);
+      assert.strictEqual(await status(c.request('GET', '/api/sync/1/files/info/nosuchsafe?depth=0&type=any', {
+        headers: { 'X-Object-Path': '%2F' } })), 10904);
+      fs.mkdirSync(path.join(data, 'ro', 'sub'));
+      const sub = (await c.control('GET', 'object-id?safe_id=ro&path=sub')).object_id;
+      assert.strictEqual(await status(c.request('DELETE', `/api/sync/1/files/folder/${sub}?mode=trashToPrivate`)), 10901);
+      await c.control('POST', 'safe/remove', { safe_id: 'ro', deleteFiles: true });
+    });
+
     await check('fault switches', async () => {
       await c.control('POST', 'fault', { endpoint: 'filesafes', serviceStatus: 10904, times: 1 });
       let r = await c.request('GET', '/api/sync/1/files/info');
