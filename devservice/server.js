@@ -442,6 +442,8 @@ function parseArgs(argv) {
   }
   if (!Number.isInteger(opts.port) || opts.port < 0 || opts.port > 65535) throw new Error('bad --port');
   if (!opts.cert || !opts.key) throw new Error('--certs or --cert/--key are required');
+  // The control interface has no login: the service stays on loopback.
+  if (!/^(127\.\d+\.\d+\.\d+|::1|localhost)$/.test(opts.host)) throw new Error('--host must be a loopback address');
   return opts;
 }
 

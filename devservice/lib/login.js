@@ -44,7 +44,6 @@ class Session {
       version: this.version,
       selectedMethod: this.selectedMethod,
       challenge: this.challenge,
-      sessionKey: this.keyBytes ? this.keyBytes.toString('hex') : null,
     };
   }
 }
