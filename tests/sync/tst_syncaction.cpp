@@ -4,6 +4,7 @@
 #include "sync/SyncAction.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -325,6 +326,19 @@ private slots:
         QCOMPARE(a.getLocalPath(), QStringLiteral("/data/") + onDisk);
         QCOMPARE(a.getLocalDirPath(), QStringLiteral("/data/cafe\u0301"));
         QCOMPARE(a.toFileObject().getPath(), QStringLiteral("caf\u00e9/th\u00e9.txt"));
+
+        // Measuring reaches the file under that name.
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("cafe\u0301"))));
+        QFile file(dir.filePath(onDisk));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("four");
+        file.close();
+        a.localBaseDir = dir.path();
+        a.setLocalSize(-1);
+        QCOMPARE(a.localSize, qint64(4));
+        a.setLocalChecksum(QString());
+        QVERIFY(a.localChecksum.startsWith(QStringLiteral("sha256:")));
     }
 
     void deletablePatterns_data()
