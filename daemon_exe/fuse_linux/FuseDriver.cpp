@@ -147,6 +147,11 @@ int do_chmod(const char *path, mode_t mode, fuse_file_info *fi)
     return run([&] { return impl().chmod(path, mode, fi); });
 }
 
+int do_chown(const char *path, uid_t uid, gid_t gid, fuse_file_info *fi)
+{
+    return run([&] { return impl().chown(path, uid, gid, fi); });
+}
+
 int do_statfs(const char *, struct statvfs *st)
 {
     return run([&] { return impl().statfs(st); });
@@ -190,6 +195,7 @@ fuse_operations makeOperations()
     ops.rename = do_rename;
     ops.utimens = do_utimens;
     ops.chmod = do_chmod;
+    ops.chown = do_chown;
     ops.statfs = do_statfs;
     ops.symlink = do_symlink;
     ops.link = do_link;

@@ -437,6 +437,17 @@ int FuseDriverImpl::chmod(const char *path, mode_t mode, fuse_file_info *fi)
     return ::fchmodat(entry.dirFd(), entry.name(), mode & 07777, 0) == 0 ? 0 : errnoResult();
 }
 
+int FuseDriverImpl::chown(const char *path, uid_t uid, gid_t gid, fuse_file_info *fi)
+{
+    const int fd = nativeHandle(fi);
+    if (fd >= 0)
+        return ::fchown(fd, uid, gid) == 0 ? 0 : errnoResult();
+    if (!path)
+        return -EBADF;
+    const auto entry = m_storage->resolve(path);
+    return ::fchownat(entry.dirFd(), entry.name(), uid, gid, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errnoResult();
+}
+
 int FuseDriverImpl::statfs(struct statvfs *st)
 {
     if (::fstatvfs(m_storage->rootFd(), st) != 0)

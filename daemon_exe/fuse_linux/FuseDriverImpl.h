@@ -82,6 +82,8 @@ public:
     int rename(const char *from, const char *to, unsigned int flags);
     int utimens(const char *path, const struct timespec ts[2], fuse_file_info *fi);
     int chmod(const char *path, mode_t mode, fuse_file_info *fi);
+    // Ownership is the security information of a storage object.
+    int chown(const char *path, uid_t uid, gid_t gid, fuse_file_info *fi);
     int statfs(struct statvfs *st);
     // Links and special files would lead out of the storage folder.
     int refuse(const char *what, const char *path);

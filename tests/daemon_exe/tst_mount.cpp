@@ -241,6 +241,12 @@ private slots:
         struct stat st;
         QCOMPARE(::stat(path8(d->s("folder/f")).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        if (::geteuid() == 0) {
+            QCOMPARE(::chown(path8(d->m("folder/f")).constData(), 1234, 4321), 0);
+            QCOMPARE(::stat(path8(d->s("folder/f")).constData(), &st), 0);
+            QCOMPARE(st.st_uid, uid_t(1234));
+            QCOMPARE(st.st_gid, gid_t(4321));
+        }
         struct statvfs vfs;
         QCOMPARE(::statvfs(path8(d->mount).constData(), &vfs), 0);
         QVERIFY(vfs.f_bsize > 0);

@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Benchmark of the encrypted drive against gocryptfs and a plain folder.
+
+Measures, on each of the three in one run: sequential write and read (MB/s),
+extracting a generated source tree from a tar file, `ls -lR` over it and
+`rm -rf` of it; then prints the ratios of the drive to gocryptfs.
+
+Usage: bench.py --daemon path/to/encrypted [--work DIR] [--size-mb N]
+       [--files N]
+Needs /dev/fuse, fusermount3 and gocryptfs (Debian package). Dropping the
+page cache between write and read needs root; without it reads may be
+served from memory on all three alike.
+"""
+
+import argparse
+import json
+import os
+import random
+import shutil
+import socket
+import subprocess
+import sys
+import tarfile
+import tempfile
+import threading
+import time
+
+
+def drop_caches():
+    try:
+        os.sync()
+        with open("/proc/sys/vm/drop_caches", "w") as f:
+            f.write("3\n")
+    except OSError:
+        pass
+
+
+def generate_tree_tar(path, files, seed=7):
+    """A source-like tree: nested folders of text files of 0.2-30 KiB."""
+    rng = random.Random(seed)
+    words = ["int", "return", "const", "static", "void", "class", "struct",
+             "if", "else", "for", "while", "namespace", "template", "auto",
+             "std::string", "nullptr", "include", "public", "private"]
+    src = tempfile.mkdtemp(prefix="bench-src-")
+    try:
+        for i in range(files):
+            depth = rng.randint(1, 4)
+            folder = os.path.join(src, "tree", *[f"d{rng.randint(0, 12)}" for _ in range(depth)])
+            os.makedirs(folder, exist_ok=True)
+            size = int(rng.paretovariate(1.2) * 200) % 30000 + 200
+            text = []
+            n = 0
+            while n < size:
+                line = " ".join(rng.choice(words) for _ in range(rng.randint(2, 12))) + ";\n"
+                text.append(line)
+                n += len(line)
+            ext = rng.choice([".cpp", ".h", ".txt", ".py"])
+            with open(os.path.join(folder, f"f{i}{ext}"), "w") as f:
+                f.write("".join(text))
+        with tarfile.open(path, "w") as tar:
+            tar.add(os.path.join(src, "tree"), arcname="tree")
+    finally:
+        shutil.rmtree(src)
+
+
+def timed(fn):
+    start = time.perf_counter()
+    fn()
+    return time.perf_counter() - start
+
+
+def seq_write(path, size_mb):
+    block = os.urandom(1 << 20)
+    with open(path, "wb") as f:
+        for _ in range(size_mb):
+            f.write(block)
+        f.flush()
+        os.fsync(f.fileno())
+
+
+def seq_read(path):
+    with open(path, "rb", buffering=0) as f:
+        while f.read(1 << 20):
+            pass
+
+
+def run_suite(root, tar_path, size_mb):
+    results = {}
+    big = os.path.join(root, "big.bin")
+    t = timed(lambda: seq_write(big, size_mb))
+    results["write MB/s"] = size_mb / t
+    drop_caches()
+    t = timed(lambda: seq_read(big))
+    results["read MB/s"] = size_mb / t
+    os.unlink(big)
+    results["extract s"] = timed(lambda: subprocess.run(
+        ["tar", "-xf", tar_path, "-C", root], check=True))
+    results["ls -lR s"] = timed(lambda: subprocess.run(
+        ["ls", "-lR", root], check=True, stdout=subprocess.DEVNULL))
+    results["rm -rf s"] = timed(lambda: subprocess.run(
+        ["rm", "-rf", os.path.join(root, "tree")], check=True))
+    return results
+
+
+class DriveServer:
+    """The client's side of the socket protocol, enough to run one drive."""
+
+    def __init__(self, daemon, runtime, mount, storage):
+        self.path = os.path.join(runtime, "qelo")
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(self.path)
+        self.server.listen(1)
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime, VANTOREL_MOUNT=mount,
+                   VANTOREL_STORAGE=storage, VANTOREL_METHOD="aes128",
+                   VANTOREL_KEY=os.urandom(16).hex(), VANTOREL_LOG_LEVEL="ERROR")
+        self.process = subprocess.Popen([daemon], env=env, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+        self.server.settimeout(20)
+        self.conn, _ = self.server.accept()
+        self.conn.settimeout(20)
+        self.reader = self.conn.makefile("r")
+        self.poll_id = None
+        while True:
+            message = json.loads(self.reader.readline())
+            if message["request"] == "poll":
+                self.poll_id = message["id"]
+            elif message["request"] == "ready":
+                self.send({"body": {}, "id": message["id"]})
+                break
+
+    def send(self, obj):
+        self.conn.sendall((json.dumps(obj, separators=(",", ":")) + "\n").encode())
+
+    def stop(self):
+        self.send({"body": {"event": "exit"}, "id": self.poll_id})
+        code = self.process.wait(timeout=30)
+        self.conn.close()
+        self.server.close()
+        return code
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--daemon", required=True)
+    parser.add_argument("--work", default=None)
+    parser.add_argument("--size-mb", type=int, default=512)
+    parser.add_argument("--files", type=int, default=8000)
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="bench-daemon-", dir=args.work)
+    tar_path = os.path.join(work, "tree.tar")
+    print(f"generating a tree of {args.files} files ...", flush=True)
+    generate_tree_tar(tar_path, args.files)
+    results = {}
+    drive = None
+    gocrypt_mount = None
+    try:
+        plain = os.path.join(work, "plain")
+        os.makedirs(plain)
+        print("plain folder ...", flush=True)
+        results["plain"] = run_suite(plain, tar_path, args.size_mb)
+
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        mount = os.path.join(work, "drive")
+        storage = os.path.join(work, ".drive-encrypted")
+        os.makedirs(storage)
+        print("encrypted drive ...", flush=True)
+        drive = DriveServer(args.daemon, runtime, mount, storage)
+        results["drive"] = run_suite(mount, tar_path, args.size_mb)
+        code = drive.stop()
+        drive = None
+        if code != 0:
+            print(f"daemon exited with {code}", file=sys.stderr)
+
+        cipher = os.path.join(work, "gocrypt-cipher")
+        gocrypt_mount = os.path.join(work, "gocrypt")
+        passfile = os.path.join(work, "pass")
+        os.makedirs(cipher)
+        os.makedirs(gocrypt_mount)
+        with open(passfile, "w") as f:
+            f.write("benchmark password\n")
+        subprocess.run(["gocryptfs", "-init", "-q", "-passfile", passfile, cipher], check=True)
+        subprocess.run(["gocryptfs", "-q", "-nosyslog", "-passfile", passfile, cipher, gocrypt_mount], check=True)
+        print("gocryptfs ...", flush=True)
+        results["gocryptfs"] = run_suite(gocrypt_mount, tar_path, args.size_mb)
+    finally:
+        if drive:
+            drive.stop()
+        if gocrypt_mount and os.path.ismount(gocrypt_mount):
+            subprocess.run(["fusermount3", "-u", gocrypt_mount])
+        shutil.rmtree(work, ignore_errors=True)
+
+    names = ["plain", "drive", "gocryptfs"]
+    metrics = list(results["plain"].keys())
+    print()
+    print(f"{'':12}" + "".join(f"{n:>12}" for n in names) + f"{'drive/gocryptfs':>18}")
+    for m in metrics:
+        row = f"{m:12}" + "".join(f"{results[n][m]:12.2f}" for n in names)
+        ratio = results["drive"][m] / results["gocryptfs"][m]
+        row += f"{ratio:18.2f}"
+        print(row)
+    print("\nMB/s: higher is better; s: lower is better.")
+
+
+if __name__ == "__main__":
+    main()
