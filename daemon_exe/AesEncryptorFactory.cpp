@@ -38,7 +38,7 @@ std::unique_ptr<CtrEncryptor> AesEncryptorFactory::buildEncryptor(BackingFile &f
             if (RAND_bytes(nonce, sizeof nonce) != 1)
                 throw std::runtime_error("No random bytes for the file header");
             file.write(nonce, 8, 0);
-            file.flush();
+            // No forced sync: the page cache is coherent for every reader.
         }
         return std::make_unique<AesEncryptor>(key, nonce);
     } catch (const std::runtime_error &e) {

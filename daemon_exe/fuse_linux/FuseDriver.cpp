@@ -251,7 +251,8 @@ int FuseDriver::exec()
 
     impl->attachStorage();
 
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+    // Existence only: without access rights the setuid helper opens it.
+    if (::stat("/dev/fuse", &st) != 0 || !S_ISCHR(st.st_mode)) {
         LOG_FATAL("FUSE device not available: {}", errno);
         return api::DRIVER_INSTALL_ERROR;
     }
