@@ -17,10 +17,11 @@ public:
     int successCount = 0;
     QList<ErrorCode> failures;
     QNetworkAccessManager nam;
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
 
     QString serverUrl() override { return url; }
     QNetworkAccessManager *networkAccessManager() override { return &nam; }
-    QSslConfiguration sslConfiguration() override { return QSslConfiguration::defaultConfiguration(); }
+    QSslConfiguration sslConfiguration() override { return ssl; }
     int nextRequestId() override { return ++m_ids; }
     void setXsrfToken(QByteArray t) override { token = t; }
     QByteArray xsrfToken() override { return token; }

@@ -1,0 +1,126 @@
+#include "connection/LoginController.h"
+
+#include "connection/LoginRI.h"
+#include "connection/NetProxy.h"
+#include "connection/R9Session.h"
+#include "core/ServerInfo.h"
+#include "core/ServerList.h"
+#include "core/TextUtil.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+// The application object is the process's application instance; its slot is
+// reached by signature so that this layer does not depend on the application core.
+const char *const kTimeoutSlotSignature = "on_sessionTimeout(R9Session::SessionState,ErrorCode)";
+
+void routeSessionTimeout(bool on)
+{
+    QObject *application = QCoreApplication::instance();
+    if (!application || application->metaObject()->indexOfSlot(kTimeoutSlotSignature) < 0)
+        return;
+    if (on) {
+        QObject::connect(R9Session::instance(), SIGNAL(sessionTimeout(R9Session::SessionState, ErrorCode)),
+                         application, SLOT(on_sessionTimeout(R9Session::SessionState, ErrorCode)));
+    } else {
+        QObject::disconnect(R9Session::instance(), SIGNAL(sessionTimeout(R9Session::SessionState, ErrorCode)),
+                            application, SLOT(on_sessionTimeout(R9Session::SessionState, ErrorCode)));
+    }
+}
+
+} // namespace
+
+LoginController::LoginController(ServerList *serverList, FileSafeDao *fileSafeDao, LoginRI *loginRI)
+    : QObject(nullptr)
+    , m_serverList(serverList)
+    , m_fileSafeDao(fileSafeDao)
+    , m_loginRI(loginRI)
+    , m_loggedIn(false)
+{
+    connect(m_loginRI, &LoginRI::tanRequired, this, &LoginController::tanRequired);
+    connect(m_loginRI, &LoginRI::twoFactorMethodsChanged, this, &LoginController::twoFactorMethodsChanged);
+    connect(m_loginRI, &LoginRI::mobileNumberChanged, this, &LoginController::mobileNumberChanged);
+    connect(m_loginRI, &LoginRI::smsCodeReferenceChanged, this, &LoginController::smsCodeReferenceChanged);
+    connect(m_loginRI, &LoginRI::photoTanChanged, this, &LoginController::photoTanChanged);
+    connect(m_loginRI, &LoginRI::iTanChanged, this, &LoginController::iTanChanged);
+    connect(m_loginRI, &LoginRI::progress, this, &LoginController::progress);
+}
+
+bool LoginController::isLoggedIn() const
+{
+    return m_loggedIn;
+}
+
+void LoginController::doLogin(QString username, QString password)
+{
+    if (m_loggedIn) {
+        qWarning("Already logged in!");
+        return;
+    }
+    ServerInfo *server = m_serverList->selectedServer();
+    qDebug("LoginController::doLogin (server: '%s' (%s) username: '%s')", qUtf8Printable(server->url()),
+           qUtf8Printable(server->prefix()), qUtf8Printable(escapeNonPrintable(username)));
+    NetProxy::checkNetworkProxy(QUrl(server->url()));
+    R9Session::instance()->preconnect(server);
+
+    QPointer<LoginController> self(this);
+    m_loginRI->doLogin(username.toLower(), password, [self](const Result<Nothing> &result) {
+        if (self)
+            self->on_loginFinished(result);
+    });
+}
+
+void LoginController::on_loginFinished(Result<Nothing> result)
+{
+    qDebug("LoginController::on_loginFinished: ok: %s", result.isOk() ? "yes" : "no");
+    if (result.isOk()) {
+        qDebug("LoginController: connecting session and filesafes signals");
+        routeSessionTimeout(true);
+        emit loggedIn();
+        m_loggedIn = true;
+    } else {
+        emit loginFailed(result.errorCode(), result.errorMessage());
+    }
+}
+
+void LoginController::selectTanMethod(TwoFactorMethod method)
+{
+    m_loginRI->selectTanMethod(method);
+}
+
+void LoginController::setTanCode(QString code)
+{
+    m_loginRI->setTanCode(code);
+}
+
+void LoginController::doLogout()
+{
+    if (!m_loggedIn) {
+        qWarning("Not logged in!");
+        return;
+    }
+    emit logoutStarted();
+    QPointer<LoginController> self(this);
+    m_loginRI->logout([self](const Result<LogoutTO_v1> &result) {
+        if (self)
+            self->on_logoutFinished(result);
+    });
+}
+
+void LoginController::on_logoutFinished(Result<LogoutTO_v1> result)
+{
+    m_loggedIn = false;
+    qDebug("LoginController::on_logoutFinished: ok: %s", result.isOk() ? "yes" : "no");
+    emit loggedOut();
+    routeSessionTimeout(false);
+
+    R9Session *session = R9Session::instance();
+    session->resetSession();
+    // The logged-out user's secrets do not stay behind in the session.
+    session->setUser(User());
+    session->setSessionKey(QByteArray());
+    session->setXsrfToken(QByteArray());
+}

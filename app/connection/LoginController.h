@@ -1,0 +1,55 @@
+#pragma once
+
+#include "connection/ErrorCode.h"
+#include "connection/ILoginRI.h"
+#include "connection/LogoutTO_v1.h"
+#include "connection/Nothing.h"
+#include "connection/Result.h"
+#include "connection/TwoFactorMethod.h"
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+class FileSafeDao;
+class LoginRI;
+class ServerList;
+
+// The one place through which the client logs in and out; announces the outcome.
+class LoginController : public QObject
+{
+    Q_OBJECT
+public:
+    LoginController(ServerList *serverList, FileSafeDao *fileSafeDao, LoginRI *loginRI);
+
+    bool isLoggedIn() const;
+
+signals:
+    void loginFailed(ErrorCode, QString message);
+    void loggedIn();
+    void loggedOut();
+    void logoutStarted();
+    void tanRequired(bool userError);
+    void twoFactorMethodsChanged(QMap<TwoFactorMethod, TwoFactorMethodState> supported2fa);
+    void mobileNumberChanged(QString mobileNumber);
+    void smsCodeReferenceChanged(QString reference);
+    void photoTanChanged(QString photoTan);
+    void iTanChanged(QString iTan);
+    void progress(ILoginRI::Step loginStep);
+
+public slots:
+    void doLogin(QString username, QString password);
+    void doLogout();
+    void selectTanMethod(TwoFactorMethod method);
+    void setTanCode(QString code);
+
+private slots:
+    void on_loginFinished(Result<Nothing> result);
+    void on_logoutFinished(Result<LogoutTO_v1> result);
+
+private:
+    ServerList *m_serverList;
+    FileSafeDao *m_fileSafeDao;
+    LoginRI *m_loginRI;
+    bool m_loggedIn;
+};

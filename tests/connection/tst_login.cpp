@@ -1,0 +1,463 @@
+#include "DevService.h"
+#include "FakeSession.h"
+#include "LogCapture.h"
+#include "TestMain.h"
+
+#include "connection/LoginController.h"
+#include "connection/LoginRI.h"
+#include "connection/R9Session.h"
+#include "connection/Request.h"
+#include "core/AppLocations.h"
+#include "core/ConfigurationManager.h"
+#include "core/CredentialStore.h"
+#include "core/KeychainWrapper.h"
+#include "core/ServerList.h"
+#include "database/R9Database.h"
+#include "database/UserDao.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// The credential store's document kept in memory instead of the platform store.
+class MemoryKeychain : public KeychainWrapper
+{
+public:
+    explicit MemoryKeychain(AppLocations *locations)
+        : KeychainWrapper(locations)
+    {
+    }
+
+    void startJob(JobType type, const QString &key, const QString &value, JobCallback done) override
+    {
+        JobResult result;
+        if (type == JobType::Write) {
+            values.insert(key, value);
+        } else if (type == JobType::Read) {
+            if (values.contains(key))
+                result.data = values.value(key);
+            else
+                result.error = 1;
+        } else {
+            values.remove(key);
+        }
+        QTimer::singleShot(0, [done, result]() { done(result); });
+    }
+
+    QMap<QString, QString> values;
+};
+
+const QByteArray kAccounts = R"({"accounts": [
+  {"username": "plain", "password": "plain-pw"},
+  {"username": "sms", "password": "sms-pw", "mobileNumber": "+00 1",
+   "secondFactor": {"SMS": {"state": "active", "code": "123456", "challenge": "REF-1"},
+                    "kestrix": {"state": "active"}}},
+  {"username": "old", "password": "old-pw", "expired": true},
+  {"username": "heir", "password": "heir-pw", "inherited": true}
+]})";
+
+QList<int> steps(const QSignalSpy &spy)
+{
+    QList<int> values;
+    for (const QList<QVariant> &args : spy)
+        values << int(args.at(0).value<ILoginRI::Step>());
+    return values;
+}
+
+} // namespace
+
+// The application object's side of the session time-out, as the controller reaches it.
+class TimeoutRecordingApp : public QCoreApplication
+{
+    Q_OBJECT
+public:
+    TimeoutRecordingApp(int &argc, char **argv)
+        : QCoreApplication(argc, argv)
+    {
+    }
+    int timeouts = 0;
+
+public slots:
+    void on_sessionTimeout(R9Session::SessionState errCode, ErrorCode netErrCode)
+    {
+        Q_UNUSED(errCode);
+        Q_UNUSED(netErrCode);
+        ++timeouts;
+    }
+};
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void loginWithoutSecondFactor();
+    void smsCodeThenKestrixChain();
+    void wrongCodeThenRightOne();
+    void accountStates_data();
+    void accountStates();
+    void badServerProof();
+    void failedXsrfFetch_data();
+    void failedXsrfFetch();
+    void conclusionTransportFailureKeepsItsCode();
+    void logoutAlwaysEnds_data();
+    void logoutAlwaysEnds();
+    void sessionTimeoutRoutedOnlyWhileLoggedIn();
+    void tanCodeWithoutLogin();
+    void untrustedCertificate_data();
+    void untrustedCertificate();
+
+private:
+    bool loginAndWait(const QString &user, const QString &password);
+    void logoutAndWait();
+    QString deviceKestrix(const QString &user);
+    void fault(const QJsonObject &spec) { QVERIFY(m_service.control(QStringLiteral("/__control/fault"), spec).value("ok").toBool()); }
+
+    DevService m_service;
+    ConfigurationManager m_config;
+    std::unique_ptr<AppLocations> m_locations;
+    R9Database m_database;
+    std::unique_ptr<UserDao> m_userDao;
+    std::shared_ptr<MemoryKeychain> m_keychain;
+    std::unique_ptr<CredentialStore> m_store;
+    std::unique_ptr<ServerList> m_servers;
+    std::unique_ptr<LoginRI> m_loginRI;
+    std::unique_ptr<LoginController> m_controller;
+    DbInfo m_device;
+};
+
+void TestLogin::initTestCase()
+{
+    QVERIFY2(m_service.start(kAccounts), qPrintable(m_service.error()));
+    m_config.load(QStringLiteral(":/config.json"));
+    m_locations.reset(new AppLocations(&m_config));
+    R9Session::s_appLocations = m_locations.get();
+    R9Session::instance(); // made after the test CA joined the default configuration
+
+    m_database.init(m_locations.get());
+    m_device = m_database.getDbInfo();
+    QVERIFY(!m_device.deviceId().isEmpty());
+    m_userDao.reset(new UserDao(&m_database));
+    m_keychain = std::make_shared<MemoryKeychain>(m_locations.get());
+    m_store.reset(new CredentialStore(m_locations.get(), m_keychain));
+    m_servers.reset(new ServerList(m_locations.get()));
+    m_servers->setCustomServerUrl(m_service.url());
+    m_loginRI.reset(new LoginRI(m_store.get(), m_userDao.get(), m_locations.get(), R9Session::instance(), m_device));
+    m_controller.reset(new LoginController(m_servers.get(), nullptr, m_loginRI.get()));
+}
+
+void TestLogin::init()
+{
+    m_service.control(QStringLiteral("/__control/faults/clear"));
+}
+
+void TestLogin::cleanup()
+{
+    if (m_controller->isLoggedIn())
+        logoutAndWait();
+}
+
+bool TestLogin::loginAndWait(const QString &user, const QString &password)
+{
+    QSignalSpy in(m_controller.get(), &LoginController::loggedIn);
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    m_controller->doLogin(user, password);
+    return QTest::qWaitFor([&]() { return in.count() + failed.count() > 0; }, 20000) && in.count() == 1;
+}
+
+void TestLogin::logoutAndWait()
+{
+    QSignalSpy out(m_controller.get(), &LoginController::loggedOut);
+    m_controller->doLogout();
+    QTRY_COMPARE_WITH_TIMEOUT(out.count(), 1, 20000);
+}
+
+QString TestLogin::deviceKestrix(const QString &user)
+{
+    const QJsonObject state = m_service.control(QStringLiteral("/__control/state"), QJsonObject(), false);
+    for (const QJsonValue &account : state.value("accounts").toArray()) {
+        const QJsonObject a = account.toObject();
+        if (a.value("username").toString() == user)
+            return a.value("kestrix").toObject().value(m_device.deviceId()).toString();
+    }
+    return QString();
+}
+
+void TestLogin::loginWithoutSecondFactor()
+{
+    QSignalSpy progress(m_controller.get(), &LoginController::progress);
+    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
+    QVERIFY(loginAndWait(QStringLiteral("Plain"), QStringLiteral("plain-pw"))); // sent in lower case
+    QCOMPARE(steps(progress), QList<int>({0, 1, 1, 2, 14, 2, 8, 3}));
+    QCOMPARE(tan.count(), 0);
+    QVERIFY(m_controller->isLoggedIn());
+
+    R9Session *session = R9Session::instance();
+    QVERIFY(session->sessionKey().size() >= 31);
+    QVERIFY(!session->xsrfToken().isEmpty());
+    QVERIFY(session->userId() > 0);
+    QCOMPARE(session->accountName(), QStringLiteral("plain"));
+    QCOMPARE(m_store->loadKestrixValue(session->serverId(), QStringLiteral("plain")), QString());
+}
+
+void TestLogin::smsCodeThenKestrixChain()
+{
+    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
+    QSignalSpy methods(m_controller.get(), &LoginController::twoFactorMethodsChanged);
+    QSignalSpy reference(m_controller.get(), &LoginController::smsCodeReferenceChanged);
+    QSignalSpy phone(m_controller.get(), &LoginController::mobileNumberChanged);
+    QSignalSpy progress(m_controller.get(), &LoginController::progress);
+    QSignalSpy in(m_controller.get(), &LoginController::loggedIn);
+
+    // First login: no stored Kestrix value, so only SMS is offered to this device.
+    m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+    QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
+    QCOMPARE(tan.at(0).at(0).toBool(), false);
+    QCOMPARE(phone.at(0).at(0).toString(), QStringLiteral("+00 1"));
+    const TwoFactorMethodMap offered = methods.at(0).at(0).value<TwoFactorMethodMap>();
+    QVERIFY(offered.contains(TwoFactorMethod::SMS));
+    QVERIFY(!offered.contains(TwoFactorMethod::KESTRIX));
+    m_controller->selectTanMethod(TwoFactorMethod::SMS);
+    QTRY_COMPARE_WITH_TIMEOUT(reference.count(), 1, 20000);
+    QCOMPARE(reference.at(0).at(0).toString(), QStringLiteral("REF-1"));
+    m_controller->setTanCode(QStringLiteral("123456"));
+    QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
+    QVERIFY(steps(progress).contains(ILoginRI::AUTHENTICATING_KESTRIX_INITIAL));
+
+    const QString serverId = R9Session::instance()->serverId();
+    const QString first = m_store->loadKestrixValue(serverId, QStringLiteral("sms"));
+    QCOMPARE(first.size(), 64);
+    QCOMPARE(first, deviceKestrix(QStringLiteral("sms")));
+    logoutAndWait();
+
+    // Two more logins answer with the stored value alone; each moves it one step on.
+    QString previous = first;
+    for (int round = 0; round < 2; ++round) {
+        tan.clear();
+        methods.clear();
+        progress.clear();
+        in.clear();
+        m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+        QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
+        QVERIFY(methods.at(0).at(0).value<TwoFactorMethodMap>().contains(TwoFactorMethod::KESTRIX));
+        m_controller->selectTanMethod(TwoFactorMethod::KESTRIX);
+        QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
+        QVERIFY(steps(progress).contains(ILoginRI::AUTHENTICATING_KESTRIX));
+        const QString next = m_store->loadKestrixValue(serverId, QStringLiteral("sms"));
+        QVERIFY(next != previous);
+        QCOMPARE(next, deviceKestrix(QStringLiteral("sms")));
+        previous = next;
+        logoutAndWait();
+    }
+}
+
+void TestLogin::wrongCodeThenRightOne()
+{
+    // Forget this device's Kestrix value so that the code is asked for.
+    m_service.control(QStringLiteral("/__control/kestrix"),
+                      {{"username", "sms"}, {"deviceIdentifier", m_device.deviceId()}, {"value", QJsonValue::Null}});
+    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
+    QSignalSpy reference(m_controller.get(), &LoginController::smsCodeReferenceChanged);
+    QSignalSpy progress(m_controller.get(), &LoginController::progress);
+    QSignalSpy in(m_controller.get(), &LoginController::loggedIn);
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+
+    m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+    QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
+    m_controller->selectTanMethod(TwoFactorMethod::SMS);
+    QTRY_COMPARE_WITH_TIMEOUT(reference.count(), 1, 20000);
+    m_controller->setTanCode(QStringLiteral("000000"));
+    QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 2, 20000);
+    QCOMPARE(tan.at(1).at(0).toBool(), true);
+    QVERIFY(steps(progress).contains(ILoginRI::INVALID_TAN));
+    m_controller->setTanCode(QStringLiteral("123456"));
+    QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
+    QCOMPARE(failed.count(), 0);
+}
+
+void TestLogin::accountStates_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("expired") << "old" << "old-pw" << 19 << "Account expired";
+    QTest::newRow("inherited") << "heir" << "heir-pw" << 20 << "Account inherited";
+    QTest::newRow("wrong password") << "plain" << "nope" << 18 << QString();
+}
+
+void TestLogin::accountStates()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QVERIFY(!loginAndWait(user, password));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), code);
+    if (!message.isEmpty())
+        QCOMPARE(failed.at(0).at(1).toString(), message);
+    QVERIFY(!m_controller->isLoggedIn());
+    QVERIFY(R9Session::instance()->sessionKey().isEmpty());
+}
+
+void TestLogin::badServerProof()
+{
+    m_service.control(QStringLiteral("/__control/requests/clear"));
+    fault({{"endpoint", "login:VERIFY_M1"}, {"when", "after"}, {"serviceStatus", 0},
+           {"data", QJsonObject{{"loginState", "PRE_AUTHENTICATED"}, {"m2", "abcdef"}}}, {"times", 1}});
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QVERIFY(!loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
+    QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), 18);
+    QVERIFY(R9Session::instance()->sessionKey().isEmpty());
+    // The client never sent its key after a proof that did not match.
+    const QJsonObject log = m_service.control(QStringLiteral("/__control/requests"), QJsonObject(), false);
+    for (const QJsonValue &r : log.value("requests").toArray())
+        QVERIFY(!r.toObject().value("step").toString().startsWith(QLatin1String("CONCLUDE")));
+}
+
+void TestLogin::failedXsrfFetch_data()
+{
+    QTest::addColumn<QJsonObject>("spec");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("messageStart");
+
+    QTest::newRow("http failure") << QJsonObject{{"httpStatus", 500}} << 4 << "Network error: ";
+    QTest::newRow("empty body") << QJsonObject{{"body", "empty"}} << 25 << "Received empty XSRF response";
+    QTest::newRow("garbage") << QJsonObject{{"body", "garbage"}} << 26 << "Bad response: ";
+    QTest::newRow("status") << QJsonObject{{"serviceStatus", 10904}, {"message", "gone"}} << 10
+                            << "Response status: code:10904 message: gone";
+}
+
+void TestLogin::failedXsrfFetch()
+{
+    QFETCH(QJsonObject, spec);
+    QFETCH(int, code);
+    QFETCH(QString, messageStart);
+
+    m_service.control(QStringLiteral("/__control/requests/clear"));
+    spec.insert("endpoint", "xsrfToken");
+    spec.insert("times", 1);
+    fault(spec);
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QVERIFY(!loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
+    QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), code);
+    QVERIFY2(failed.at(0).at(1).toString().startsWith(messageStart), qPrintable(failed.at(0).at(1).toString()));
+    QVERIFY(R9Session::instance()->xsrfToken().isEmpty());
+    QVERIFY(R9Session::instance()->sessionKey().isEmpty());
+}
+
+void TestLogin::conclusionTransportFailureKeepsItsCode()
+{
+    fault({{"endpoint", "login:CONCLUDE_WITH_KEY"}, {"httpStatus", 503}, {"times", 1}});
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QVERIFY(!loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
+    QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), 7);
+    QVERIFY(failed.at(0).at(1).toString().startsWith(QLatin1String("Network error: ")));
+}
+
+void TestLogin::logoutAlwaysEnds_data()
+{
+    QTest::addColumn<QJsonObject>("spec");
+    QTest::newRow("answered") << QJsonObject();
+    QTest::newRow("http failure") << QJsonObject{{"httpStatus", 500}};
+    QTest::newRow("connection reset") << QJsonObject{{"body", "reset"}};
+    QTest::newRow("service status") << QJsonObject{{"serviceStatus", 10000}};
+}
+
+void TestLogin::logoutAlwaysEnds()
+{
+    QFETCH(QJsonObject, spec);
+    QVERIFY(loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
+    if (!spec.isEmpty()) {
+        spec.insert("endpoint", "logout");
+        fault(spec);
+    }
+    QSignalSpy started(m_controller.get(), &LoginController::logoutStarted);
+    QSignalSpy out(m_controller.get(), &LoginController::loggedOut);
+    m_controller->doLogout();
+    QCOMPARE(started.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(out.count(), 1, 20000);
+    QVERIFY(!m_controller->isLoggedIn());
+    R9Session *session = R9Session::instance();
+    QVERIFY(session->sessionKey().isEmpty());
+    QVERIFY(session->xsrfToken().isEmpty());
+    QCOMPARE(session->userId(), qint64(0));
+    QTest::qWait(100);
+    QCOMPARE(out.count(), 1);
+}
+
+void TestLogin::sessionTimeoutRoutedOnlyWhileLoggedIn()
+{
+    auto *app = static_cast<TimeoutRecordingApp *>(QCoreApplication::instance());
+    R9Session *session = R9Session::instance();
+    QVERIFY(loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
+    m_service.control(QStringLiteral("/__control/session-invalid"), {{"invalid", true}});
+    const int before = app->timeouts;
+    session->requestSuccessful();
+    session->requestFailed(EC_TIMEOUT); // starts the status check
+    QTRY_COMPARE_WITH_TIMEOUT(app->timeouts, before + 1, 20000);
+    logoutAndWait();
+
+    session->requestSuccessful();
+    session->requestFailed(EC_TIMEOUT);
+    QTest::qWait(1000);
+    QCOMPARE(app->timeouts, before + 1);
+    m_service.control(QStringLiteral("/__control/session-invalid"), {{"invalid", false}});
+}
+
+void TestLogin::tanCodeWithoutLogin()
+{
+    LogCapture log;
+    R9Session::instance()->setSessionKey("leftover");
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    m_controller->setTanCode(QStringLiteral("123456"));
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(log.contains(QtWarningMsg,
+                         QStringLiteral("Login error: 1 (Supplied TAN code while no authentication is in progress)")));
+    QVERIFY(R9Session::instance()->sessionKey().isEmpty());
+}
+
+void TestLogin::untrustedCertificate_data()
+{
+    QTest::addColumn<bool>("ignore");
+    QTest::addColumn<int>("code");
+    QTest::newRow("refused") << false << 13;
+    QTest::newRow("let pass by the switch") << true << 0;
+}
+
+void TestLogin::untrustedCertificate()
+{
+    QFETCH(bool, ignore);
+    QFETCH(int, code);
+
+    FakeSession session;
+    session.url = m_service.url();
+    session.ssl.setCaCertificates(QSslConfiguration::systemCaCertificates()); // without the test CA
+    session.ignoreSsl = ignore;
+    int calls = 0;
+    ErrorCode got = EC_OK;
+    Request::get(QStringLiteral("/api/sync/1/public/version"))
+        ->sendWithCallback<ClientVersionTO_v1>(&session, [&](const Result<ClientVersionTO_v1> &r) {
+            ++calls;
+            got = r.errorCode();
+        });
+    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 20000);
+    QTest::qWait(200);
+    QCOMPARE(calls, 1);
+    QCOMPARE(int(got), code);
+    QCOMPARE(session.failures.size(), code == 0 ? 0 : 1);
+}
+
+CORVANE_TEST_MAIN_IMPL(TimeoutRecordingApp, TestLogin)
+#include "tst_login.moc"
