@@ -234,6 +234,8 @@ private slots:
         QTest::newRow("missing method") << "VANTOREL_METHOD" << "-" << true << 217
                                         << "Only AES128 encryption mode supported";
         QTest::newRow("short key") << "VANTOREL_KEY" << "0011" << true << 217 << "Invalid key size, expected 128 got 16!";
+        QTest::newRow("storage folder missing") << "VANTOREL_STORAGE" << "/nonexistent/storage" << true << 217
+                                                << "Unable to open storage folder";
         QTest::newRow("no client") << "" << "" << false << 217 << "Unable to connect to pipe";
         QTest::newRow("mount path is a file") << "VANTOREL_MOUNT" << "file" << true << 210
                                               << "Unable to set mount directory attributes: 20";

@@ -39,6 +39,18 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
+// Closes on scope exit, so a failed check cannot leave the mount busy.
+struct Fd
+{
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() { release(); }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int release() { const int r = fd >= 0 ? ::close(fd) : 0; fd = -1; return r; }
+    operator int() const { return fd; }
+    int fd;
+};
+
 QByteArray randomBytes(int n)
 {
     QByteArray data(n, Qt::Uninitialized);
@@ -106,11 +118,11 @@ private slots:
     void append()
     {
         QVERIFY(writeAt(d->m("log"), "first line\n", 0));
-        const int fd = ::open(path8(d->m("log")).constData(), O_WRONLY | O_APPEND);
+        Fd fd(::open(path8(d->m("log")).constData(), O_WRONLY | O_APPEND));
         QVERIFY(fd >= 0);
         QCOMPARE(::write(fd, "second\n", 7), ssize_t(7));
         QCOMPARE(::pwrite(fd, "third\n", 6, 0), ssize_t(6)); // appends all the same
-        ::close(fd);
+        fd.release();
         checkContent("log", "first line\nsecond\nthird\n");
     }
 
@@ -132,10 +144,10 @@ private slots:
         const QByteArray data = randomBytes(70000);
         QVERIFY(writeAt(d->m("t"), data, 0));
         if (throughHandle) {
-            const int fd = ::open(path8(d->m("t")).constData(), O_RDWR);
+            Fd fd(::open(path8(d->m("t")).constData(), O_RDWR));
             QVERIFY(fd >= 0);
             QCOMPARE(::ftruncate(fd, size), 0);
-            ::close(fd);
+            fd.release();
         } else {
             QCOMPARE(::truncate(path8(d->m("t")).constData(), size), 0);
         }
@@ -148,15 +160,15 @@ private slots:
     {
         // A second open that empties the file must not leave the first one
         // writing with a key stream the storage file no longer has.
-        const int first = ::open(path8(d->m("x")).constData(), O_RDWR | O_CREAT, 0644);
+        Fd first(::open(path8(d->m("x")).constData(), O_RDWR | O_CREAT, 0644));
         QVERIFY(first >= 0);
         QCOMPARE(::write(first, "hello world", 11), ssize_t(11));
-        const int second = ::open(path8(d->m("x")).constData(), O_WRONLY | O_TRUNC);
+        Fd second(::open(path8(d->m("x")).constData(), O_WRONLY | O_TRUNC));
         QVERIFY(second >= 0);
         QCOMPARE(::pwrite(first, "xy", 2, 0), ssize_t(2));
         QCOMPARE(::pwrite(second, "z", 1, 2), ssize_t(1));
-        ::close(second);
-        ::close(first);
+        second.release();
+        first.release();
         checkContent("x", "xyz");
     }
 
@@ -182,7 +194,7 @@ private slots:
 
     void unlinkWhileOpen()
     {
-        const int fd = ::open(path8(d->m("gone")).constData(), O_RDWR | O_CREAT, 0644);
+        Fd fd(::open(path8(d->m("gone")).constData(), O_RDWR | O_CREAT, 0644));
         QVERIFY(fd >= 0);
         QCOMPARE(::write(fd, "before ", 7), ssize_t(7));
         QCOMPARE(::unlink(path8(d->m("gone")).constData()), 0);
@@ -194,7 +206,7 @@ private slots:
         QCOMPARE(QByteArray(buffer), QByteArray("before after"));
         QCOMPARE(::ftruncate(fd, 6), 0);
         QCOMPARE(::pread(fd, buffer, sizeof buffer, 0), ssize_t(6));
-        ::close(fd);
+        fd.release();
         QVERIFY(QDir(d->storage).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 
@@ -255,7 +267,7 @@ private slots:
     void preallocationKeepsSize()
     {
         QVERIFY(writeAt(d->m("p"), QByteArray(1000, 'a'), 0));
-        const int fd = ::open(path8(d->m("p")).constData(), O_RDWR);
+        Fd fd(::open(path8(d->m("p")).constData(), O_RDWR));
         QVERIFY(fd >= 0);
         QCOMPARE(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 100000), 0);
         QCOMPARE(::fallocate(fd, 0, 0, 100), 0);
@@ -263,7 +275,7 @@ private slots:
         QCOMPARE(::fstat(fd, &st), 0);
         QCOMPARE(st.st_size, off_t(1000));
         QCOMPARE(::fallocate(fd, 0, 500, 1500), 0);
-        ::close(fd);
+        fd.release();
         checkContent("p", QByteArray(1000, 'a') + QByteArray(1000, '\0'));
     }
 

@@ -110,6 +110,19 @@ private slots:
         m_names = QStringList{"a", "b", "c", "d", "x/a", "x/b", "x/y/c", "y", "x", "x/y"};
 
         MountFixture d;
+        // Destroyed before the mount: open handles must not keep it busy.
+        struct CloseHandles
+        {
+            QList<QPair<int, int>> &handles;
+            ~CloseHandles()
+            {
+                for (const auto &h : handles) {
+                    ::close(h.first);
+                    ::close(h.second);
+                }
+                handles.clear();
+            }
+        } closeHandles{m_handles};
         QVERIFY2(d.start(), "mount failed");
         QTemporaryDir plainDir;
         const QString plain = plainDir.path();
@@ -245,11 +258,6 @@ private slots:
             });
             QVERIFY2(stored == expected, qPrintable(where + " | storage differs"));
         }
-        for (const auto &h : m_handles) {
-            ::close(h.first);
-            ::close(h.second);
-        }
-        m_handles.clear();
     }
 };
 
