@@ -107,6 +107,8 @@ private slots:
     void failedXsrfFetch_data();
     void failedXsrfFetch();
     void conclusionTransportFailureKeepsItsCode();
+    void conclusionStates_data();
+    void conclusionStates();
     void logoutAlwaysEnds_data();
     void logoutAlwaysEnds();
     void sessionTimeoutRoutedOnlyWhileLoggedIn();
@@ -292,6 +294,7 @@ void TestLogin::accountStates_data()
     QTest::newRow("expired") << "old" << "old-pw" << 19 << "Account expired";
     QTest::newRow("inherited") << "heir" << "heir-pw" << 20 << "Account inherited";
     QTest::newRow("wrong password") << "plain" << "nope" << 18 << QString();
+    QTest::newRow("empty password") << "plain" << "" << 18 << "Password missing when counting X";
 }
 
 void TestLogin::accountStates()
@@ -302,8 +305,10 @@ void TestLogin::accountStates()
     QFETCH(QString, message);
 
     QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QSignalSpy progress(m_controller.get(), &LoginController::progress);
     QVERIFY(!loginAndWait(user, password));
     QCOMPARE(failed.count(), 1);
+    QCOMPARE(steps(progress).contains(ILoginRI::FAILED_K), password.isEmpty());
     QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), code);
     if (!message.isEmpty())
         QCOMPARE(failed.at(0).at(1).toString(), message);
@@ -364,6 +369,34 @@ void TestLogin::conclusionTransportFailureKeepsItsCode()
     QVERIFY(!loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
     QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), 7);
     QVERIFY(failed.at(0).at(1).toString().startsWith(QLatin1String("Network error: ")));
+}
+
+void TestLogin::conclusionStates_data()
+{
+    QTest::addColumn<int>("serviceStatus");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("locked") << 0 << "LOCKED" << 18 << "Unexpected login state LOCKED";
+    QTest::newRow("unknown text") << 0 << "SLEEPING" << 18 << "Unexpected login state SLEEPING";
+    QTest::newRow("empty") << 0 << "" << 18 << "Incorrect login state";
+    QTest::newRow("expired in lower case, error status") << 10004 << "expired" << 19 << "Account expired";
+}
+
+void TestLogin::conclusionStates()
+{
+    QFETCH(int, serviceStatus);
+    QFETCH(QString, state);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    fault({{"endpoint", "login:CONCLUDE_WITH_KEY"}, {"serviceStatus", serviceStatus},
+           {"data", QJsonObject{{"loginState", state}}}, {"times", 1}});
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QVERIFY(!loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
+    QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), code);
+    QCOMPARE(failed.at(0).at(1).toString(), message);
 }
 
 void TestLogin::logoutAlwaysEnds_data()

@@ -4,6 +4,7 @@
 #include "connection/ConcludeWithKeyTO.h"
 #include "connection/EmptyPasswordsTO.h"
 #include "connection/IdentifyUserTO.h"
+#include "connection/LoginRI.h"
 #include "connection/LogoutTO_v1.h"
 #include "connection/PasswordIdListTO.h"
 #include "connection/TanMethodResponseTO.h"
@@ -39,7 +40,27 @@ private slots:
     void passwordList_data();
     void passwordList();
     void passwordIds();
+    void loginStates_data();
+    void loginStates();
 };
+
+void TestLoginTransfer::loginStates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("state");
+    QTest::newRow("empty") << "" << int(LoginRI::INVALID);
+    QTest::newRow("lower case") << "logged_in" << int(LoginRI::LOGGED_IN);
+    QTest::newRow("select method") << "PRE_AUTHENTICATED_SELECT_2FA_METHOD" << int(LoginRI::PRE_AUTHENTICATED_SELECT_2FA_METHOD);
+    QTest::newRow("locked") << "LOCKED" << int(LoginRI::LOCKED);
+    QTest::newRow("unknown") << "SLEEPING" << -1;
+}
+
+void TestLoginTransfer::loginStates()
+{
+    QFETCH(QString, text);
+    QFETCH(int, state);
+    QCOMPARE(LoginRI::parseLoginState(text), state);
+}
 
 void TestLoginTransfer::methodAndStateTexts_data()
 {
