@@ -1,5 +1,7 @@
 #include "core/CredentialStoreQueue.h"
 
+#include <QAbstractEventDispatcher>
+
 #include <deque>
 #include <exception>
 
@@ -115,6 +117,14 @@ void CredentialStoreQueue::run(const std::shared_ptr<KeychainWrapper> &wrapper, 
     queue.push_back(p);
     KeychainWrapper::waitFor(&p->done, [&p](std::function<void()> quit) {
         p->wake = quit;
+        if (busy) {
+            // Queued behind a running operation, perhaps from inside a posted
+            // event: the running job's own start may be a posted event the
+            // nested loop would not look at again until something new is
+            // posted. Wake it, or both would wait for ever.
+            if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+                dispatcher->wakeUp();
+        }
         startNext();
     });
     p->wake = nullptr;

@@ -39,7 +39,9 @@ public:
         // Failures are decided when the job starts; the value is taken when
         // it is serviced, at its end.
         const int failure = readError;
-        QTimer::singleShot(delayMs, [this, type, key, value, done, failure] {
+        // Like the platform's jobs, the job itself starts from a posted event.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [=] {
+          QTimer::singleShot(delayMs, [this, type, key, value, done, failure] {
             JobResult r;
             if (type == JobType::Read) {
                 r.error = failure ? failure : (values.contains(key) ? 0 : 1);
@@ -56,7 +58,8 @@ public:
                 r.error = values.remove(key) ? 0 : 1;
             }
             done(r);
-        });
+          });
+        }, Qt::QueuedConnection);
     }
 
     QMap<QString, QString> values;
