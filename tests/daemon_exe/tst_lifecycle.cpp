@@ -271,6 +271,41 @@ private slots:
         QVERIFY2(text.contains(output.toUtf8()), text.constData());
     }
 
+    void startLogLevel_data()
+    {
+        QTest::addColumn<QString>("level"); // "-" leaves the variable out
+        QTest::addColumn<bool>("debugLines");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("DEBUG") << "DEBUG" << true << QString();
+        QTest::newRow("any D word") << "Dx" << true << QString();
+        QTest::newRow("lower case") << "debug" << false << "Invalid log level value, logging to level INFO. ";
+        QTest::newRow("empty") << "" << false << "Invalid log level value, logging to level INFO. ";
+        QTest::newRow("absent") << "-" << false
+            << "Log level not specified, logging to level INFO. Use environment variable VANTOREL_LOG_LEVEL to specify the severity";
+    }
+
+    void startLogLevel()
+    {
+        QFETCH(QString, level);
+        QFETCH(bool, debugLines);
+        QFETCH(QString, notice);
+        QProcessEnvironment env = environment();
+        if (level == "-")
+            env.remove("VANTOREL_LOG_LEVEL");
+        else
+            env.insert("VANTOREL_LOG_LEVEL", level);
+        startDaemon(env);
+        QVERIFY(m_server->waitForNewConnection(15000));
+        Peer peer(m_server->nextPendingConnection());
+        QCOMPARE(peer.next().value("id").toInt(), 1);
+        peer.answer(1, {{"event", "exit"}});
+        QCOMPARE(finish(), 0);
+        const QByteArray output = m_process->readAll();
+        QCOMPARE(logText().contains("Sending request ID"), debugLines);
+        if (!notice.isEmpty())
+            QVERIFY2(output.contains(notice.toUtf8() + '\n'), output.constData());
+    }
+
     void staleMountIsCleared()
     {
         std::unique_ptr<Peer> peer;
