@@ -430,7 +430,7 @@ void LoginRI::onXsrfTokenRetrieved()
 
 void LoginRI::failLogin(ErrorCode code, const QString &message)
 {
-    qWarning("Login error: %d (%s)", static_cast<int>(code), qUtf8Printable(message));
+    qWarning("Login error: %d (%s)", static_cast<int>(code), qUtf8Printable(escapeNonPrintable(message)));
     m_session->setSessionKey(QByteArray());
     const Callback<Nothing> callback = m_loginCallback;
     resetLogin();

@@ -3,6 +3,7 @@
 #include "connection/ISession.h"
 #include "connection/SslUtil.h"
 #include "connection/TrafficLog.h"
+#include "core/TextUtil.h"
 
 #include <QAtomicInt>
 #include <QBuffer>
@@ -247,13 +248,13 @@ void Request::logRequest(const QNetworkRequest &request, const QUrl &url)
     const QByteArray frame =
         QStringLiteral("---------------- NetworkRequest[%1] ----------------").arg(m_requestId).toUtf8();
     qCDebug(requestTrafficCategory, "%s", frame.constData());
-    qCDebug(requestTrafficCategory, "URL: %s", qUtf8Printable(url.toString()));
+    qCDebug(requestTrafficCategory, "URL: %s", qUtf8Printable(escapeNonPrintable(url.toString())));
     for (const QString &line : requestHeaderLines(request))
-        qCDebug(requestTrafficCategory, "%s", qUtf8Printable(line));
+        qCDebug(requestTrafficCategory, "%s", qUtf8Printable(escapeNonPrintable(line)));
     if (m_body && !m_jsonBody.isNull()) {
         const QByteArray compact = maskSecretsInJson(m_jsonBody.toJson(QJsonDocument::Compact));
         for (const QByteArray &line : compact.split('\n'))
-            qCDebug(requestTrafficCategory, "%s", line.constData());
+            qCDebug(requestTrafficCategory, "%s", qUtf8Printable(escapeNonPrintable(QString::fromUtf8(line))));
     }
     qCDebug(requestTrafficCategory, "%s", frame.constData());
 }
@@ -290,7 +291,7 @@ void Request::onFinished()
             QStringLiteral("----------------- NetworkReply[%1] -----------------").arg(m_requestId).toUtf8();
         qCDebug(requestTrafficCategory, "%s", frame.constData());
         for (const QString &line : replyHeaderLines(m_reply))
-            qCDebug(requestTrafficCategory, "%s", qUtf8Printable(line));
+            qCDebug(requestTrafficCategory, "%s", qUtf8Printable(escapeNonPrintable(line)));
         qCDebug(requestTrafficCategory, "%s", frame.constData());
     }
     if (!m_reply)
@@ -305,7 +306,7 @@ void Request::onFinished()
         const QString message = QStringLiteral("Network error: %1 [%2:%3]; HTTP: %4")
                                     .arg(m_reply->errorString(), networkErrorName(replyError),
                                          QString::number(static_cast<int>(replyError)), QString::number(httpStatus));
-        qWarning("%s", qUtf8Printable(message));
+        qWarning("%s", qUtf8Printable(escapeNonPrintable(message)));
         onError(mapNetworkError(replyError), message);
         return;
     }
@@ -322,7 +323,7 @@ void Request::onFinished()
 
     if (m_timer)
         m_timer->stop();
-    qDebug("Request '%s' was successful. Elapsed time: %d ms.", qUtf8Printable(m_path), elapsed);
+    qDebug("Request '%s' was successful. Elapsed time: %d ms.", qUtf8Printable(escapeNonPrintable(m_path)), elapsed);
     if (m_session)
         m_session->requestSuccessful();
     emit success();
@@ -336,7 +337,7 @@ void Request::onSslErrors(QList<QSslError> errors)
         parts << QStringLiteral(" (%1:%2)").arg(SslUtil::sslErrorName(e.error())).arg(static_cast<int>(e.error()));
     const QString message =
         QStringLiteral("network reply ssl errors: [#%1]{%2}").arg(QString::number(errors.size()), parts.join(QStringLiteral(", ")));
-    qWarning("R9Session::networkReplySslErrors: SSL errors: %s", qUtf8Printable(message));
+    qWarning("R9Session::networkReplySslErrors: SSL errors: %s", qUtf8Printable(escapeNonPrintable(message)));
     if (m_session && m_session->ignoreSslErrors()) {
         qDebug("Ignoring SSL errors as per setting");
         if (m_reply)
@@ -381,14 +382,14 @@ void Request::onError(ErrorCode errorCode, QString message)
         return;
     m_errorEmitted = true;
     if (m_timer && m_timer->isActive())
-        qWarning("Request '%s' failed. Elapsed time %d ms. %s", qUtf8Printable(m_path), elapsed, qUtf8Printable(message));
+        qWarning("Request '%s' failed. Elapsed time %d ms. %s", qUtf8Printable(escapeNonPrintable(m_path)), elapsed, qUtf8Printable(escapeNonPrintable(message)));
     else
-        qWarning("Request '%s' failed: %s", qUtf8Printable(m_path), qUtf8Printable(message));
+        qWarning("Request '%s' failed: %s", qUtf8Printable(escapeNonPrintable(m_path)), qUtf8Printable(escapeNonPrintable(message)));
     if (m_timer)
         m_timer->stop();
     if (m_session)
         m_session->requestFailed(errorCode);
-    qDebug("Emitting error, code: %d, message: %s", static_cast<int>(errorCode), qUtf8Printable(message));
+    qDebug("Emitting error, code: %d, message: %s", static_cast<int>(errorCode), qUtf8Printable(escapeNonPrintable(message)));
     emit error(errorCode, message);
     deleteLater();
 }
@@ -418,7 +419,8 @@ bool Request::handleJsonReply(ResponseEnvelope &envelope)
         const QByteArray frame =
             QStringLiteral("----------------- NetworkReply[%1] -----------------").arg(m_requestId).toUtf8();
         qCDebug(requestTrafficCategory, "%s", frame.constData());
-        qCDebug(requestTrafficCategory, "Content: %s", maskSecretsInJson(body).left(kContentLogLimit).constData());
+        qCDebug(requestTrafficCategory, "Content: %s",
+                qUtf8Printable(escapeNonPrintable(QString::fromUtf8(maskSecretsInJson(body).left(kContentLogLimit)))));
         qCDebug(requestTrafficCategory, "%s", frame.constData());
     }
     if (!envelope.parse(body)) {

@@ -1,6 +1,7 @@
 #include "connection/VerifyM1TO.h"
 
 #include "connection/JsonReader.h"
+#include "core/TextUtil.h"
 
 #include <QJsonArray>
 
@@ -30,7 +31,7 @@ bool VerifyM1TO::fromJson(const QJsonObject &data)
         const QString methodText = element.toString();
         const TwoFactorMethod method = methodFromText(methodText);
         if (method == TwoFactorMethod::NONE) {
-            qWarning("Ignoring unknown 2FA method: '%s'", qUtf8Printable(methodText));
+            qWarning("Ignoring unknown 2FA method: '%s'", qUtf8Printable(escapeNonPrintable(methodText)));
             continue;
         }
         TwoFactorMethodState state = TwoFactorMethodState::ACTIVE;
@@ -43,7 +44,7 @@ bool VerifyM1TO::fromJson(const QJsonObject &data)
                 stateText.clear();
             state = stateFromText(stateText);
         }
-        qInfo("Available 2FA method: '%s' (state '%s')", qUtf8Printable(methodText), qUtf8Printable(stateText));
+        qInfo("Available 2FA method: '%s' (state '%s')", qUtf8Printable(escapeNonPrintable(methodText)), qUtf8Printable(escapeNonPrintable(stateText)));
         supported2faMethods.insert(method, state);
     }
 
