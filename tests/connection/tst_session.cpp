@@ -3,6 +3,8 @@
 
 #include "connection/R9Session.h"
 #include "connection/Request.h"
+#include "core/AppLocations.h"
+#include "core/ConfigurationManager.h"
 #include "core/ServerInfo.h"
 
 #include <QNetworkAccessManager>
@@ -39,6 +41,8 @@ private slots:
     void resetKeepsLoginValuesAndDropsCookies();
     void requestsOnReplacedClientReportAbort();
     void jsessionidSignalAndStorage();
+    void pathsFollowApiVersion_data();
+    void pathsFollowApiVersion();
 
 private:
     void useServer(const LocalHttpServer &server);
@@ -263,6 +267,47 @@ void TestSession::jsessionidSignalAndStorage()
         names << QString::fromLatin1(c.name());
     names.sort();
     QCOMPARE(names, QStringList({"JSESSIONID", "jsessionid", "other"}));
+}
+
+void TestSession::pathsFollowApiVersion_data()
+{
+    QTest::addColumn<int>("apiVersion");
+    QTest::addColumn<QByteArray>("versionPath");
+    QTest::addColumn<QByteArray>("statusPath");
+
+    QTest::newRow("older paths") << 1 << QByteArray("/rest/public/1/version/sync")
+                                 << QByteArray("/rest/loggedin/1/clientvalidation/loggedin");
+    QTest::newRow("built-in 3") << 3 << QByteArray("/api/sync/1/public/version") << kStatusPath;
+    QTest::newRow("absent") << 0 << QByteArray("/api/sync/1/public/version") << kStatusPath;
+}
+
+void TestSession::pathsFollowApiVersion()
+{
+    QFETCH(int, apiVersion);
+    QFETCH(QByteArray, versionPath);
+    QFETCH(QByteArray, statusPath);
+
+    LocalHttpServer server([](const RawHttpRequest &) {
+        return ScriptedReply::json(R"({"status":0,"data":{"name":"n","version_compatible":"1.0","version_latest":"2.0"}})");
+    });
+    useServer(server);
+    ConfigurationManager config;
+    AppLocations locations(&config);
+    locations.apiVersion = apiVersion;
+    R9Session::s_appLocations = &locations;
+    R9Session *session = R9Session::instance();
+    session->requestSuccessful();
+
+    QString latest;
+    session->getClientVersion([&](const Result<ClientVersionTO_v1> &r) { latest = r.value().versionLatest; });
+    QTRY_COMPARE(latest, QStringLiteral("2.0"));
+    session->checkSessionStatus();
+    QTRY_COMPARE(server.requests().size(), 2);
+    QTest::qWait(100);
+    R9Session::s_appLocations = nullptr;
+
+    QCOMPARE(server.requests().at(0).target, versionPath);
+    QCOMPARE(server.requests().at(1).target, statusPath);
 }
 
 CORVANE_TEST_MAIN(TestSession)
