@@ -4,6 +4,7 @@
 
 #include "connection/AesCbcHelper.h"
 #include "connection/AesCryptDevice.h"
+#include "connection/CipherCalculator.h"
 #include "connection/DownloadFile.h"
 #include "connection/SrpClientSteps.h"
 #include "core/KeyDerivation.h"
@@ -104,11 +105,28 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "download did not decrypt\n");
     });
 
+    const qint64 streamDec = best([&] {
+        CipherCalculator cipher;
+        cipher.decryptInit(EVP_aes_256_cbc(), key, iv);
+        qint64 total = 0;
+        for (int pos = 0; pos < encrypted.size(); pos += Chunk) {
+            cipher.decryptUpdate(encrypted.mid(pos, Chunk));
+            total += cipher.takeResult().size();
+        }
+        cipher.decryptFinal();
+        total += cipher.takeResult().size();
+        if (total != Size)
+            std::fprintf(stderr, "streaming decryption gave %lld bytes\n", static_cast<long long>(total));
+    });
+
     std::printf("buffer %d MiB, pieces of %d KiB, best of %d\n", Size >> 20, Chunk >> 10, Rounds);
     std::printf("encrypt  library %8.1f MB/s  upload device   %8.1f MB/s  device/library %.2f\n", mbPerSecond(rawEnc),
                 mbPerSecond(deviceEnc), double(rawEnc) / double(deviceEnc));
     std::printf("decrypt  library %8.1f MB/s  download file   %8.1f MB/s  device/library %.2f (includes the file write)\n",
                 mbPerSecond(rawDec), mbPerSecond(deviceDec), double(rawDec) / double(deviceDec));
+
+    std::printf("decrypt  library %8.1f MB/s  cipher, no file %8.1f MB/s  device/library %.2f\n",
+                mbPerSecond(rawDec), mbPerSecond(streamDec), double(rawDec) / double(streamDec));
 
     // Client side of one login: a, A, K, M1, M2 check and the values of the last step.
     const QString serverB = QStringLiteral(
