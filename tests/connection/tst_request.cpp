@@ -67,6 +67,9 @@ private slots:
     void requestIdsCountUp();
     void abortWithErrorAfterFinishDoesNothing();
     void trafficLogMasksSecrets();
+    void emptyCallbackStillReportsToSession();
+    // Runs the application's event loop once: keep it last.
+    void applicationQuitAbortsRunningRequests();
 };
 
 void TestRequest::envelopeOutcomes_data()
@@ -377,6 +380,41 @@ void TestRequest::trafficLogMasksSecrets()
     QVERIFY2(log.contains(QLatin1String("IDENTIFIED")), qPrintable(log));
     for (const char *secret : {"0a1b2c3d", "5a17", "beefcafe", "xsrfsecret", "sekritcookie"})
         QVERIFY2(!log.contains(QLatin1String(secret)), secret);
+}
+
+void TestRequest::emptyCallbackStillReportsToSession()
+{
+    LocalHttpServer server([](const RawHttpRequest &) { return ScriptedReply::json(R"({"status":10904})"); });
+    FakeSession session;
+    session.url = server.url();
+    QPointer<Request> request(Request::get(QStringLiteral("/x")));
+    request->sendWithCallback<Nothing>(&session, Callback<Nothing>());
+    QTRY_VERIFY(request.isNull());
+    QCOMPARE(session.successCount, 1);
+    QCOMPARE(session.failures, QList<ErrorCode>() << EC_STATUS_10904);
+}
+
+void TestRequest::applicationQuitAbortsRunningRequests()
+{
+    LocalHttpServer server([](const RawHttpRequest &) {
+        ScriptedReply r;
+        r.hang = true;
+        return r;
+    });
+    FakeSession session;
+    session.url = server.url();
+    auto outcome = std::make_shared<Outcome>();
+    Request::get(QStringLiteral("/hang"))->sendWithCallback<Nothing>(&session, [outcome](const EmptyResult &r) {
+        ++outcome->calls;
+        outcome->code = r.errorCode();
+        outcome->message = r.errorMessage();
+    });
+    QTRY_COMPARE(server.requests().size(), 1);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec(); // emits aboutToQuit when the loop ends
+    QCOMPARE(outcome->calls, 1);
+    QCOMPARE(int(outcome->code), 2);
+    QCOMPARE(outcome->message, QStringLiteral("Aborted by user."));
 }
 
 CORVANE_TEST_MAIN(TestRequest)
