@@ -115,6 +115,7 @@ class Login {
         return fail(STATUS.BAD_REQUEST, `Missing "${key}"`);
       }
     }
+    if (body.client !== 'SYNC') return fail(STATUS.BAD_REQUEST, `Unknown client '${body.client}'`);
     session.reset();
     session.deviceIdentifier = body.deviceIdentifier;
     session.client = body.client;
@@ -231,9 +232,14 @@ class Login {
     if (withTan) {
       entry.method = session.selectedMethod;
       entry.initKestrix = body.initKestrix === true;
-      if (body.initKestrix !== undefined && typeof body.initKestrix !== 'boolean') {
+      // A typed code sets the Kestrix method up for the device; the Kestrix value itself does not.
+      const kestrix = session.selectedMethod === 'kestrix';
+      const misfit = kestrix ? body.initKestrix !== undefined : body.initKestrix !== true;
+      if (misfit || entry.deviceName === undefined) {
         this.record(entry);
-        return fail(STATUS.BAD_REQUEST, '"initKestrix" must be a boolean');
+        return fail(STATUS.BAD_REQUEST, misfit
+          ? (kestrix ? '"initKestrix" does not go with the Kestrix method' : '"initKestrix" must be true for a typed code')
+          : 'Missing "deviceName"');
       }
       const tan = isHex(body.tan) && body.tan !== ''
         ? srp.aesDecrypt(session.keyBytes, srp.ivFromA(session.srp.A, 0), Buffer.from(body.tan, 'hex'))
