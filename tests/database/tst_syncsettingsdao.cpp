@@ -140,7 +140,7 @@ private slots:
         st.add(QStringLiteral("S1"), QStringLiteral("/b"), 1);
         st.user.id = 2;
         st.user.account = QStringLiteral("bert");
-        st.add(QStringLiteral("S1"), QStringLiteral("/c"), 0);
+        const SyncSetting berts = st.add(QStringLiteral("S1"), QStringLiteral("/c"), 0);
         st.user.id = 1;
         st.user.account = QStringLiteral("anna");
 
@@ -155,6 +155,9 @@ private slots:
         QCOMPARE(dirs(st.dao->getAutoSyncList()), QStringList{QStringLiteral("/a/")});
         QCOMPARE(dirs(st.dao->getListOfAllUsers()),
                  (QStringList{QStringLiteral("/c/"), QStringLiteral("/b/"), QStringLiteral("/a/")}));
+
+        // One setting by id, whoever it belongs to.
+        QCOMPARE(st.dao->get(berts.id()).safeName(), QStringLiteral("Bert private"));
 
         // The same user id with another server is another user.
         st.user.server = QStringLiteral("US");
