@@ -8,12 +8,15 @@
 
 #include <fuse.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace orbelin::daemon {
@@ -314,8 +317,21 @@ void FuseDriver::detachLocked()
         return;
     m_detached = true;
     fuse_exit(m_fuse);
-    MountPoint::detach(m_mountPath);
-    MountPoint::abortConnection(m_connection);
+    // The loop notices the exit only with its next request, and a mount in
+    // use (an open file, a working folder) outlives a lazy unmount. So hold
+    // the root, detach, and send one request through the held root. Done
+    // on a thread of its own: the caller may be the mount notification
+    // itself, which the kernel waits for before it serves any request.
+    std::thread([path = m_mountPath, connection = m_connection] {
+        const int root = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        MountPoint::detach(path);
+        MountPoint::abortConnection(connection);
+        if (root >= 0) {
+            struct statfs st;
+            ::fstatfs(root, &st);
+            ::close(root);
+        }
+    }).detach();
 }
 
 void FuseDriver::unmount()

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -220,6 +221,27 @@ private slots:
         QCOMPARE(finish(), 0);
         QVERIFY(!isMountPoint(m_mount));
         QCOMPARE(QFileInfo(m_storage + "/kept.txt").size(), qint64(12));
+    }
+
+    void stopWhileInUse()
+    {
+        // An open file and a working folder inside the drive do not hold
+        // the daemon up; afterwards they report a lost connection.
+        std::unique_ptr<Peer> peer;
+        QCOMPARE(startMounted(peer), 1);
+        QVERIFY(QDir().mkpath(m_mount + "/inside"));
+        const int fd = ::open(QFile::encodeName(m_mount + "/inside/open.txt").constData(), O_RDWR | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        const int folder = ::open(QFile::encodeName(m_mount + "/inside").constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(folder >= 0);
+        peer->answer(1, {{"event", "exit"}});
+        const int code = finish();
+        const ssize_t writeAfter = ::pwrite(fd, "x", 1, 0);
+        ::close(fd);
+        ::close(folder);
+        QCOMPARE(code, 0);
+        QCOMPARE(writeAfter, ssize_t(-1));
+        QVERIFY(!isMountPoint(m_mount) && !isStaleMount(m_mount));
     }
 
     void startFailures_data()
