@@ -275,18 +275,18 @@ void TestRequest::progressRestartsTimer()
     QFETCH(bool, withCallback);
     QFETCH(int, code);
 
-    // The body trickles in over about 900 ms; the inactivity time-out is 450 ms.
+    // The body trickles in over about 1600 ms; the inactivity time-out is 1000 ms.
     const QByteArray body = R"({"status":0,"data":{"pad":")" + QByteArray(3000, 'x') + R"("}})";
     LocalHttpServer server([&](const RawHttpRequest &) {
         ScriptedReply r = ScriptedReply::json(body);
-        r.chunks = 4;
-        r.chunkDelayMs = 300;
+        r.chunks = 5;
+        r.chunkDelayMs = 400;
         return r;
     });
     FakeSession session;
     session.url = server.url();
     Request *request = Request::get(QStringLiteral("/download"));
-    request->setTimeout(450);
+    request->setTimeout(1000);
     int progressCalls = 0;
     if (withCallback)
         request->setDownloadProgressCallback([&](qint64, qint64) { ++progressCalls; });

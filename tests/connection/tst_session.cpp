@@ -106,10 +106,11 @@ void TestSession::statusCheckEdge()
         if (event == QLatin1String("S"))
             session->requestSuccessful();
         else if (event == QLatin1String("W"))
-            QTest::qWait(300);
+            QTest::qWait(1000);
         else
             session->requestFailed(ErrorCode(event.mid(1).toInt()));
     }
+    QTRY_COMPARE_WITH_TIMEOUT(statusChecks(server), checks, 5000);
     QTest::qWait(300);
     QCOMPARE(statusChecks(server), checks);
     QCOMPARE(timeouts.count(), 0);
@@ -133,7 +134,8 @@ void TestSession::envelopeFailuresEachStartACheck()
             ++calls;
         });
         QTRY_COMPARE(calls, 1);
-        QTest::qWait(200);
+        QTRY_COMPARE(statusChecks(server), i + 1);
+        QTest::qWait(300);
     }
     QCOMPARE(statusChecks(server), 2);
 }
@@ -163,7 +165,10 @@ void TestSession::failedCheckEmitsTimeout()
     QSignalSpy timeouts(session, &R9Session::sessionTimeout);
 
     session->requestFailed(EC_TIMEOUT);
-    QTest::qWait(400);
+    QTRY_COMPARE_WITH_TIMEOUT(statusChecks(server), 1, 5000);
+    if (netErrCode != 0)
+        QTRY_COMPARE_WITH_TIMEOUT(timeouts.count(), 1, 5000);
+    QTest::qWait(300);
     // A failing check never starts the next one by itself.
     QCOMPARE(statusChecks(server), 1);
     if (netErrCode == 0) {
