@@ -328,6 +328,17 @@ private slots:
             QVERIFY2(output.contains(notice.toUtf8() + '\n'), output.constData());
     }
 
+    void refusesForeignSocket()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to hand the socket to another user");
+        QCOMPARE(::chown(QFile::encodeName(runtime() + "/qelo").constData(), 65534, 65534), 0);
+        startDaemon(environment());
+        QCOMPARE(finish(), 217);
+        QVERIFY(m_process->readAll().contains("Unable to connect to pipe"));
+        QVERIFY(!m_server->hasPendingConnections());
+    }
+
     void staleMountIsCleared()
     {
         std::unique_ptr<Peer> peer;
