@@ -9,6 +9,7 @@ AesCryptDevice::AesCryptDevice(const QByteArray &key, const QByteArray &iv, QIOD
     : QIODevice(parent)
     , source(source)
     , key(key)
+    , iv(iv)
 {
     failed = !cipher.encryptInit(EVP_aes_256_cbc(), key, iv);
 }
@@ -54,6 +55,19 @@ qint64 AesCryptDevice::size() const
 {
     const qint64 s = isOpen() ? plainSize : (source ? source->size() : 0);
     return (s / 16 + 1) * 16;
+}
+
+bool AesCryptDevice::seek(qint64 pos)
+{
+    if (pos == this->pos())
+        return QIODevice::seek(pos);
+    if (pos != 0 || !isOpen() || !source || !source->seek(0))
+        return false;
+    pending.clear();
+    finished = false;
+    plainRead = 0;
+    failed = !cipher.encryptInit(EVP_aes_256_cbc(), key, iv);
+    return !failed && QIODevice::seek(0);
 }
 
 qint64 AesCryptDevice::drainPending(char *data, qint64 n, qint64 maxSize)

@@ -19,6 +19,9 @@ public:
     bool open(OpenMode mode) override;
     void close() override;
     qint64 size() const override;
+    // Only a rewind to the start is possible: the network layer rewinds the
+    // body to send it again after a dropped connection.
+    bool seek(qint64 pos) override;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -30,6 +33,7 @@ private:
     QIODevice *source;
     QByteArray pending;
     QByteArray key;
+    QByteArray iv;
     CipherCalculator cipher;
     bool finished = false;
     bool failed = false;

@@ -251,6 +251,24 @@ private slots:
         QVERIFY(!source.isOpen());
     }
 
+    // The network layer rewinds the body to resend it after a dropped
+    // connection; the second pass must produce the same ciphertext.
+    void rewindRestartsTheBody()
+    {
+        const QByteArray plain = content(100000);
+        QBuffer source;
+        source.setData(plain);
+        AesCryptDevice device(Key, Iv, &source);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QCOMPARE(device.read(4099).size(), 4099);
+        QVERIFY(!device.seek(17)); // only the start can be reached again
+        QVERIFY(device.reset());
+        QCOMPARE(device.pos(), qint64(0));
+        QVERIFY(device.readAll() == encryptedOf(plain));
+        QVERIFY(device.reset());
+        QVERIFY(device.readAll() == encryptedOf(plain));
+    }
+
     void sourceChangingSizeDuringUpload()
     {
         const QString folder = freshDir();
