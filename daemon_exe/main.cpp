@@ -60,7 +60,12 @@ int main()
     log::init(startSeverity());
     if (const char *file = std::getenv("VANTOREL_LOG_FILE")) {
         std::cerr << "Logging to file " << file << std::endl;
-        log::addFile(file);
+        try {
+            log::addFile(file);
+        } catch (const std::exception &e) {
+            // A log folder that cannot be written must not stop the drive.
+            std::cerr << "Unable to open the log file: " << e.what() << std::endl;
+        }
     } else {
         std::cerr << "Log file not specified, logging to console only. Use environment variable "
                   << "VANTOREL_LOG_FILE" << " to specify the log file" << std::endl;

@@ -328,6 +328,18 @@ private slots:
             QVERIFY2(output.contains(notice.toUtf8() + '\n'), output.constData());
     }
 
+    void unwritableLogFile()
+    {
+        m_logFile = m_dir->filePath("missing-folder/daemon.log");
+        QFile blocker(m_dir->filePath("missing-folder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder would be
+        std::unique_ptr<Peer> peer;
+        QCOMPARE(startMounted(peer), 1);
+        peer->answer(1, {{"event", "exit"}});
+        QCOMPARE(finish(), 0);
+        QVERIFY(m_process->readAll().contains("Unable to open the log file"));
+    }
+
     void refusesForeignSocket()
     {
         if (::geteuid() != 0)
