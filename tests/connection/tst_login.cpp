@@ -146,6 +146,7 @@ void TestLogin::initTestCase()
     m_database.init(m_locations.get());
     m_device = m_database.getDbInfo();
     QVERIFY(!m_device.deviceId().isEmpty());
+    QVERIFY(!m_device.deviceName().isEmpty());
     m_userDao.reset(new UserDao(&m_database));
     m_keychain = std::make_shared<MemoryKeychain>(m_locations.get());
     m_store.reset(new CredentialStore(m_locations.get(), m_keychain));
@@ -232,6 +233,17 @@ void TestLogin::smsCodeThenKestrixChain()
     m_controller->setTanCode(QStringLiteral("123456"));
     QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
     QVERIFY(steps(progress).contains(ILoginRI::AUTHENTICATING_KESTRIX_INITIAL));
+
+    // The service could read the typed code, the initial Kestrix request and the device name.
+    const QJsonObject state = m_service.control(QStringLiteral("/__control/state"), QJsonObject(), false);
+    QJsonObject conclusion;
+    for (const QJsonValue &e : state.value("logins").toArray()) {
+        if (e.toObject().value("event").toString() == QLatin1String("conclude"))
+            conclusion = e.toObject();
+    }
+    QCOMPARE(conclusion.value("tanOk").toBool(), true);
+    QCOMPARE(conclusion.value("initKestrix").toBool(), true);
+    QCOMPARE(conclusion.value("deviceName").toString(), m_device.deviceName());
 
     const QString serverId = R9Session::instance()->serverId();
     const QString first = m_store->loadKestrixValue(serverId, QStringLiteral("sms"));
