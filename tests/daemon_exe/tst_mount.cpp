@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <future>
+#include <vector>
 
 namespace {
 
@@ -290,6 +292,62 @@ private slots:
         QCOMPARE(errno, EPERM);
         QVERIFY(!QFileInfo::exists(d->s("link")));
         QVERIFY(!QFileInfo::exists(d->s("fifo")));
+    }
+
+    void concurrentFirstOpens()
+    {
+        // Storage files without a header yet, opened by two threads at once:
+        // both must end up writing under the one nonce the file keeps.
+        const int files = 40;
+        for (int i = 0; i < files; ++i)
+            QVERIFY(writeAt(d->s(QStringLiteral("n%1").arg(i)), {}, 0));
+        auto worker = [&](char fill, off_t offset) {
+            for (int i = 0; i < files; ++i) {
+                Fd fd(::open(path8(d->m(QStringLiteral("n%1").arg(i))).constData(), O_RDWR));
+                const QByteArray data(5000, fill);
+                if (fd < 0 || ::pwrite(fd, data.constData(), size_t(data.size()), offset) != data.size())
+                    return false;
+            }
+            return true;
+        };
+        auto a = std::async(std::launch::async, worker, 'a', 0);
+        auto b = std::async(std::launch::async, worker, 'b', 5000);
+        QVERIFY(a.get());
+        QVERIFY(b.get());
+        for (int i = 0; i < files; ++i)
+            checkContent(QStringLiteral("n%1").arg(i), QByteArray(5000, 'a') + QByteArray(5000, 'b'));
+    }
+
+    void parallelWriters()
+    {
+        // Several threads on one file (disjoint regions) and on files of
+        // their own.
+        const int threads = 6;
+        const int chunk = 40000;
+        QVERIFY(writeAt(d->m("shared"), {}, 0));
+        std::vector<std::future<bool>> results;
+        for (int t = 0; t < threads; ++t) {
+            results.push_back(std::async(std::launch::async, [&, t] {
+                const std::string data(size_t(chunk), char('A' + t));
+                Fd shared(::open(path8(d->m("shared")).constData(), O_WRONLY));
+                Fd own(::open(path8(d->m(QStringLiteral("own%1").arg(t))).constData(), O_WRONLY | O_CREAT, 0644));
+                bool ok = shared >= 0 && own >= 0;
+                for (int piece = 0; ok && piece < chunk; piece += 4096) {
+                    const int n = qMin(4096, chunk - piece);
+                    ok = ::pwrite(shared, data.data() + piece, size_t(n), off_t(t) * chunk + piece) == n
+                        && ::pwrite(own, data.data() + piece, size_t(n), piece) == n;
+                }
+                return ok;
+            }));
+        }
+        QByteArray expected;
+        for (int t = 0; t < threads; ++t) {
+            QVERIFY(results[size_t(t)].get());
+            expected.append(QByteArray(chunk, char('A' + t)));
+        }
+        checkContent("shared", expected);
+        for (int t = 0; t < threads; ++t)
+            checkContent(QStringLiteral("own%1").arg(t), QByteArray(chunk, char('A' + t)));
     }
 
     void neverFollowsLinksInStorage()
