@@ -176,7 +176,10 @@ void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *
             probe.close();
         }
     }
-    if (staging.isEmpty() || !QFile::remove(staging) || !file->rename(staging)) {
+    // The probe removed its file again; only the unique name is kept.
+    if (!staging.isEmpty() && QFileInfo::exists(staging))
+        QFile::remove(staging);
+    if (staging.isEmpty() || !file->rename(staging)) {
         if (!staging.isEmpty())
             QFile::remove(staging);
         invokeCallbackWithError(callback, EC_DOWNLOAD, QStringLiteral("Could not rename file."));

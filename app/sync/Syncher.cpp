@@ -1,0 +1,1234 @@
+#include "sync/Syncher.h"
+
+#include "connection/ISession.h"
+#include "core/AppLocations.h"
+#include "core/FileUtil.h"
+#include "core/TextUtil.h"
+#include "core/TimingReport.h"
+#include "database/FileObjectDao.h"
+#include "database/FileSafeDao.h"
+#include "database/SyncHistoryDao.h"
+#include "database/SyncSettingsDao.h"
+#include "sync/FilesafeRI.h"
+#include "sync/LocalFileOperations.h"
+#include "sync/SyncPlanner.h"
+#include "sync/SyncState.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+#include <QtDebug>
+
+#include <dirent.h>
+
+#include <algorithm>
+
+namespace {
+
+// Shared by every engine of the process: when events were last processed,
+// and the activity of the previous check.
+QElapsedTimer &progressTimer()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+int &previousActivity()
+{
+    static int activity = ProgressInfo::Activity_Idle;
+    return activity;
+}
+
+QString pathText(const QString &path)
+{
+    return escapeNonPrintable(path);
+}
+
+QString lastPathPart(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.last();
+}
+
+// A folder we could not list hides what is below it.
+bool canListFolder(const QString &path)
+{
+    DIR *dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return false;
+    ::closedir(dir);
+    return true;
+}
+
+template<typename T>
+Callback<T> bind(Syncher *engine, void (Syncher::*slot)(Result<T>))
+{
+    QPointer<Syncher> guard(engine);
+    return [guard, slot](const Result<T> &result) {
+        if (guard)
+            (guard.data()->*slot)(result);
+    };
+}
+
+} // namespace
+
+Syncher::Syncher(AppLocations *appLocations, FileObjectDao *fileObjectDao, SyncHistoryDao *syncHistoryDao,
+                 FileSafeDao *fileSafeDao, FilesafeRI *filesafeRI, SyncSettingsDao *syncSettingsDao,
+                 QObject *parent)
+    : QObject(parent)
+    , appLocations(appLocations)
+    , fileObjectDao(fileObjectDao)
+    , syncHistoryDao(syncHistoryDao)
+    , fileSafeDao(fileSafeDao)
+    , filesafeRI(filesafeRI)
+    , syncSettingsDao(syncSettingsDao)
+{
+    qRegisterMetaType<QList<SyncAction>>("QList<SyncAction>");
+    qRegisterMetaType<QList<SyncAction *>>("QList<SyncAction*>");
+    qDebug("Syncher: init %p", static_cast<void *>(this));
+    actionIterator = syncActionList.end();
+    loadPatternLists();
+    if (R9Session *session = qobject_cast<R9Session *>(filesafeRI ? filesafeRI->session() : nullptr))
+        connect(session, &R9Session::sessionTimeout, this, &Syncher::on_sessionTimeout);
+}
+
+Syncher::~Syncher()
+{
+    clearSyncActionObjects();
+    qDebug("Syncher::destroy %p", static_cast<void *>(this));
+}
+
+// ---------------------------------------------------------------- analysis
+
+bool Syncher::syncAnalyze(const SyncSetting &setting)
+{
+    qDebug("Syncher::syncAnalyze: syncsetting [s%d]: [%.4s]'%s':'%s' <-> '%s'", setting.id(),
+           qUtf8Printable(setting.safeType()), qUtf8Printable(pathText(setting.safeName())),
+           qUtf8Printable(pathText(setting.remoteDir())), qUtf8Printable(pathText(setting.localDir())));
+    historyEntry = syncHistoryDao->startSync();
+    syncSetting = setting;
+    clearProgressInfo();
+    progressInfo.safeName = setting.safeName();
+    progressInfo.safeType = setting.safeType();
+    qDebug("Syncher::syncAnalyze: initiate sync analysis [s%d]: [%.4s]'%s':'%s' <-> '%s'", setting.id(),
+           qUtf8Printable(setting.safeType()), qUtf8Printable(pathText(setting.safeName())),
+           qUtf8Printable(pathText(setting.remoteDir())), qUtf8Printable(pathText(setting.localDir())));
+    clearSyncActionObjects();
+    analyzeStep1();
+    return true;
+}
+
+void Syncher::analyzeStep1()
+{
+    qDebug("Syncher::analyzeStep1");
+    bool found = false;
+    const QList<FilesafeTO_v2> safes = fileSafeDao->getList();
+    for (const FilesafeTO_v2 &safe : safes) {
+        if (safe.safeId == syncSetting.safeId()) {
+            fileSafe = safe;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        qWarning("Syncher::analyzeStep1: filesafe [%.4s]'%s' not found", qUtf8Printable(syncSetting.safeType()),
+                 qUtf8Printable(pathText(syncSetting.safeName())));
+        emit syncAnalyzed(false, QStringLiteral("FileSafe does not exists."), QList<SyncAction>());
+        return;
+    }
+    qDebug("Syncher::analyzeStep1: filesafe [id:%s,type:%.4s]'%s' access mode: '%s'", qUtf8Printable(fileSafe.safeId),
+           qUtf8Printable(fileSafe.safeType), qUtf8Printable(pathText(fileSafe.safeName)),
+           qUtf8Printable(fileSafe.access));
+    qDebug("Syncher::analyzeStep1: filesafe [id:%s,type:%.4s]'%s' remote last event/mod: %s/%s setting: local last "
+           "event: %s",
+           qUtf8Printable(fileSafe.safeId), qUtf8Printable(fileSafe.safeType),
+           qUtf8Printable(pathText(fileSafe.safeName)), qUtf8Printable(fileSafe.lastEvent),
+           qUtf8Printable(fileSafe.lastMod), qUtf8Printable(syncSetting.syncedLastEvent()));
+
+    // An empty marker says nothing about the remote side, so it never
+    // stands for "unchanged".
+    if (!fileSafe.lastEvent.isEmpty() && fileSafe.lastEvent == syncSetting.syncedLastEvent()) {
+        progressInfo.processed = 0;
+        progressInfo.files = 0;
+        progressInfo.folders = 0;
+        progressInfo.remoteFiles = 0;
+        progressInfo.remoteFolders = 0;
+        QPointer<Syncher> self(this);
+        FileObjectHash last;
+        FileObjectHash local;
+        bool usable = true;
+        if (!loadLastStatus(last) || !self)
+            return;
+        if (!loadLocalStatus(local, usable) || !self)
+            return;
+        if (!usable)
+            return;
+        collectStatusInfoFinished(local, last, last);
+        return;
+    }
+    reportProgress(true, ProgressInfo::Activity_GetRemoteObjects_Started, QStringLiteral("Get filesafe information..."),
+                   nullptr);
+    getRemoteObjects();
+}
+
+void Syncher::getRemoteObjects()
+{
+    TimingReport::begin(QStringLiteral("Syncher - GetRemoteObjects"));
+    filesafeRI->getObjectInfo(syncSetting.safeId(), syncSetting.remoteDir(), 0, QStringLiteral("any"),
+                              bind<FilesafeObjectsTO_v2>(this, &Syncher::on_analyzeStep2Finished));
+    reportProgress(true, ProgressInfo::Activity_GetRemoteObjects_Started, QStringLiteral("Get remote information..."),
+                   nullptr);
+}
+
+void Syncher::failAnalysis(SyncAction::ActionStatus status, const QString &message, const FileObject *object)
+{
+    SyncAction action = createSyncAction(SyncAction::NoAction, status, true, message, object);
+    QPointer<Syncher> self(this);
+    if (!checkStopAndReportProgress(false, ProgressInfo::Activity_Error_Canceled, message, &action) || !self)
+        return;
+    emit syncAnalyzed(false, message, QList<SyncAction>{action});
+}
+
+void Syncher::on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result)
+{
+    if (stopRequested) {
+        abortSync();
+        return;
+    }
+    TimingReport::end(QStringLiteral("Syncher - GetRemoteObjects"));
+    ScopedTiming timing(QStringLiteral("Syncher::on_analyzeStep2Finished"));
+    QPointer<Syncher> self(this);
+
+    const FilesafeObjectsTO_v2 &objects = result.value();
+    qDebug("Syncher::on_analyzeStep2Finished: %d objects", objects.size());
+    setRemoteObjectCounts(objects);
+
+    if (!result.isOk()) {
+        if (!checkStopAndReportProgress(false, ProgressInfo::Activity_GetRemoteObjects_Finished,
+                                        QStringLiteral("Received remote information"), nullptr)
+            || !self)
+            return;
+        qWarning("Syncher::on_analyzeStep2Finished: Failed to analyze this sync setting: %s",
+                 qUtf8Printable(result.errorMessage()));
+        SyncAction action = createSyncAction(SyncAction::NoAction, SyncAction::ERR_GET_FILESFE_OBJECTS, true,
+                                             result.errorMessage(), nullptr);
+        if (!checkStopAndReportProgress(false, ProgressInfo::Activity_Error_Canceled, result.errorMessage(), &action)
+            || !self)
+            return;
+        if (result.errorCode() == EC_STATUS_10904)
+            syncSettingsDao->setRemoteState(syncSetting.id(), SyncSetting::REMOTE_MISSING);
+        emit syncAnalyzed(false, result.errorMessage(), QList<SyncAction>{action});
+        return;
+    }
+
+    if (!checkStopAndReportProgress(true, ProgressInfo::Activity_GetRemoteObjects_Finished,
+                                    QStringLiteral("Received remote information"), nullptr)
+        || !self)
+        return;
+    syncSettingsDao->setRemoteState(syncSetting.id(), SyncSetting::REMOTE_OK);
+    progressInfo.processed = 0;
+    progressInfo.files = 0;
+    progressInfo.folders = 0;
+    progressInfo.remoteFiles = 0;
+    progressInfo.remoteFolders = 0;
+    if (!checkStopAndReportProgress(true, ProgressInfo::Activity_CollectStatusInfo_Started,
+                                    QStringLiteral("Load remote status ..."), nullptr)
+        || !self)
+        return;
+
+    const QString remoteDir = QDir::cleanPath(syncSetting.remoteDir());
+    FileObjectHash remote;
+    for (const FilesafeObjectRecord &record : objects.objects) {
+        if (stopRequested) {
+            abortSync();
+            return;
+        }
+        FileObject object = record.toFileObject();
+        if (remoteDir == QDir::cleanPath(QLatin1Char('/') + object.getPath())) {
+            if (object.getObjectId() != syncSetting.rootFolderId()) {
+                syncSettingsDao->setRootFolderId(syncSetting.id(), object.getObjectId());
+                syncSetting.setRootFolderId(object.getObjectId());
+            }
+            continue;
+        }
+        if (remoteDir != QLatin1String("/") && !object.makeRelativeTo(syncSetting.remoteDir())) {
+            const QString text = QStringLiteral("Object path '%1' is not below base path '%2'")
+                                     .arg(object.getPath(), syncSetting.remoteDir());
+            qWarning("Syncher:on_analyzeStep2Finished: %s", qUtf8Printable(text));
+            failAnalysis(SyncAction::ERR_OBJECT_NOT_IN_BASE, text, &object);
+            return;
+        }
+        remote.insert(object.getPath(), object);
+        progressInfo.processed = remote.size();
+        if (object.isFile()) {
+            ++progressInfo.files;
+            ++progressInfo.remoteFiles;
+        } else if (object.isDir()) {
+            ++progressInfo.folders;
+            ++progressInfo.remoteFolders;
+        }
+        progressInfo.itemName = lastPathPart(object.getPath());
+        progressInfo.itemFolder = object.getPath();
+        if (!checkStopAndReportProgress(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
+                                        QStringLiteral("Load remote status ..."), nullptr)
+            || !self)
+            return;
+    }
+
+    FileObjectHash last;
+    FileObjectHash local;
+    bool usable = true;
+    if (!loadLastStatus(last) || !self)
+        return;
+    if (!loadLocalStatus(local, usable) || !self || !usable)
+        return;
+    collectStatusInfoFinished(local, last, remote);
+}
+
+bool Syncher::loadLastStatus(FileObjectHash &last)
+{
+    QPointer<Syncher> self(this);
+    if (!checkStopAndReportProgress(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
+                                    QStringLiteral("Load last status ..."), nullptr)
+        || !self) {
+        last.clear();
+        return false;
+    }
+    last = fileObjectDao->getList(syncSetting.id());
+    int files = 0;
+    int folders = 0;
+    for (auto it = last.cbegin(); it != last.cend(); ++it) {
+        if (it->isFile())
+            ++files;
+        else if (it->isDir())
+            ++folders;
+    }
+    progressInfo.files = progressInfo.lastFiles = files;
+    progressInfo.folders = progressInfo.lastFolders = folders;
+    return true;
+}
+
+bool Syncher::loadLocalStatus(FileObjectHash &local, bool &usable)
+{
+    QPointer<Syncher> self(this);
+    usable = true;
+    if (!checkStopAndReportProgress(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
+                                    QStringLiteral("Load local status ..."), nullptr)
+        || !self) {
+        local.clear();
+        return false;
+    }
+    // A folder that is gone or unreadable scans as empty; taken at its word
+    // it would delete everything on the service.
+    const QString base = syncSetting.localDir();
+    const QFileInfo info(base);
+    if (!info.exists() || !info.isDir() || !canListFolder(base)) {
+        usable = false;
+        const bool missing = !info.exists();
+        const QString message = missing ? QStringLiteral("Local folder '%1' does not exist").arg(base)
+                                        : QStringLiteral("Local folder '%1' is not readable").arg(base);
+        qWarning("Syncher::loadLocalStatus: %s", qUtf8Printable(pathText(message)));
+        failAnalysis(missing ? SyncAction::ERR_DIR_MISSING : SyncAction::ERR_FILE_NOT_READABLE, message, nullptr);
+        return true;
+    }
+    SyncState scanner;
+    bool ok = true;
+    local = scanner.scan(base, &ok);
+    if (!ok) {
+        usable = false;
+        const QString message = QStringLiteral("Local folder '%1' is not readable").arg(base);
+        failAnalysis(SyncAction::ERR_FILE_NOT_READABLE, message, nullptr);
+        return true;
+    }
+    unlistedLocalFolders.clear();
+    int files = 0;
+    int folders = 0;
+    for (auto it = local.cbegin(); it != local.cend(); ++it) {
+        if (it->isFile()) {
+            ++files;
+        } else if (it->isDir()) {
+            ++folders;
+            if (it->getDepth() < SyncState::maxDepth
+                && !canListFolder(base + QLatin1Char('/') + it->getDiskPath())) {
+                qWarning("Syncher::loadLocalStatus: cannot list folder '%s'", qUtf8Printable(pathText(it.key())));
+                unlistedLocalFolders.insert(it.key());
+            }
+        }
+    }
+    progressInfo.files = progressInfo.localFiles = files;
+    progressInfo.folders = progressInfo.localFolders = folders;
+    return true;
+}
+
+void Syncher::collectStatusInfoFinished(const FileObjectHash &local, const FileObjectHash &last,
+                                        const FileObjectHash &remote)
+{
+    qDebug("Syncher::collectStatusInfoFinished: local current: %d last: %d remote: %d", local.size(), last.size(),
+           remote.size());
+    QPointer<Syncher> self(this);
+    if (!checkStopAndReportProgress(true, ProgressInfo::Activity_CollectStatusInfo_Finished,
+                                    QStringLiteral("Objects status loaded."), nullptr)
+        || !self)
+        return;
+    if (stopRequested) {
+        abortSync();
+        return;
+    }
+    const QList<SyncAction> list = buildSyncActions(local, last, remote);
+    if (!self)
+        return;
+    if (stopRequested) {
+        abortSync();
+        return;
+    }
+    emit syncAnalyzed(true, QString(), list);
+}
+
+QStringList Syncher::collectAllPaths() const
+{
+    QSet<QString> paths;
+    paths.reserve(localStatus.size() + remoteStatus.size());
+    for (auto it = localStatus.cbegin(); it != localStatus.cend(); ++it)
+        paths.insert(it.key());
+    for (auto it = lastStatus.cbegin(); it != lastStatus.cend(); ++it)
+        paths.insert(it.key());
+    for (auto it = remoteStatus.cbegin(); it != remoteStatus.cend(); ++it)
+        paths.insert(it.key());
+    return QStringList(paths.cbegin(), paths.cend());
+}
+
+QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const FileObjectHash &last,
+                                            const FileObjectHash &remote)
+{
+    localStatus = local;
+    lastStatus = last;
+    remoteStatus = remote;
+    const QStringList paths = collectAllPaths();
+    qDebug("Syncher::buildSyncActions: syncsetting[s%d]: # of paths: %d", syncSetting.id(), paths.size());
+    progressInfo.processed = 0;
+    progressInfo.total = paths.size();
+    QPointer<Syncher> self(this);
+    if (!checkStopAndReportProgress(true, ProgressInfo::Activity_BuildSyncActions_Started,
+                                    QStringLiteral("Build to do list ..."), nullptr)
+        || !self)
+        return QList<SyncAction>();
+
+    SyncPlanner planner(syncSetting);
+    planner.setSilentExcludePatterns(silentExcludePatterns);
+    planner.setUnlistedLocalFolders(unlistedLocalFolders);
+
+    QList<SyncAction> list;
+    list.reserve(paths.size());
+    for (const QString &path : paths) {
+        if (stopRequested)
+            return QList<SyncAction>();
+        progressInfo.itemName = lastPathPart(path);
+        if (!checkStopAndReportProgress(true, ProgressInfo::Activity_BuildSyncActions_Progress,
+                                        QStringLiteral("Build to do list ..."), nullptr)
+            || !self)
+            return QList<SyncAction>();
+        ++progressInfo.processed;
+        SyncAction action = planner.planPath(path, localStatus, lastStatus, remoteStatus);
+        if (action.actionType == SyncAction::UpdateSyncState || action.actionType == SyncAction::RemoveSyncState)
+            updateSyncState(&action);
+        list.append(action);
+    }
+
+    int noAction = 0, undefinedType = 0, resolve = 0, undefinedStatus = 0, excluded = 0, tooLong = 0;
+    int warnings = 0, errors = 0;
+    for (const SyncAction &a : qAsConst(list)) {
+        noAction += a.actionType == SyncAction::NoAction;
+        undefinedType += a.actionType == SyncAction::ActionUndefined;
+        resolve += a.actionType == SyncAction::Resolve;
+        undefinedStatus += a.status == SyncAction::STATUS_UNDEFINED;
+        excluded += a.status == SyncAction::WARN_EXCLUDED_BY_NAME;
+        tooLong += a.status == SyncAction::WARN_FILE_NAME_TOO_LONG || a.status == SyncAction::WARN_DIR_NAME_TOO_LONG;
+        warnings += a.isWarning();
+        errors += a.isError();
+    }
+    qDebug("Syncher::buildSyncActions: actions total:%d noaction:%d act_undef:%d conflicts:%d to_resolve:%d "
+           "st_undef:%d st_skipped:%d st_excluded:%d st_nametoolong:%d st_warn:%d st_error:%d ",
+           list.size(), noAction, undefinedType, 0, resolve, undefinedStatus, 0, excluded, tooLong, warnings, errors);
+
+    SyncPlanner::sortForExecution(list);
+    initProgressTotals(list);
+    if (!checkStopAndReportProgress(true, ProgressInfo::Activity_BuildSyncActions_Finished,
+                                    QStringLiteral("To do list built."), nullptr)
+        || !self)
+        return QList<SyncAction>();
+    return list;
+}
+
+// ------------------------------------------------- progress and recorded state
+
+void Syncher::updateSyncState(SyncAction *a)
+{
+    enum Change { None, Write, Remove };
+    Change change = None;
+    bool expected = true;
+    const char *expectation = "STATUS_OK";
+    switch (a->actionType) {
+    case SyncAction::CreateLocalDir:
+    case SyncAction::CreateRemoteDir:
+    case SyncAction::DownloadFile:
+    case SyncAction::UploadFile:
+    case SyncAction::UpdateRemoteFile:
+        expected = a->status == SyncAction::STATUS_OK;
+        change = Write;
+        break;
+    case SyncAction::BackupDownloadFile:
+        expected = a->status == SyncAction::WARN_AUTO_RESOLVED;
+        expectation = "WARN_AUTO_RESOLVED";
+        change = Write;
+        break;
+    case SyncAction::UpdateSyncState:
+        expected = a->status == SyncAction::STATUS_TODO;
+        expectation = "STATUS_TODO";
+        change = Write;
+        break;
+    case SyncAction::RemoveSyncState:
+    case SyncAction::DeleteLocalFile:
+    case SyncAction::DeleteRemoteFile:
+    case SyncAction::DeleteLocalDir:
+    case SyncAction::DeleteRemoteDir:
+        expected = a->status == SyncAction::STATUS_OK || a->status == SyncAction::STATUS_TODO;
+        change = Remove;
+        break;
+    case SyncAction::UpdateLocalFile:
+        expected = false;
+        change = None;
+        expectation = nullptr;
+        break;
+    default:
+        if (!a->isError())
+            return;
+        expectation = nullptr;
+        expected = false;
+        break;
+    }
+
+    const QString path = a->getRelativePath();
+    if (change != None && expected) {
+        if (change == Write) {
+            const bool known = localStatus.value(path).isValid() || lastStatus.contains(path);
+            if (known)
+                fileObjectDao->remove(path, syncSetting.id());
+            fileObjectDao->store(a->toFileObject(), syncSetting.id());
+            if (a->actionType == SyncAction::UpdateSyncState)
+                a->setExecuted(SyncAction::STATUS_OK, QString());
+        } else {
+            fileObjectDao->remove(path, syncSetting.id());
+        }
+    } else if (expectation) {
+        qWarning("Syncher::updateSyncState: expected %s; shoid:%lld action:%s status:%s path: '%s'", expectation,
+                 (long long)a->shoId, qUtf8Printable(a->getActionTypeName(true)),
+                 qUtf8Printable(a->getActionStatusName(true)), qUtf8Printable(pathText(path)));
+    }
+
+    if (a->status == SyncAction::STATUS_UNDEFINED) {
+        qWarning("Syncher::updateSyncState: unexpected STATUS_UNDEFINED; shoid:%lld action:%s status:%s path: '%s'",
+                 (long long)a->shoId, qUtf8Printable(a->getActionTypeName(true)),
+                 qUtf8Printable(a->getActionStatusName(true)), qUtf8Printable(pathText(path)));
+        return;
+    }
+    if (a->shoId > 0) {
+        if (!syncHistoryDao->updateSyncHistoryObject(*a, historyEntry.id()))
+            qWarning("Syncher::updateSyncState: failed to update sync history object: shoid:%lld histid:%lld",
+                     (long long)a->shoId, (long long)historyEntry.id());
+    } else {
+        a->shoId = syncHistoryDao->storeSyncHistoryObject(*a, historyEntry.id());
+    }
+}
+
+void Syncher::reportProgress(bool ok, int activity, const QString &text, SyncAction *action)
+{
+    progressInfo.activity = ProgressInfo::Activity(activity);
+    progressInfo.message = text;
+    if (action) {
+        progressInfo.syncAction = *action;
+        progressInfo.safeName = action->safeName;
+        progressInfo.safeType = action->safeType;
+        progressInfo.remoteDir = action->remoteBaseDir;
+        progressInfo.localDir = action->localBaseDir;
+    }
+    emit syncProgress(ok, progressInfo);
+}
+
+bool Syncher::checkStopAndReportProgress(bool ok, int activity, const QString &text, SyncAction *action)
+{
+    reportProgress(ok, activity, text, action);
+    QElapsedTimer &timer = progressTimer();
+    if (!timer.isValid())
+        timer.start();
+    const bool changed = activity != previousActivity();
+    if (changed || timer.elapsed() > 500) {
+        QPointer<Syncher> self(this);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!self) {
+            qWarning("Syncher was deleted in the event loop!");
+            return false;
+        }
+        if (stopRequested) {
+            qWarning("Syncher::Request to stop from the event loop!");
+            deleteLater();
+            return false;
+        }
+        timer.restart();
+    }
+    if (changed) {
+        QThread::msleep(100);
+        previousActivity() = activity;
+    }
+    return true;
+}
+
+void Syncher::clearProgressInfo()
+{
+    progressInfo.clear();
+}
+
+void Syncher::initProgressTotals(const QList<SyncAction> &actions)
+{
+    progressInfo.resetActionCounts();
+    for (const SyncAction &a : actions)
+        progressInfo.addActionToCounts(a);
+}
+
+void Syncher::updateProgressCounts()
+{
+    progressInfo.resetActionCounts();
+    for (SyncAction *a : qAsConst(syncActionList))
+        progressInfo.addActionToCounts(*a);
+}
+
+void Syncher::addToProgressCounts(SyncAction *action)
+{
+    if (action)
+        progressInfo.addActionToCounts(*action);
+}
+
+void Syncher::setRemoteObjectCounts(const FilesafeObjectsTO_v2 &objects)
+{
+    progressInfo.processed = progressInfo.total = objects.size();
+    progressInfo.files = objects.countByType(QStringLiteral("f"));
+    progressInfo.folders = objects.countByType(QStringLiteral("d"));
+}
+
+SyncAction Syncher::createSyncAction(SyncAction::ActionType type, SyncAction::ActionStatus status, bool executed,
+                                     const QString &message, const FileObject *object)
+{
+    SyncAction action;
+    action.actionType = type;
+    if (!syncSetting.isNull())
+        action.setSyncSetting(syncSetting);
+    if (object && object->isValid())
+        action.setFileObject(*object);
+    if (executed)
+        action.setExecuted(status, message);
+    else
+        action.status = status;
+    return action;
+}
+
+// --------------------------------------------------------------- execution
+
+bool Syncher::syncExecute(QList<SyncAction> actions)
+{
+    qDebug("Syncher::syncExecute: actions:%d todo:%d errors:%d", actions.size(), SyncAction::countToDo(actions),
+           SyncAction::countErrors(actions));
+    clearProgressInfo();
+    initProgressTotals(actions);
+    QPointer<Syncher> self(this);
+    if (!checkStopAndReportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Started,
+                                    QStringLiteral("Synchronizing ..."), nullptr)
+        || !self)
+        return false;
+    clearSyncActionObjects();
+    if (SyncAction::countToDo(actions) > 0 || SyncAction::countErrors(actions) > 0) {
+        for (const SyncAction &a : qAsConst(actions)) {
+            if (a.actionType != SyncAction::NoAction || a.isError())
+                syncActionList.append(new SyncAction(a));
+        }
+        qDebug("Syncher::syncExecute: sync actions to process or errors to report: %d", syncActionList.size());
+        for (int i = 0; i < syncActionList.size(); ++i)
+            qDebug("Syncher::syncExecute: sa[%d]: '%s'", i, qUtf8Printable(pathText(syncActionList.at(i)->name)));
+        startExecution();
+    } else {
+        qDebug("Syncher::syncExecute: no actions to do or errors to report");
+        updateProgressCounts();
+        reportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Finished, QStringLiteral("Up to date."),
+                       nullptr);
+        finishSync();
+    }
+    return true;
+}
+
+void Syncher::startExecution()
+{
+    actionIterator = syncActionList.begin();
+    executeNextAction();
+}
+
+bool Syncher::isLocalTargetInside(const SyncAction &a) const
+{
+    if (!SyncPlanner::isSafeRelativePath(a.getRelativePath()))
+        return false;
+    // Through a linked folder a write could still land outside.
+    const QString base = QFileInfo(a.localBaseDir).canonicalFilePath();
+    const QString parent = QFileInfo(a.getLocalDirPath()).canonicalFilePath();
+    if (base.isEmpty() || parent.isEmpty())
+        return true;
+    return parent == base || parent.startsWith(base + QLatin1Char('/'));
+}
+
+void Syncher::executeNextAction()
+{
+    qDebug("Syncher::executeNextAction: loop over %d actions", syncActionList.size());
+    QPointer<Syncher> self(this);
+    for (;;) {
+        if (actionIterator == syncActionList.end()) {
+            qDebug("Syncher::executeNextAction: no more actions to execute");
+            updateProgressCounts();
+            if (checkStopAndReportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Finished,
+                                           QStringLiteral("Synchronizing files and folders ..."), nullptr)
+                && self)
+                finishSync();
+            return;
+        }
+        if (stopRequested) {
+            abortSync();
+            return;
+        }
+        SyncAction *a = *actionIterator;
+        ++actionIterator;
+
+        const bool passOver = (!a->isError()
+                               && (a->actionType == SyncAction::NoAction || a->actionType == SyncAction::UpdateSyncState
+                                   || a->actionType == SyncAction::RemoveSyncState))
+                              || a->executed || a->requestPending;
+        if (passOver) {
+            a->setExecuted(SyncAction::STATUS_OK, QString());
+            continue;
+        }
+
+        progressInfo.itemName = a->name;
+        progressInfo.itemFolder = a->relativeDir;
+        progressInfo.actionTypeName = a->getActionTypeName(false);
+        progressInfo.actionType = a->actionType;
+        updateProgressCounts();
+        if (!checkStopAndReportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Progress,
+                                        QStringLiteral("Synchronizing files and folders ..."), a)
+            || !self)
+            return;
+
+        const QString relPath = a->getRelativePath();
+        if (a->actionType != SyncAction::NoAction && a->actionType != SyncAction::UpdateSyncState
+            && a->actionType != SyncAction::RemoveSyncState)
+            qDebug("Syncher::executeNextAction: %s path='%s' name='%s'", qUtf8Printable(a->getActionTypeName(true)),
+                   qUtf8Printable(pathText(a->relativeDir)), qUtf8Printable(pathText(a->name)));
+
+        bool proceed = true;
+        const bool excluded = !isPathAllowed(relPath, excludePatterns);
+        if (excluded) {
+            a->addReason(QStringLiteral("(X) skip (exclude)"));
+            qDebug("Syncher::executeNextAction: %s: '%s'", qUtf8Printable(a->reason), qUtf8Printable(pathText(relPath)));
+            a->skipped = true;
+        }
+        if (!isNameLengthValid(a->name, a->objectType)) {
+            a->addReason(QStringLiteral("(X) skip (name size)"));
+            qDebug("Syncher::executeNextAction: %s: '%s'", qUtf8Printable(a->reason), qUtf8Printable(pathText(relPath)));
+            a->skipped = true;
+        }
+
+        struct Rule {
+            const char *skipMessage;
+            SyncAction::ActionStatus tooLong;
+            QChar letter;
+            SyncAction::ActionStatus denied;
+            const char *deniedMessage;
+            bool local;
+        };
+        Rule rule{nullptr, SyncAction::STATUS_UNDEFINED, QChar(), SyncAction::STATUS_UNDEFINED, nullptr, false};
+        switch (a->actionType) {
+        case SyncAction::CreateLocalDir:
+            rule = {"Create folder skipped", SyncAction::WARN_DIR_NAME_TOO_LONG, QChar(), SyncAction::STATUS_UNDEFINED,
+                    nullptr, true};
+            break;
+        case SyncAction::CreateRemoteDir:
+            rule = {"Create folder skipped", SyncAction::WARN_DIR_NAME_TOO_LONG, QLatin1Char('c'),
+                    SyncAction::ERR_REMOTE_DIR_CREATE_DENIED, "Create folder denied", false};
+            break;
+        case SyncAction::DownloadFile:
+            rule = {"Download skipped", SyncAction::WARN_FILE_NAME_TOO_LONG, QLatin1Char('r'),
+                    SyncAction::ERR_FILE_DOWNLOAD_DENIED, "Download denied", true};
+            break;
+        case SyncAction::UploadFile:
+            rule = {"Upload skipped", SyncAction::WARN_FILE_NAME_TOO_LONG, QLatin1Char('c'),
+                    SyncAction::ERR_FILE_UPLOAD_DENIED, "Upload denied", false};
+            break;
+        case SyncAction::UpdateRemoteFile:
+            rule = {"Upload skipped", SyncAction::WARN_FILE_NAME_TOO_LONG, QLatin1Char('u'),
+                    SyncAction::ERR_FILE_UPLOAD_DENIED, "Upload denied", false};
+            break;
+        case SyncAction::DeleteLocalFile:
+            rule = {"Delete file skipped", SyncAction::WARN_FILE_NAME_TOO_LONG, QChar(), SyncAction::STATUS_UNDEFINED,
+                    nullptr, true};
+            break;
+        case SyncAction::DeleteRemoteFile:
+            rule = {"Delete file skipped", SyncAction::WARN_FILE_NAME_TOO_LONG, QLatin1Char('d'),
+                    SyncAction::ERR_REMOTE_FILE_DELETE_DENIED, "Delete file denied", false};
+            break;
+        case SyncAction::DeleteLocalDir:
+            rule = {"Delete folder skipped", SyncAction::WARN_DIR_NAME_TOO_LONG, QChar(), SyncAction::STATUS_UNDEFINED,
+                    nullptr, true};
+            break;
+        case SyncAction::DeleteRemoteDir:
+            rule = {"Delete folder skipped", SyncAction::WARN_DIR_NAME_TOO_LONG, QLatin1Char('d'),
+                    SyncAction::ERR_REMOTE_DIR_DELETE_DENIED, "Delete folder denied", false};
+            break;
+        case SyncAction::BackupDownloadFile:
+            rule = {"Download skipped", SyncAction::WARN_FILE_NAME_TOO_LONG, QLatin1Char('r'),
+                    SyncAction::ERR_FILE_DOWNLOAD_DENIED, "Download denied", true};
+            break;
+        default:
+            break;
+        }
+
+        bool startedRemote = false;
+        if (a->actionType == SyncAction::ActionUndefined) {
+            qDebug("Syncher::executeNextAction: action is 'ActionUndefined': set to executed");
+            a->setExecuted(SyncAction::STATUS_OK, QString());
+        } else if (a->actionType == SyncAction::NoAction) {
+            qDebug("Syncher::executeNextAction: action is 'NoAction' (failed:%s); set to executed", "yes");
+            a->setExecuted(a->status, a->getActionStatusText());
+        } else if (rule.skipMessage) {
+            ++progressInfo.processed;
+            if (a->skipped) {
+                a->setExecuted(excluded ? SyncAction::WARN_EXCLUDED_BY_NAME : rule.tooLong,
+                               QString::fromLatin1(rule.skipMessage));
+                proceed = false;
+            } else if (!rule.letter.isNull() && !fileSafe.access.contains(rule.letter)) {
+                a->setExecuted(rule.denied, QString::fromLatin1(rule.deniedMessage));
+                proceed = false;
+            } else if (rule.local && !isLocalTargetInside(*a)) {
+                a->setExecuted(a->objectType == QLatin1String("d") ? SyncAction::ERR_FOLDER_BAD_NAME
+                                                                    : SyncAction::ERR_FILE_BAD_NAME,
+                               QStringLiteral("Path leaves the synchronised folder: '%1'").arg(a->getLocalPath()));
+                proceed = false;
+            } else {
+                switch (a->actionType) {
+                case SyncAction::CreateLocalDir:
+                    proceed = LocalFileOperations::execCreateLocalDir(*a);
+                    progressInfo.localFoldersCreated += proceed;
+                    break;
+                case SyncAction::DeleteLocalFile:
+                    proceed = LocalFileOperations::execDeleteLocalFile(*a);
+                    progressInfo.localFilesDeleted += proceed;
+                    break;
+                case SyncAction::DeleteLocalDir:
+                    proceed = LocalFileOperations::execDeleteLocalDir(*a);
+                    progressInfo.localFoldersDeleted += proceed;
+                    break;
+                case SyncAction::BackupDownloadFile:
+                    proceed = LocalFileOperations::execBackupLocalFile(*a);
+                    if (proceed) {
+                        // The local version is now a conflicted copy. Until the
+                        // remote version has arrived the path is unknown, so a
+                        // failed or stopped download is fetched again next run
+                        // instead of being taken for a local deletion.
+                        fileObjectDao->remove(relPath, syncSetting.id());
+                        lastStatus.remove(relPath);
+                        startDownload(a);
+                        startedRemote = true;
+                    }
+                    break;
+                case SyncAction::DownloadFile:
+                    startDownload(a);
+                    startedRemote = true;
+                    break;
+                case SyncAction::UploadFile:
+                case SyncAction::UpdateRemoteFile:
+                    startUpload(a);
+                    startedRemote = true;
+                    break;
+                case SyncAction::CreateRemoteDir:
+                    startRemoteCreateDir(a);
+                    startedRemote = true;
+                    break;
+                case SyncAction::DeleteRemoteFile:
+                    startRemoteDeleteFile(a, fileSafe.hasTrash);
+                    startedRemote = true;
+                    break;
+                case SyncAction::DeleteRemoteDir:
+                    startRemoteDeleteDir(a, fileSafe.hasTrash);
+                    startedRemote = true;
+                    break;
+                default:
+                    break;
+                }
+                if (!self)
+                    return;
+            }
+        }
+
+        if (!proceed)
+            qWarning("Syncher::executeNextAction: Exec failed: action:%s status:%s path:'%s' msg:'%s'",
+                     qUtf8Printable(a->getActionTypeName(true)), qUtf8Printable(a->getActionStatusName(true)),
+                     qUtf8Printable(pathText(relPath)), qUtf8Printable(a->execErrMsg));
+        const bool remoteType = rule.skipMessage && a->isRemoteAction();
+        if (remoteType) {
+            if (proceed && startedRemote) {
+                // An answer that came at once has already been recorded and
+                // the loop went on from its completion.
+                if (a->requestPending)
+                    qDebug("Syncher::executeNextAction: Pending remote exec: action:%s status:%s path:'%s'",
+                           qUtf8Printable(a->getActionTypeName(true)), qUtf8Printable(a->getActionStatusName(true)),
+                           qUtf8Printable(pathText(relPath)));
+                return;
+            }
+            if (!proceed)
+                qWarning("Syncher::executeNextAction: Exec remote failed: action:%s status:%s path:'%s' msg:'%s'",
+                         qUtf8Printable(a->getActionTypeName(true)), qUtf8Printable(a->getActionStatusName(true)),
+                         qUtf8Printable(pathText(relPath)), qUtf8Printable(a->execErrMsg));
+        } else if (proceed) {
+            qDebug("Syncher::executeNextAction: Exec local: action:%s status:%s path:'%s'",
+                   qUtf8Printable(a->getActionTypeName(true)), qUtf8Printable(a->getActionStatusName(true)),
+                   qUtf8Printable(pathText(relPath)));
+        } else {
+            qWarning("Syncher::executeNextAction: Exec local failed: action:%s status:%s path:'%s' msg:'%s'",
+                     qUtf8Printable(a->getActionTypeName(true)), qUtf8Printable(a->getActionStatusName(true)),
+                     qUtf8Printable(pathText(relPath)), qUtf8Printable(a->execErrMsg));
+        }
+
+        updateSyncState(a);
+        updateProgressCounts();
+        if (!checkStopAndReportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Progress,
+                                        QStringLiteral("Synchronizing files and folders ..."), a)
+            || !self)
+            return;
+        emit syncExecutedOne(a->isDone(), a->execErrMsg, *a);
+        if (!self)
+            return;
+    }
+}
+
+SyncAction *Syncher::currentAction()
+{
+    if (stopRequested) {
+        abortSync();
+        return nullptr;
+    }
+    return pendingAction;
+}
+
+QString Syncher::destinationFolderId(const SyncAction &a)
+{
+    if (a.relativeDir.isEmpty())
+        return syncSetting.rootFolderId();
+    return fileObjectDao->get(a.relativeDir, syncSetting.id()).getObjectId();
+}
+
+void Syncher::startRemoteDeleteFile(SyncAction *a, bool toTrash)
+{
+    a->requestPending = true;
+    pendingAction = a;
+    filesafeRI->trashFile(a->objectId, toTrash, bind<Nothing>(this, &Syncher::on_remoteDeleteFileFinished));
+}
+
+void Syncher::startRemoteDeleteDir(SyncAction *a, bool toTrash)
+{
+    a->requestPending = true;
+    pendingAction = a;
+    filesafeRI->trashFolder(a->objectId, toTrash, bind<Nothing>(this, &Syncher::on_remoteDeleteDirFinished));
+}
+
+void Syncher::startDownload(SyncAction *a)
+{
+    a->requestPending = true;
+    pendingAction = a;
+    QPointer<Syncher> guard(this);
+    filesafeRI->downloadFile(
+        a->objectId, a->getLocalPath(), a->remoteSize, bind<qint64>(this, &Syncher::on_downloadFileFinished),
+        [guard](qint64 done, qint64 total) {
+            if (guard)
+                guard->on_downloadFileProgress(done, total);
+        },
+        a->remoteChecksum);
+}
+
+void Syncher::startUpload(SyncAction *a)
+{
+    a->requestPending = true;
+    pendingAction = a;
+    const QString destination = destinationFolderId(*a);
+    const QString objectId = a->actionType == SyncAction::UpdateRemoteFile ? a->objectId : QString();
+    QPointer<Syncher> guard(this);
+    filesafeRI->sendRemoteFileAction(objectId, a->getLocalPath(), destination,
+                                     bind<FilesafeObjectsTO_v2>(this, &Syncher::on_uploadFileFinished),
+                                     [guard](qint64 done, qint64 total) {
+                                         if (guard)
+                                             guard->on_uploadFileProgress(done, total);
+                                     });
+}
+
+void Syncher::startRemoteCreateDir(SyncAction *a)
+{
+    a->requestPending = true;
+    pendingAction = a;
+    filesafeRI->createFolder(destinationFolderId(*a), a->name,
+                             bind<FilesafeObjectsTO_v2>(this, &Syncher::on_remoteCreateDirFinished));
+}
+
+void Syncher::completeRemoteAction(SyncAction *a, bool ok, const QString &text, bool check)
+{
+    QPointer<Syncher> self(this);
+    pendingAction = nullptr;
+    updateSyncState(a);
+    updateProgressCounts();
+    if (check) {
+        if (!checkStopAndReportProgress(ok, ProgressInfo::Activity_ProcessSyncActions_Progress, text, a) || !self)
+            return;
+    } else {
+        reportProgress(ok, ProgressInfo::Activity_ProcessSyncActions_Progress, text, a);
+        if (!self)
+            return;
+    }
+    emit syncExecutedOne(a->isDone(), a->execErrMsg, *a);
+    if (!self)
+        return;
+    executeNextAction();
+}
+
+void Syncher::on_remoteDeleteFileFinished(EmptyResult result)
+{
+    SyncAction *a = currentAction();
+    if (!a)
+        return;
+    if (result.isOk()) {
+        qDebug("Syncher::on_remoteDeleteFileFinished: file delete ok.");
+        a->setExecuted(SyncAction::STATUS_OK, QString());
+        ++progressInfo.remoteFilesDeleted;
+    } else {
+        qWarning("Syncher::on_remoteDeleteFileFinished: file delete error: %s", qUtf8Printable(result.errorMessage()));
+        a->setExecuted(SyncAction::ERR_REMOTE_FILE_DELETE,
+                       QStringLiteral("Unable to delete file: '%1'").arg(a->getRemotePath()));
+    }
+    completeRemoteAction(a, result.isOk(), QStringLiteral("Delete remote files ..."), true);
+}
+
+void Syncher::on_remoteDeleteDirFinished(EmptyResult result)
+{
+    SyncAction *a = currentAction();
+    if (!a)
+        return;
+    qDebug("Syncher::on_remoteDeleteDirFinished: %s", result.isOk() ? "ok" : "error");
+    if (result.isOk()) {
+        qDebug("Syncher::on_remoteDeleteDirFinished: delete folder ok.");
+        a->setExecuted(SyncAction::STATUS_OK, QString());
+        ++progressInfo.remoteFoldersDeleted;
+    } else {
+        qWarning("Syncher::on_remoteDeleteDirFinished: folder delete error: %s", qUtf8Printable(result.errorMessage()));
+        a->setExecuted(SyncAction::ERR_REMOTE_DIR_DELETE,
+                       QStringLiteral("Unable to delete remote folder: '%1'").arg(a->getRemotePath()));
+    }
+    completeRemoteAction(a, result.isOk(), QStringLiteral("Delete remote folders ..."), true);
+}
+
+void Syncher::on_remoteCreateDirFinished(Result<FilesafeObjectsTO_v2> result)
+{
+    SyncAction *a = currentAction();
+    if (!a)
+        return;
+    qDebug("Syncher::on_remoteCreateDirFinished: %s", result.isOk() ? "ok" : "error");
+    // The answer must name the new folder, or files below it would have no
+    // destination.
+    const bool ok = result.isOk() && result.value().size() == 1;
+    if (ok) {
+        const FilesafeObjectRecord &created = result.value().objects.first();
+        qDebug("Syncher::on_remoteCreateDirFinished: create folder ok: '%s'", qUtf8Printable(pathText(created.path)));
+        a->objectId = created.objectId;
+        a->setExecuted(SyncAction::STATUS_OK, QString());
+        ++progressInfo.remoteFoldersCreated;
+    } else {
+        qWarning("Syncher::on_remoteCreateDirFinished: create dir error: %s",
+                 qUtf8Printable(result.isOk() ? QStringLiteral("answer holds %1 objects").arg(result.value().size())
+                                              : result.errorMessage()));
+        a->setExecuted(SyncAction::ERR_REMOTE_DIR_CREATE,
+                       QStringLiteral("Unable to create folder: '%1'").arg(a->getRemotePath()));
+    }
+    completeRemoteAction(a, ok, QStringLiteral("Create remote folders ..."), true);
+}
+
+void Syncher::on_downloadFileFinished(Result<qint64> result)
+{
+    SyncAction *a = currentAction();
+    if (!a)
+        return;
+    bool ok = false;
+    if (result.isOk() && result.value() == a->remoteSize) {
+        qDebug("Syncher::on_downloadFileFinished: file download ok (%lld bytes)", (long long)result.value());
+        if (a->actionType == SyncAction::BackupDownloadFile)
+            a->setExecuted(SyncAction::WARN_AUTO_RESOLVED, QStringLiteral("Local backup file created"));
+        else
+            a->setExecuted(SyncAction::STATUS_OK, QString());
+        a->setLocalSize(-1);
+        a->setLocalMtime(QDateTime());
+        a->localChecksum.clear();
+        a->setLocalChecksum(QString());
+        progressInfo.bytesTransferred = result.value();
+        progressInfo.bytesDownloaded += result.value();
+        ++progressInfo.filesDownloaded;
+        ok = true;
+    } else if (result.isOk()) {
+        qWarning("Syncher::on_downloadFileFinished: Error: %s size mismatch expected: %lld received: %lld",
+                 qUtf8Printable(result.errorMessage()), (long long)a->remoteSize, (long long)result.value());
+        a->setExecuted(SyncAction::ERR_FILE_DOWNLOAD,
+                       QStringLiteral("Failed to download correctly: '%1'").arg(a->getRemotePath()));
+    } else {
+        qWarning("Syncher::on_downloadFileFinished: Error: %s", qUtf8Printable(result.errorMessage()));
+        a->setExecuted(SyncAction::ERR_FILE_DOWNLOAD,
+                       QStringLiteral("Failed to download file: '%1'").arg(a->getRemotePath()));
+    }
+    completeRemoteAction(a, ok, QStringLiteral("Downloading ..."), false);
+}
+
+void Syncher::on_uploadFileFinished(Result<FilesafeObjectsTO_v2> result)
+{
+    SyncAction *a = currentAction();
+    if (!a)
+        return;
+    bool ok = false;
+    if (result.isOk() && result.value().size() == 1) {
+        const FilesafeObjectRecord &o = result.value().objects.first();
+        qDebug("Syncher::on_uploadFileFinished: file upload ok. size: %lld checksum: '%s' file: '%s'",
+               (long long)o.size, qUtf8Printable(o.checksum), qUtf8Printable(pathText(o.path)));
+        // What the service stored must be what was sent; otherwise the
+        // recorded state would claim both sides agree when they do not.
+        QString mismatch;
+        if (o.size != a->localSize) {
+            qWarning("Syncher::on_uploadFileFinished: returned size does not match local size");
+            mismatch = QStringLiteral("size %1, local %2").arg(o.size).arg(a->localSize);
+        }
+        if (FileUtil::isEmptyCheckSum(o.checksum)) {
+            qWarning("Syncher::on_uploadFileFinished: returned checksum is empty");
+        } else {
+            QString local = a->localChecksum;
+            if (local.isEmpty() || !FileUtil::isSameCheckSumAlgorithm(local, o.checksum))
+                local = FileUtil::calculateCheckSumByName(FileUtil::checkSumAlgorithm(o.checksum), a->getLocalPath());
+            if (!local.isEmpty() && local != o.checksum) {
+                qWarning("Syncher::on_uploadFileFinished: returned checksum does not match local checksum (local: '%s' "
+                         "remote: '%s')",
+                         qUtf8Printable(local), qUtf8Printable(o.checksum));
+                mismatch = QStringLiteral("checksum differs");
+            }
+        }
+        if (mismatch.isEmpty()) {
+            a->setRemoteMtime(parseServerDateTime(o.mtime));
+            a->setRemoteSize(o.size);
+            a->setRemoteChecksum(o.checksum);
+            a->localChecksum.clear();
+            a->setLocalChecksum(QString());
+            a->objectId = o.objectId;
+            progressInfo.bytesTransferred = a->localSize;
+            progressInfo.bytesUploaded += a->localSize;
+            ++progressInfo.filesUploaded;
+            a->setExecuted(SyncAction::STATUS_OK, QString());
+            ok = true;
+        } else {
+            a->setExecuted(SyncAction::ERR_FILE_UPLOAD,
+                           QStringLiteral("Failed to upload correctly: '%1' (%2)").arg(a->getRemotePath(), mismatch));
+        }
+    } else if (result.isOk()) {
+        qWarning("Syncher::on_uploadFileFinished: Error: answer holds %d objects", result.value().size());
+        a->setExecuted(SyncAction::ERR_FILE_UPLOAD, QStringLiteral("Failed to upload file: '%1'").arg(a->getRemotePath()));
+    } else {
+        qWarning("Syncher::on_uploadFileFinished: Error: %s", qUtf8Printable(result.errorMessage()));
+        SyncAction::ActionStatus status = SyncAction::ERR_FILE_UPLOAD;
+        switch (result.errorCode()) {
+        case EC_STATUS_10907:
+            status = SyncAction::ERR_QUOTA_EXCEEDED;
+            break;
+        case EC_STATUS_10910:
+            status = SyncAction::ERR_NO_MODULE;
+            break;
+        case EC_STATUS_10911:
+            status = SyncAction::ERR_DEST_NOT_FOUND;
+            break;
+        case EC_UPLOAD_OPEN:
+            status = SyncAction::ERR_FILE_NOT_READABLE;
+            break;
+        default:
+            break;
+        }
+        a->setExecuted(status, QStringLiteral("Failed to upload file: '%1'").arg(a->getRemotePath()));
+        if (result.errorCode() == EC_STATUS_10907) {
+            QPointer<Syncher> self(this);
+            emit quotaExceeded(*a);
+            if (!self)
+                return;
+        }
+    }
+    completeRemoteAction(a, ok, QStringLiteral("Uploading ..."), false);
+}
+
+void Syncher::on_downloadFileProgress(qlonglong bytesReceived, qlonglong bytesTotal)
+{
+    SyncAction *a = currentAction();
+    if (!a)
+        return;
+    progressInfo.bytesTransferred = bytesReceived;
+    progressInfo.bytesToTransfer = bytesTotal;
+    reportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Progress, QStringLiteral("Downloading ..."), a);
+}
+
+void Syncher::on_uploadFileProgress(qlonglong bytesSent, qlonglong bytesTotal)
+{
+    if (bytesSent == 0 && bytesTotal == 0)
+        return;
+    SyncAction *a = currentAction();
+    if (!a)
+        return;
+    progressInfo.bytesTransferred = bytesSent;
+    progressInfo.bytesToTransfer = bytesTotal;
+    reportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Progress, QStringLiteral("Uploading ..."), a);
+}
+
+void Syncher::on_sessionTimeout(R9Session::SessionState errCode, ErrorCode netErrCode)
+{
+    qDebug("Syncher::on_sessionTimeout: errCode=%d netErrCode=%d", int(errCode), int(netErrCode));
+    emit sessionTimeout(errCode, netErrCode);
+}
+
+void Syncher::requestToStop()
+{
+    qDebug("Syncher::requestToStop");
+    stopRequested = true;
+    if (filesafeRI && filesafeRI->session())
+        emit filesafeRI->session()->abort();
+}
+
+void Syncher::finishSync()
+{
+    const QString marker = progressInfo.failed > 0 ? QString() : fileSafe.lastEvent;
+    syncSettingsDao->setLastSync(syncSetting.id(), marker);
+    syncHistoryDao->finishSync(historyEntry.id());
+    emit syncExecutedAll(progressInfo.total, progressInfo.processed, progressInfo.failed, syncActionList);
+}
+
+void Syncher::abortSync()
+{
+    syncSettingsDao->setLastSync(syncSetting.id(), QString());
+    syncHistoryDao->cancelSync(historyEntry.id());
+    deleteLater();
+}
+
+void Syncher::clearSyncActionObjects()
+{
+    for (SyncAction *a : qAsConst(syncActionList))
+        a->deleteLater();
+    syncActionList.clear();
+    actionIterator = syncActionList.end();
+    pendingAction = nullptr;
+}

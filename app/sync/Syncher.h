@@ -1,0 +1,130 @@
+#pragma once
+
+#include "connection/EmptyResult.h"
+#include "connection/ErrorCode.h"
+#include "connection/R9Session.h"
+#include "connection/Result.h"
+#include "database/FileObject.h"
+#include "database/FilesafeTO_v2.h"
+#include "database/SyncHistoryEntry.h"
+#include "database/SyncSetting.h"
+#include "sync/ExclusionRules.h"
+#include "sync/FilesafeObjectsTO_v2.h"
+#include "sync/ProgressInfo.h"
+#include "sync/SyncAction.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class AppLocations;
+class FileObjectDao;
+class FileSafeDao;
+class FilesafeRI;
+class SyncHistoryDao;
+class SyncSettingsDao;
+
+// The sync engine of one sync setting at a time: analyses the setting into
+// one action per path, then executes the actions one after another.
+class Syncher : public QObject, public ExclusionRules
+{
+    Q_OBJECT
+public:
+    Syncher(AppLocations *appLocations, FileObjectDao *fileObjectDao, SyncHistoryDao *syncHistoryDao,
+            FileSafeDao *fileSafeDao, FilesafeRI *filesafeRI, SyncSettingsDao *syncSettingsDao,
+            QObject *parent = nullptr);
+    ~Syncher() override;
+
+    bool syncAnalyze(const SyncSetting &setting);
+    bool syncExecute(QList<SyncAction> actions);
+    void requestToStop();
+    void abortSync();
+    void clearSyncActionObjects();
+
+    QList<SyncAction> buildSyncActions(const FileObjectHash &local, const FileObjectHash &last,
+                                       const FileObjectHash &remote);
+    QStringList collectAllPaths() const;
+
+    void updateSyncState(SyncAction *action);
+    void reportProgress(bool ok, int activity, const QString &text, SyncAction *action);
+    bool checkStopAndReportProgress(bool ok, int activity, const QString &text, SyncAction *action);
+    void clearProgressInfo();
+    void initProgressTotals(const QList<SyncAction> &actions);
+    void updateProgressCounts();
+    void addToProgressCounts(SyncAction *action);
+    void setRemoteObjectCounts(const FilesafeObjectsTO_v2 &objects);
+    SyncAction createSyncAction(SyncAction::ActionType type, SyncAction::ActionStatus status, bool executed,
+                                const QString &message, const FileObject *object);
+
+    const ProgressInfo &progress() const { return progressInfo; }
+    bool isStopRequested() const { return stopRequested; }
+
+signals:
+    void syncAnalyzed(bool ok, QString msg, QList<SyncAction> syncActionList);
+    void syncExecutedOne(bool ok, QString msg, SyncAction sa);
+    void syncExecutedAll(int nTotal, int nDone, int nFailed, QList<SyncAction *> syncActionList);
+    void syncProgress(bool ok, ProgressInfo pi);
+    void sessionTimeout(R9Session::SessionState errCode, ErrorCode netErrCode);
+    void quotaExceeded(SyncAction sa);
+
+private slots:
+    void on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result);
+    void on_remoteDeleteFileFinished(EmptyResult result);
+    void on_downloadFileFinished(Result<qint64> result);
+    void on_uploadFileFinished(Result<FilesafeObjectsTO_v2> result);
+    void on_remoteCreateDirFinished(Result<FilesafeObjectsTO_v2> result);
+    void on_remoteDeleteDirFinished(EmptyResult result);
+    void on_downloadFileProgress(qlonglong bytesReceived, qlonglong bytesTotal);
+    void on_uploadFileProgress(qlonglong bytesSent, qlonglong bytesTotal);
+    void on_sessionTimeout(R9Session::SessionState errCode, ErrorCode netErrCode);
+
+private:
+    void analyzeStep1();
+    void getRemoteObjects();
+    bool loadLastStatus(FileObjectHash &last);
+    // False when the run must not go on; usable tells a stop from a local
+    // folder that cannot be scanned.
+    bool loadLocalStatus(FileObjectHash &local, bool &usable);
+    void collectStatusInfoFinished(const FileObjectHash &local, const FileObjectHash &last,
+                                   const FileObjectHash &remote);
+    void failAnalysis(SyncAction::ActionStatus status, const QString &message, const FileObject *object);
+
+    void startExecution();
+    void executeNextAction();
+    SyncAction *currentAction();
+    void finishSync();
+    void completeRemoteAction(SyncAction *action, bool ok, const QString &text, bool check);
+    bool isLocalTargetInside(const SyncAction &action) const;
+    QString destinationFolderId(const SyncAction &action);
+
+    void startRemoteDeleteFile(SyncAction *action, bool toTrash);
+    void startDownload(SyncAction *action);
+    void startUpload(SyncAction *action);
+    void startRemoteCreateDir(SyncAction *action);
+    void startRemoteDeleteDir(SyncAction *action, bool toTrash);
+
+    AppLocations *appLocations;
+    FileObjectDao *fileObjectDao;
+    SyncHistoryDao *syncHistoryDao;
+    FileSafeDao *fileSafeDao;
+    FilesafeRI *filesafeRI;
+    SyncSettingsDao *syncSettingsDao;
+
+    QList<SyncAction *> syncActionList;
+    QList<SyncAction *>::iterator actionIterator;
+    SyncAction *pendingAction = nullptr;
+
+    FileObjectHash localStatus;
+    FileObjectHash lastStatus;
+    FileObjectHash remoteStatus;
+    // Local folders whose listing failed in this run.
+    QSet<QString> unlistedLocalFolders;
+
+    ProgressInfo progressInfo;
+    bool stopRequested = false;
+    SyncSetting syncSetting;
+    FilesafeTO_v2 fileSafe;
+    SyncHistoryEntry historyEntry;
+};

@@ -1,0 +1,420 @@
+#pragma once
+
+// A logged-in session against the local stand-in service, a database and the
+// stores of one user, and the sync engine wired to them: enough for a test to
+// change either side, run one sync and compare the two.
+
+#include "connection/ISession.h"
+
+#include "connection/ISession.h"
+#include "connection/SrpClientSteps.h"
+#include "core/AppLocations.h"
+#include "core/ConfigurationManager.h"
+#include "database/FileObjectDao.h"
+#include "database/FileSafeDao.h"
+#include "database/ILoggedInUser.h"
+#include "database/ISyncSettingKeyStore.h"
+#include "database/R9Database.h"
+#include "database/SyncHistoryDao.h"
+#include "database/SyncSettingsDao.h"
+#include "database/UserDao.h"
+#include "sync/FilesafeRI.h"
+#include "sync/MultiSyncher.h"
+#include "sync/Syncher.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QNetworkCookieJar>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QStandardPaths>
+
+#include <map>
+#include <memory>
+
+
+// The stand-in service on a free port with its own certificates, data folder
+// and accounts; the test CA is trusted by every TLS configuration made later.
+inline bool writeFile(const QString &path, const QByteArray &content);
+
+class StandInService
+{
+public:
+    bool start(const QByteArray &accountsJson)
+    {
+        const QString source = QStringLiteral(CORVANE_SOURCE_DIR);
+        const QString certs = m_dir.path() + QStringLiteral("/certs");
+        QDir().mkpath(dataDir());
+        if (QProcess::execute(QStringLiteral("bash"),
+                              {source + QStringLiteral("/scripts/devservice-certs.sh"), certs}) != 0) {
+            m_error = QStringLiteral("certificate script failed");
+            return false;
+        }
+        const QString accounts = m_dir.path() + QStringLiteral("/accounts.json");
+        QFile file(accounts);
+        if (!file.open(QIODevice::WriteOnly) || file.write(accountsJson) != accountsJson.size())
+            return false;
+        file.close();
+        m_process.setProgram(QStringLiteral("node"));
+        m_process.setArguments({source + QStringLiteral("/devservice/server.js"), QStringLiteral("--certs"), certs,
+                                QStringLiteral("--data"), dataDir(), QStringLiteral("--accounts"), accounts,
+                                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--exit-with-stdin"),
+                                QStringLiteral("--quiet")});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(10000)) {
+            m_error = QStringLiteral("node did not start");
+            return false;
+        }
+        QByteArray line;
+        while (!line.contains('\n') && m_process.waitForReadyRead(15000))
+            line += m_process.readAllStandardOutput();
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("listening on ([0-9.]+):(\\d+)")).match(QString::fromUtf8(line));
+        if (!match.hasMatch()) {
+            m_error = QStringLiteral("no listening line: ") + QString::fromUtf8(line);
+            return false;
+        }
+        m_url = QStringLiteral("https://%1:%2").arg(match.captured(1), match.captured(2));
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.addCaCertificates(QSslCertificate::fromPath(certs + QStringLiteral("/ca.pem")));
+        QSslConfiguration::setDefaultConfiguration(config);
+        return true;
+    }
+
+    ~StandInService()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+
+    QString url() const { return m_url; }
+    QString error() const { return m_error; }
+    QString dataDir() const { return m_dir.path() + QStringLiteral("/data"); }
+
+    QJsonObject control(const QString &path, const QJsonObject &body = QJsonObject(), bool post = true)
+    {
+        QNetworkRequest request(QUrl(m_url + path));
+        request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply *reply = post ? m_control.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact))
+                                    : m_control.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+        return answer;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_url;
+    QString m_error;
+    QNetworkAccessManager m_control;
+};
+
+class StandInSession : public ISession, public ILoggedInUser
+{
+public:
+    QString url;
+    QByteArray key;
+    QByteArray token;
+    QNetworkAccessManager nam;
+
+    QString serverUrl() override { return url; }
+    QNetworkAccessManager *networkAccessManager() override { return &nam; }
+    QSslConfiguration sslConfiguration() override { return QSslConfiguration::defaultConfiguration(); }
+    int nextRequestId() override { return ++m_ids; }
+    void setXsrfToken(QByteArray t) override { token = t; }
+    QByteArray xsrfToken() override { return token; }
+    QByteArray sessionKey() override { return key; }
+    void setSessionKey(QByteArray k) override { key = k; }
+    QString serverId() override { return QStringLiteral("TEST"); }
+    void setUser(const User &) override {}
+    void requestSuccessful() override {}
+    void requestFailed(ErrorCode) override {}
+    void setIgnoreSslErrors(bool) override {}
+    bool ignoreSslErrors() override { return false; }
+
+    qint64 id = 1;
+    qint64 userId() const override { return id; }
+    QString accountName() const override { return QStringLiteral("alice"); }
+    QString serverId() const override { return QStringLiteral("TEST"); }
+
+    // The login conversation without a second factor.
+    bool login(const QString &user, const QString &password)
+    {
+        const QString path = QStringLiteral("/api/sync/1/auth/login");
+        QJsonObject data;
+        if (!post(path, {{"step", "CREATE_SESSION"}, {"deviceIdentifier", "sync-test"}, {"client", "SYNC"},
+                         {"version", "1.0.0"}},
+                  data))
+            return false;
+        SrpClientSteps srp(user, password);
+        if (!post(path, {{"step", "IDENTIFY_USER"}, {"username", user}, {"a", srp.calculatePubA()}}, data))
+            return false;
+        srp.setSalt(data.value(QStringLiteral("salt")).toString());
+        srp.setB(data.value(QStringLiteral("b")).toString());
+        QByteArray sessionKeyBytes;
+        srp.calculateK(sessionKeyBytes);
+        if (!post(path, {{"step", "VERIFY_M1"}, {"m1", srp.calculateM1()}}, data))
+            return false;
+        if (!post(path, {{"step", "CONCLUDE_WITH_KEY"}, {"userKey", QString::fromLatin1(srp.userKey(1000).toHex())}},
+                  data))
+            return false;
+        key = sessionKeyBytes;
+        QNetworkRequest request(QUrl(url + QStringLiteral("/api/sync/1/account/xsrfToken")));
+        request.setSslConfiguration(sslConfiguration());
+        const QJsonObject answer = wait(nam.get(request));
+        token = answer.value(QStringLiteral("message")).toString().toUtf8();
+        return !token.isEmpty();
+    }
+
+private:
+    bool post(const QString &path, const QJsonObject &body, QJsonObject &data)
+    {
+        QNetworkRequest request(QUrl(url + path));
+        request.setSslConfiguration(sslConfiguration());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        const QJsonObject answer = wait(nam.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        data = answer.value(QStringLiteral("data")).toObject();
+        if (answer.value(QStringLiteral("status")).toInt(-1) != 0) {
+            qWarning("login step failed: %s", QJsonDocument(answer).toJson().constData());
+            return false;
+        }
+        return true;
+    }
+
+    static QJsonObject wait(QNetworkReply *reply)
+    {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+        return answer;
+    }
+
+    int m_ids = 0;
+};
+
+class MemoryKeyStore : public ISyncSettingKeyStore
+{
+public:
+    QByteArray loadSyncSettingKey(int id) override { return keys.value(id); }
+    void saveSyncSettingKey(int id, const QByteArray &key) override { keys.insert(id, key); }
+    QHash<int, QByteArray> keys;
+};
+
+// Snapshot of a folder tree: relative path to content ("/" for folders).
+using Tree = std::map<QString, QByteArray>;
+
+inline Tree readTree(const QString &root, bool skipHidden = true)
+{
+    Tree tree;
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString rel = QDir(root).relativeFilePath(it.filePath());
+        if (skipHidden && (rel.startsWith(QLatin1Char('.')) || rel.contains(QStringLiteral("/."))))
+            continue;
+        if (it.fileInfo().isDir()) {
+            tree[rel] = "/";
+        } else {
+            QFile f(it.filePath());
+            f.open(QIODevice::ReadOnly);
+            tree[rel] = f.readAll();
+        }
+    }
+    return tree;
+}
+
+inline QString describeTree(const Tree &tree)
+{
+    QStringList lines;
+    for (const auto &entry : tree)
+        lines << entry.first + QLatin1Char('=') + QString::fromUtf8(entry.second.left(40));
+    return lines.join(QStringLiteral("; "));
+}
+
+inline bool writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return f.write(content) == content.size();
+}
+
+class SyncHarness
+{
+public:
+    ~SyncHarness()
+    {
+        scheduler.reset();
+        fileSafeDao.reset();
+        syncSettingsDao.reset();
+        syncHistoryDao.reset();
+        fileObjectDao.reset();
+        filesafeRI.reset();
+        db.reset();
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+    }
+
+    bool start()
+    {
+        const QByteArray accounts =
+            R"({"accounts":[{"username":"alice","password":"secret","fileModule":true}]})";
+        QDir().mkpath(service.dataDir());
+        writeFile(service.dataDir() + QStringLiteral("/safes.json"),
+                  R"({"safes":[{"safe_id":"private-alice","safe_type":"PRIVATE","safe_name":"Private",)"
+                  R"("access":"rcud","storage_quota":10737418240,"has_trash":true,"role_type":1,)"
+                  R"("expiry_date":"2099-12-31 23:59:59","members":["alice"]}]})");
+        if (!service.start(accounts)) {
+            qWarning("stand-in: %s", qPrintable(service.error()));
+            return false;
+        }
+        session.url = service.url();
+        if (!session.login(QStringLiteral("alice"), QStringLiteral("secret")))
+            return false;
+
+        config.reset(new ConfigurationManager);
+        locations.reset(new AppLocations(config.get()));
+        db.reset(new R9Database);
+        db->init(m_dir.path() + QStringLiteral("/db/test.db3"), QStringLiteral("Calvenor Corvane Client"));
+        {
+            UserDao users(db.get());
+            session.id = users.loadOrCreateUser(QStringLiteral("alice"), QStringLiteral("TEST")).id();
+        }
+        filesafeRI.reset(new FilesafeRI(locations.get(), &session));
+        fileObjectDao.reset(new FileObjectDao(db.get()));
+        syncHistoryDao.reset(new SyncHistoryDao(db.get(), static_cast<ILoggedInUser *>(&session)));
+        syncSettingsDao.reset(new SyncSettingsDao(std::make_shared<MemoryKeyStore>(), db.get(), static_cast<ILoggedInUser *>(&session)));
+        fileSafeDao.reset(new FileSafeDao(db.get(), locations.get(), filesafeRI.get(), static_cast<ILoggedInUser *>(&session)));
+        scheduler.reset(new MultiSyncher(locations.get(), fileObjectDao.get(), syncHistoryDao.get(), nullptr,
+                                         fileSafeDao.get(), filesafeRI.get(), syncSettingsDao.get()));
+        scheduler->setDeletePrompt([this](const QString &, int count) {
+            promptedDeletes = count;
+            return confirmDeletes;
+        });
+
+        // The user's private safe, and one sync setting of its root.
+        if (!refreshSafes())
+            return false;
+        safeId = QStringLiteral("private-alice");
+        remoteRoot = service.dataDir() + QLatin1Char('/') + safeId;
+        QDir().mkpath(remoteRoot);
+        localRoot = m_dir.path() + QStringLiteral("/local");
+        QDir().mkpath(localRoot);
+
+        SyncSetting setting;
+        setting.setSafeId(safeId);
+        setting.setSafeName(QStringLiteral("Private"));
+        setting.setSafeType(QStringLiteral("PRIVATE"));
+        setting.setRemoteDir(QStringLiteral("/"));
+        setting.setLocalDir(localRoot);
+        setting.setRootFolderId(QStringLiteral("0"));
+        if (!syncSettingsDao->add(setting))
+            return false;
+        settingId = setting.id();
+        return settingId > 0;
+    }
+
+    bool refreshSafes()
+    {
+        bool done = false;
+        bool ok = false;
+        fileSafeDao->getFilesafes([&](const Result<FileSafes> &r) {
+            ok = r.isOk();
+            done = true;
+        });
+        QElapsedTimer t;
+        t.start();
+        while (!done && t.elapsed() < 15000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return ok;
+    }
+
+    // One run of the setting; true when it ended (finished or cancelled).
+    bool sync(int timeoutMs = 60000)
+    {
+        QSignalSpy finished(scheduler.get(), &MultiSyncher::syncFinished);
+        QSignalSpy canceled(scheduler.get(), &MultiSyncher::syncCanceled);
+        QSignalSpy executed(scheduler.get(), &MultiSyncher::syncExecutedOne);
+        scheduler->startSync(settingId);
+        QElapsedTimer t;
+        t.start();
+        while (finished.isEmpty() && canceled.isEmpty() && t.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Let deferred deletions of the engine run.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        lastExecuted.clear();
+        for (const QList<QVariant> &args : executed)
+            lastExecuted << args.at(2).value<SyncAction>();
+        lastFinished = finished.isEmpty() ? QList<QVariant>() : finished.first();
+        return !finished.isEmpty() || !canceled.isEmpty();
+    }
+
+    // Statuses of the executed actions by path.
+    QMap<QString, int> statuses() const
+    {
+        QMap<QString, int> map;
+        for (const SyncAction &a : lastExecuted)
+            map.insert(a.getRelativePath(), a.status);
+        return map;
+    }
+
+    QString local(const QString &rel) const { return localRoot + QLatin1Char('/') + rel; }
+    QString remote(const QString &rel) const { return remoteRoot + QLatin1Char('/') + rel; }
+    Tree localTree() const { return readTree(localRoot); }
+    Tree remoteTree() const { return readTree(remoteRoot); }
+    FileObjectHash recorded() const { return fileObjectDao->getList(settingId); }
+
+    StandInService service;
+    StandInSession session;
+    std::unique_ptr<ConfigurationManager> config;
+    std::unique_ptr<AppLocations> locations;
+    std::unique_ptr<R9Database> db;
+    std::unique_ptr<FilesafeRI> filesafeRI;
+    std::unique_ptr<FileObjectDao> fileObjectDao;
+    std::unique_ptr<SyncHistoryDao> syncHistoryDao;
+    std::unique_ptr<SyncSettingsDao> syncSettingsDao;
+    std::unique_ptr<FileSafeDao> fileSafeDao;
+    std::unique_ptr<MultiSyncher> scheduler;
+    QString safeId;
+    QString remoteRoot;
+    QString localRoot;
+    int settingId = 0;
+    bool confirmDeletes = false;
+    int promptedDeletes = 0;
+    QList<SyncAction> lastExecuted;
+    QList<QVariant> lastFinished;
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,405 @@
+#include "TestMain.h"
+
+#include "SyncHarness.h"
+
+#include <QtTest>
+
+namespace {
+
+// Both sides, without the conflicted copies (they stay local by design).
+Tree withoutConflicts(Tree tree)
+{
+    for (auto it = tree.begin(); it != tree.end();) {
+        if (it->first.contains(QStringLiteral("conflicted copy")))
+            it = tree.erase(it);
+        else
+            ++it;
+    }
+    return tree;
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QStringList conflictedCopies(const QString &root)
+{
+    QStringList names;
+    for (const auto &entry : readTree(root)) {
+        if (entry.first.contains(QStringLiteral("conflicted copy")))
+            names << entry.first;
+    }
+    return names;
+}
+
+int requestsTo(SyncHarness &h, const QString &endpoint)
+{
+    const QJsonObject log = h.service.control(QStringLiteral("/__control/requests"), QJsonObject(), false);
+    int count = 0;
+    for (const QJsonValue &v : log.value(QStringLiteral("requests")).toArray())
+        count += v.toObject().value(QStringLiteral("endpoint")).toString() == endpoint;
+    return count;
+}
+
+} // namespace
+
+#define START(h)                                                                                                     \
+    SyncHarness h;                                                                                                   \
+    QVERIFY(h.start())
+
+#define COMPARE_SIDES(h)                                                                                             \
+    QCOMPARE(describeTree(withoutConflicts(h.localTree())), describeTree(h.remoteTree()))
+
+class TestSyncRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstSyncMergesBothSides();
+    void editsOnEachSide();
+    void editOnBothSidesMakesConflictedCopy();
+    void conflictedCopyWhoseDownloadFailsKeepsRemote();
+    void deletionsOnEachSide();
+    void newFolders();
+    void massDeletionGuard_data();
+    void massDeletionGuard();
+    void quotaStopsTheRun();
+    void unchangedLastEventSkipsListing();
+    void stopDuringDownload();
+    void missingLocalFolderDeletesNothing();
+    void depthLimitHoldsForBothSides();
+    void uploadAnsweredWithOtherSizeIsAnError();
+    void faults_data();
+    void faults();
+};
+
+void TestSyncRun::firstSyncMergesBothSides()
+{
+    START(h);
+    QVERIFY(writeFile(h.local(QStringLiteral("a.txt")), "local a"));
+    QVERIFY(writeFile(h.local(QStringLiteral("sub/b.txt")), "local b"));
+    QVERIFY(writeFile(h.local(QStringLiteral("same.txt")), "identical"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("c.txt")), "remote c"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("sub2/d.txt")), "remote d"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("same.txt")), "identical"));
+    QVERIFY(h.sync());
+    COMPARE_SIDES(h);
+    QCOMPARE(h.localTree().size(), size_t(7));
+    const FileObjectHash recorded = h.recorded();
+    for (const char *path : {"a.txt", "sub", "sub/b.txt", "same.txt", "c.txt", "sub2", "sub2/d.txt"})
+        QVERIFY2(recorded.contains(QString::fromLatin1(path)), path);
+    QVERIFY(conflictedCopies(h.localRoot).isEmpty());
+    QCOMPARE(h.lastFinished.value(1).toInt(), 0);
+}
+
+void TestSyncRun::editsOnEachSide()
+{
+    START(h);
+    QVERIFY(writeFile(h.local(QStringLiteral("a.txt")), "v1"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("c.txt")), "v1"));
+    QVERIFY(h.sync());
+    QVERIFY(writeFile(h.local(QStringLiteral("a.txt")), "local edit, longer"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("c.txt")), "remote edit, longer"));
+    QVERIFY(h.sync());
+    COMPARE_SIDES(h);
+    QCOMPARE(fileContent(h.remote(QStringLiteral("a.txt"))), QByteArray("local edit, longer"));
+    QCOMPARE(fileContent(h.local(QStringLiteral("c.txt"))), QByteArray("remote edit, longer"));
+    QCOMPARE(h.statuses().value(QStringLiteral("a.txt")), int(SyncAction::STATUS_OK));
+    QCOMPARE(h.statuses().value(QStringLiteral("c.txt")), int(SyncAction::STATUS_OK));
+}
+
+void TestSyncRun::editOnBothSidesMakesConflictedCopy()
+{
+    START(h);
+    QVERIFY(writeFile(h.local(QStringLiteral("doc.txt")), "v1"));
+    QVERIFY(h.sync());
+    QVERIFY(writeFile(h.local(QStringLiteral("doc.txt")), "mine, local"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("doc.txt")), "theirs, remote side"));
+    QVERIFY(h.sync());
+    QCOMPARE(h.statuses().value(QStringLiteral("doc.txt")), int(SyncAction::WARN_AUTO_RESOLVED));
+    QCOMPARE(fileContent(h.local(QStringLiteral("doc.txt"))), QByteArray("theirs, remote side"));
+    const QStringList copies = conflictedCopies(h.localRoot);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(fileContent(h.local(copies.first())), QByteArray("mine, local"));
+    COMPARE_SIDES(h);
+    // A warning leaves no "unchanged" marker behind; the next run settles.
+    QVERIFY(h.sync());
+    COMPARE_SIDES(h);
+    QCOMPARE(conflictedCopies(h.localRoot).size(), 1);
+}
+
+void TestSyncRun::conflictedCopyWhoseDownloadFailsKeepsRemote()
+{
+    START(h);
+    QVERIFY(writeFile(h.local(QStringLiteral("doc.txt")), "v1"));
+    QVERIFY(h.sync());
+    QVERIFY(writeFile(h.local(QStringLiteral("doc.txt")), "mine, local"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("doc.txt")), "theirs, remote side"));
+    h.service.control(QStringLiteral("/__control/fault"), {{"endpoint", "download"}, {"httpStatus", 500}});
+    QVERIFY(h.sync());
+    QCOMPARE(h.statuses().value(QStringLiteral("doc.txt")), int(SyncAction::ERR_FILE_DOWNLOAD));
+    QVERIFY(!QFile::exists(h.local(QStringLiteral("doc.txt"))));
+    QCOMPARE(conflictedCopies(h.localRoot).size(), 1);
+
+    h.service.control(QStringLiteral("/__control/faults/clear"));
+    QVERIFY(h.sync());
+    QCOMPARE(fileContent(h.remote(QStringLiteral("doc.txt"))), QByteArray("theirs, remote side"));
+    QCOMPARE(fileContent(h.local(QStringLiteral("doc.txt"))), QByteArray("theirs, remote side"));
+    QCOMPARE(fileContent(h.local(conflictedCopies(h.localRoot).first())), QByteArray("mine, local"));
+}
+
+void TestSyncRun::deletionsOnEachSide()
+{
+    START(h);
+    QVERIFY(writeFile(h.local(QStringLiteral("gone-locally.txt")), "a"));
+    QVERIFY(writeFile(h.local(QStringLiteral("gone-remotely.txt")), "b"));
+    QVERIFY(writeFile(h.local(QStringLiteral("dir/inner.txt")), "c"));
+    QVERIFY(h.sync());
+    QVERIFY(QFile::remove(h.local(QStringLiteral("gone-locally.txt"))));
+    QVERIFY(QFile::remove(h.remote(QStringLiteral("gone-remotely.txt"))));
+    QVERIFY(QDir(h.local(QStringLiteral("dir"))).removeRecursively());
+    QVERIFY(h.sync());
+    COMPARE_SIDES(h);
+    QCOMPARE(describeTree(h.localTree()), QString());
+    QVERIFY(!h.recorded().contains(QStringLiteral("gone-remotely.txt")));
+    // Both deletions are recoverable: the service's trash and the desktop trash.
+    QVERIFY(!readTree(h.service.dataDir() + QStringLiteral("/.trash"), false).empty());
+    const QString desktopTrash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
+    bool found = false;
+    for (const auto &entry : readTree(desktopTrash, false))
+        found = found || entry.second == "b";
+    QVERIFY(found);
+}
+
+void TestSyncRun::newFolders()
+{
+    START(h);
+    QVERIFY(h.sync());
+    QVERIFY(QDir().mkpath(h.local(QStringLiteral("empty-local"))));
+    QVERIFY(writeFile(h.local(QStringLiteral("made/here/x.txt")), "x"));
+    QVERIFY(QDir().mkpath(h.remote(QStringLiteral("empty-remote"))));
+    QVERIFY(writeFile(h.remote(QStringLiteral("made/there/y.txt")), "y"));
+    QVERIFY(h.sync());
+    COMPARE_SIDES(h);
+    QVERIFY(QFileInfo(h.remote(QStringLiteral("empty-local"))).isDir());
+    QVERIFY(QFileInfo(h.local(QStringLiteral("empty-remote"))).isDir());
+}
+
+void TestSyncRun::massDeletionGuard_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("just below") << 49 << false;
+    QTest::newRow("at the threshold") << 50 << true;
+}
+
+void TestSyncRun::massDeletionGuard()
+{
+    QFETCH(int, files);
+    QFETCH(bool, asked);
+    START(h);
+    for (int i = 0; i < files; ++i)
+        QVERIFY(writeFile(h.local(QStringLiteral("f%1.txt").arg(i)), "data"));
+    QVERIFY(h.sync());
+    QCOMPARE(int(h.remoteTree().size()), files);
+    for (int i = 0; i < files; ++i)
+        QVERIFY(QFile::remove(h.local(QStringLiteral("f%1.txt").arg(i))));
+    h.confirmDeletes = false;
+    QVERIFY(h.sync());
+    QCOMPARE(h.promptedDeletes, asked ? files : 0);
+    QCOMPARE(int(h.remoteTree().size()), asked ? files : 0);
+}
+
+void TestSyncRun::quotaStopsTheRun()
+{
+    START(h);
+    QVERIFY(h.sync());
+    h.service.control(QStringLiteral("/__control/fault"), {{"endpoint", "upload"}, {"serviceStatus", 10907}});
+    QVERIFY(writeFile(h.local(QStringLiteral("a.txt")), "too much"));
+    QVERIFY(writeFile(h.local(QStringLiteral("b.txt")), "also too much"));
+    QSignalSpy quota(h.scheduler.get(), &MultiSyncher::quotaExceeded);
+    QSignalSpy canceled(h.scheduler.get(), &MultiSyncher::syncCanceled);
+    QVERIFY(h.sync());
+    QCOMPARE(quota.count(), 1);
+    QCOMPARE(canceled.count(), 1);
+    QCOMPARE(quota.first().first().value<SyncAction>().status, SyncAction::ERR_QUOTA_EXCEEDED);
+    QCOMPARE(requestsTo(h, QStringLiteral("upload")), 1);
+    QCOMPARE(fileContent(h.local(QStringLiteral("a.txt"))), QByteArray("too much"));
+    h.service.control(QStringLiteral("/__control/faults/clear"));
+    QVERIFY(h.sync());
+    COMPARE_SIDES(h);
+}
+
+void TestSyncRun::unchangedLastEventSkipsListing()
+{
+    START(h);
+    QVERIFY(writeFile(h.remote(QStringLiteral("a.txt")), "a"));
+    QVERIFY(h.sync());
+    QVERIFY(h.sync()); // settles the marker after the first run's changes
+    h.service.control(QStringLiteral("/__control/requests/clear"));
+    QVERIFY(h.sync());
+    QCOMPARE(requestsTo(h, QStringLiteral("listing")), 0);
+    // A local change is still found without asking the service.
+    QVERIFY(writeFile(h.local(QStringLiteral("b.txt")), "b"));
+    QVERIFY(h.sync());
+    QCOMPARE(requestsTo(h, QStringLiteral("listing")), 0);
+    QCOMPARE(fileContent(h.remote(QStringLiteral("b.txt"))), QByteArray("b"));
+    // The upload changed the safe, so the next run lists it again.
+    QVERIFY(h.sync());
+    QCOMPARE(requestsTo(h, QStringLiteral("listing")), 1);
+}
+
+void TestSyncRun::stopDuringDownload()
+{
+    START(h);
+    QVERIFY(writeFile(h.local(QStringLiteral("big.bin")), QByteArray(1000, 'o')));
+    QVERIFY(h.sync());
+    QVERIFY(writeFile(h.remote(QStringLiteral("big.bin")), QByteArray(3 * 1024 * 1024, 'n')));
+    h.service.control(QStringLiteral("/__control/fault"), {{"endpoint", "download"}, {"hang", true}});
+    QSignalSpy canceled(h.scheduler.get(), &MultiSyncher::syncCanceled);
+    connect(h.scheduler.get(), &MultiSyncher::syncProgress, this, [&h](bool, ProgressInfo pi) {
+        if (pi.activity == ProgressInfo::Activity_ProcessSyncActions_Progress && pi.actionType == SyncAction::DownloadFile)
+            QTimer::singleShot(200, h.scheduler.get(), &MultiSyncher::stopSync);
+    });
+    QVERIFY(h.sync(20000));
+    QCOMPARE(canceled.count(), 1);
+    QCOMPARE(fileContent(h.local(QStringLiteral("big.bin"))), QByteArray(1000, 'o'));
+    QStringList leftovers;
+    for (const auto &entry : readTree(h.localRoot, false))
+        if (entry.first.contains(QStringLiteral("~$")))
+            leftovers << entry.first;
+    QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(QLatin1Char(','))));
+    disconnect(h.scheduler.get(), &MultiSyncher::syncProgress, this, nullptr);
+    h.service.control(QStringLiteral("/__control/faults/clear"));
+    QVERIFY(h.sync());
+    QCOMPARE(fileContent(h.local(QStringLiteral("big.bin"))).size(), 3 * 1024 * 1024);
+}
+
+void TestSyncRun::missingLocalFolderDeletesNothing()
+{
+    START(h);
+    QVERIFY(writeFile(h.local(QStringLiteral("a.txt")), "a"));
+    QVERIFY(writeFile(h.local(QStringLiteral("d/b.txt")), "b"));
+    QVERIFY(h.sync());
+    const Tree before = h.remoteTree();
+    // An unmounted or moved folder must not read as "everything deleted".
+    QVERIFY(QDir(h.localRoot).removeRecursively());
+    QVERIFY(QDir().mkpath(h.localRoot + QStringLiteral("-elsewhere")));
+    QSettings().sync();
+    // The scheduler skips a folder it cannot read; the engine refuses it too.
+    Syncher engine(h.locations.get(), h.fileObjectDao.get(), h.syncHistoryDao.get(), h.fileSafeDao.get(),
+                   h.filesafeRI.get(), h.syncSettingsDao.get());
+    QSignalSpy analyzed(&engine, &Syncher::syncAnalyzed);
+    SyncSetting setting = h.syncSettingsDao->get(h.settingId);
+    setting.setSyncedLastEvent(QString());
+    engine.syncAnalyze(setting);
+    QTRY_COMPARE_WITH_TIMEOUT(analyzed.count(), 1, 15000);
+    QCOMPARE(analyzed.first().at(0).toBool(), false);
+    const QList<SyncAction> list = analyzed.first().at(2).value<QList<SyncAction>>();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(int(list.first().status), int(SyncAction::ERR_DIR_MISSING));
+    QVERIFY(h.sync());
+    QCOMPARE(describeTree(h.remoteTree()), describeTree(before));
+    QCOMPARE(h.recorded().size(), 3);
+}
+
+void TestSyncRun::depthLimitHoldsForBothSides()
+{
+    START(h);
+    const QString deep = QStringLiteral("d/").repeated(50) + QStringLiteral("deep.txt"); // depth 51
+    const QString fits = QStringLiteral("d/").repeated(49) + QStringLiteral("fits.txt"); // depth 50
+    QVERIFY(writeFile(h.remote(deep), "too deep"));
+    QVERIFY(writeFile(h.remote(fits), "fits"));
+    QVERIFY(h.sync());
+    QVERIFY(h.sync());
+    QVERIFY(h.sync());
+    QCOMPARE(fileContent(h.local(fits)), QByteArray("fits"));
+    QVERIFY(!QFile::exists(h.local(deep)));
+    // Still on the service after the runs that could not see it locally.
+    QCOMPARE(fileContent(h.remote(deep)), QByteArray("too deep"));
+}
+
+void TestSyncRun::uploadAnsweredWithOtherSizeIsAnError()
+{
+    START(h);
+    QVERIFY(h.sync());
+    QVERIFY(writeFile(h.local(QStringLiteral("a.txt")), "twelve bytes"));
+    const QJsonObject bogus{{"status", 0},
+                            {"data",
+                             QJsonObject{{"filesafe_objects",
+                                          QJsonArray{QJsonObject{{"object_id", "x1"},
+                                                                 {"path", "a.txt"},
+                                                                 {"size", 3},
+                                                                 {"mtime", "2024-03-05 10:00:00"},
+                                                                 {"access", "rcud"},
+                                                                 {"type", "f"},
+                                                                 {"checksum", "sha256:00"}}}}}}};
+    h.service.control(QStringLiteral("/__control/fault"),
+                      {{"endpoint", "upload"}, {"envelope", bogus}, {"when", "after"}, {"times", 1}});
+    QVERIFY(h.sync());
+    QCOMPARE(h.statuses().value(QStringLiteral("a.txt")), int(SyncAction::ERR_FILE_UPLOAD));
+    QVERIFY(!h.recorded().contains(QStringLiteral("a.txt")));
+    QVERIFY(h.sync());
+    COMPARE_SIDES(h);
+    QCOMPARE(fileContent(h.local(QStringLiteral("a.txt"))), QByteArray("twelve bytes"));
+}
+
+void TestSyncRun::faults_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    auto row = [](const char *name, const QJsonObject &fault) { QTest::newRow(name) << fault; };
+    row("listing error", {{"endpoint", "listing"}, {"httpStatus", 500}});
+    row("listing garbage", {{"endpoint", "listing"}, {"body", "garbage"}});
+    row("download error", {{"endpoint", "download"}, {"httpStatus", 500}});
+    row("download truncated", {{"endpoint", "download"}, {"body", "truncated"}});
+    row("download bad padding", {{"endpoint", "download"}, {"body", "badpadding"}});
+    row("download dropped", {{"endpoint", "download"}, {"body", "drop"}});
+    row("download wrong iv", {{"endpoint", "download"}, {"iv", "00"}});
+    row("upload error", {{"endpoint", "upload"}, {"httpStatus", 500}});
+    row("upload answer lost", {{"endpoint", "upload"}, {"body", "drop"}, {"when", "after"}});
+    row("new version error", {{"endpoint", "newVersion"}, {"serviceStatus", 10000}});
+    row("trash error", {{"endpoint", "trashFile"}, {"httpStatus", 500}});
+    row("create folder error", {{"endpoint", "createFolder"}, {"serviceStatus", 10000}});
+    row("everything empty", {{"endpoint", "*"}, {"body", "empty"}});
+}
+
+void TestSyncRun::faults()
+{
+    QFETCH(QJsonObject, fault);
+    START(h);
+    QVERIFY(writeFile(h.local(QStringLiteral("edit-local.txt")), "v1"));
+    QVERIFY(writeFile(h.local(QStringLiteral("edit-remote.txt")), "v1"));
+    QVERIFY(writeFile(h.local(QStringLiteral("delete-local.txt")), "v1"));
+    QVERIFY(h.sync());
+    // Changes on both sides, then a run with the fault, then a clean one.
+    QVERIFY(writeFile(h.local(QStringLiteral("edit-local.txt")), "v2 local"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("edit-remote.txt")), "v2 remote"));
+    QVERIFY(QFile::remove(h.local(QStringLiteral("delete-local.txt"))));
+    QVERIFY(writeFile(h.local(QStringLiteral("new/local.txt")), "new local"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("newr/remote.txt")), "new remote"));
+    const Tree expected{{"edit-local.txt", "v2 local"},   {"edit-remote.txt", "v2 remote"},
+                        {"new", "/"},                   {"new/local.txt", "new local"},
+                        {"newr", "/"},                  {"newr/remote.txt", "new remote"}};
+
+    QVERIFY(!h.service.control(QStringLiteral("/__control/fault"), fault).value(QStringLiteral("id")).isUndefined());
+    QVERIFY(h.sync(120000));
+    // Whatever failed, no user content is gone from both sides.
+    for (const auto &entry : expected) {
+        const bool somewhere = (QFile::exists(h.local(entry.first)) && (entry.second == "/"
+                                                                           || fileContent(h.local(entry.first)) == entry.second))
+                               || (QFile::exists(h.remote(entry.first)) && (entry.second == "/"
+                                                                              || fileContent(h.remote(entry.first)) == entry.second));
+        QVERIFY2(somewhere, qPrintable(entry.first));
+    }
+    h.service.control(QStringLiteral("/__control/faults/clear"));
+    QVERIFY(h.sync(120000));
+    QVERIFY(h.sync(120000));
+    COMPARE_SIDES(h);
+    QCOMPARE(describeTree(withoutConflicts(h.localTree())), describeTree(expected));
+}
+
+CORVANE_TEST_MAIN(TestSyncRun)
+#include "tst_syncrun.moc"
