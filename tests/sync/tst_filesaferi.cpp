@@ -1,0 +1,283 @@
+#include "TestMain.h"
+
+#include "SyncHarness.h"
+
+#include <QtTest>
+
+namespace {
+
+template<typename T>
+Result<T> waitFor(std::function<void(Callback<T>)> call, bool *immediate = nullptr)
+{
+    bool done = false;
+    Result<T> outcome;
+    call([&](const Result<T> &r) {
+        outcome = r;
+        done = true;
+    });
+    if (immediate)
+        *immediate = done;
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return outcome;
+}
+
+QJsonObject lastRequest(SyncHarness &h, const QString &endpoint)
+{
+    const QJsonArray log = h.service.control(QStringLiteral("/__control/requests"), QJsonObject(), false)
+                               .value(QStringLiteral("requests"))
+                               .toArray();
+    for (int i = log.size() - 1; i >= 0; --i) {
+        if (log.at(i).toObject().value(QStringLiteral("endpoint")).toString() == endpoint)
+            return log.at(i).toObject();
+    }
+    return QJsonObject();
+}
+
+QString header(const QJsonObject &request, const char *name)
+{
+    return request.value(QStringLiteral("headers")).toObject().value(QString::fromLatin1(name).toLower()).toString();
+}
+
+QString objectId(SyncHarness &h, const QString &path)
+{
+    return h.service
+        .control(QStringLiteral("/__control/object-id?safe_id=%1&path=%2").arg(h.safeId, path), QJsonObject(), false)
+        .value(QStringLiteral("object_id"))
+        .toString();
+}
+
+QStringList leftovers(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("~$*")}, QDir::Files | QDir::Hidden);
+}
+
+QByteArray content(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestFilesafeRI : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void basePathFollowsApiVersion_data();
+    void basePathFollowsApiVersion();
+    void listingSendsPathHeader();
+    void listingStatusIsMapped();
+    void uploadShapes();
+    void uploadOfMissingFileFailsAtOnce();
+    void folderCreationAndUploadEncodeDestination();
+    void trashModes();
+    void download_data();
+    void download();
+};
+
+void TestFilesafeRI::basePathFollowsApiVersion_data()
+{
+    QTest::addColumn<int>("apiVersion");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("1") << 1 << "/rest/loggedin/3/filesafe/info";
+    QTest::newRow("3") << 3 << "/api/sync/1/files/info";
+    QTest::newRow("0") << 0 << "/api/sync/1/files/info";
+    QTest::newRow("2") << 2 << "/api/sync/1/files/info";
+}
+
+void TestFilesafeRI::basePathFollowsApiVersion()
+{
+    QFETCH(int, apiVersion);
+    QFETCH(QString, path);
+    SyncHarness h;
+    QVERIFY(h.start());
+    h.locations->apiVersion = apiVersion;
+    const Result<FilesafesTO_v2> r =
+        waitFor<FilesafesTO_v2>([&](Callback<FilesafesTO_v2> cb) { h.filesafeRI->getFilesafes(cb); });
+    QVERIFY2(r.isOk(), qPrintable(r.errorMessage()));
+    QCOMPARE(lastRequest(h, QStringLiteral("filesafes")).value(QStringLiteral("path")).toString(), path);
+}
+
+void TestFilesafeRI::listingSendsPathHeader()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    QVERIFY(writeFile(h.remote(QStringLiteral("Docs 2018/a.txt")), "a"));
+    const Result<FilesafeObjectsTO_v2> r = waitFor<FilesafeObjectsTO_v2>([&](Callback<FilesafeObjectsTO_v2> cb) {
+        h.filesafeRI->getObjectInfo(h.safeId, QStringLiteral("/Docs 2018"), 0, QStringLiteral("d"), cb);
+    });
+    QVERIFY2(r.isOk(), qPrintable(r.errorMessage()));
+    const QJsonObject request = lastRequest(h, QStringLiteral("listing"));
+    QCOMPARE(request.value(QStringLiteral("path")).toString(), QStringLiteral("/api/sync/1/files/info/") + h.safeId);
+    QCOMPARE(request.value(QStringLiteral("query")).toString(), QStringLiteral("depth=0&type=d"));
+    QCOMPARE(header(request, "X-Object-Path"), QStringLiteral("%2FDocs%202018"));
+}
+
+void TestFilesafeRI::listingStatusIsMapped()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    h.service.control(QStringLiteral("/__control/fault"),
+                      {{"endpoint", "listing"}, {"serviceStatus", 10907}, {"message", "full"}});
+    const Result<FilesafeObjectsTO_v2> r = waitFor<FilesafeObjectsTO_v2>([&](Callback<FilesafeObjectsTO_v2> cb) {
+        h.filesafeRI->getObjectInfo(h.safeId, QStringLiteral("/"), 0, QStringLiteral("any"), cb);
+    });
+    QCOMPARE(int(r.errorCode()), 22);
+    QCOMPARE(r.errorMessage(), QStringLiteral("Response status: code:10907 message: full"));
+}
+
+void TestFilesafeRI::uploadShapes()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    QVERIFY(writeFile(h.local(QStringLiteral("empty.txt")), QByteArray()));
+    QVERIFY(writeFile(h.local(QStringLiteral("sixteen.txt")), QByteArray(16, 's')));
+    const QString root = h.fileSafeDao->get(h.safeId).rootFolderId;
+    QStringList ivs;
+    for (const char *name : {"empty.txt", "sixteen.txt"}) {
+        const Result<FilesafeObjectsTO_v2> r = waitFor<FilesafeObjectsTO_v2>([&](Callback<FilesafeObjectsTO_v2> cb) {
+            h.filesafeRI->sendRemoteFileAction(QString(), h.local(QString::fromLatin1(name)), root, cb, nullptr);
+        });
+        QVERIFY2(r.isOk(), qPrintable(r.errorMessage()));
+        QCOMPARE(r.value().size(), 1);
+        const QJsonObject request = lastRequest(h, QStringLiteral("upload"));
+        QCOMPARE(request.value(QStringLiteral("path")).toString(), QStringLiteral("/api/sync/1/files/file"));
+        QCOMPARE(header(request, "content-length").toInt(), name[0] == 'e' ? 16 : 32);
+        ivs << header(request, "X-Transport-Iv");
+    }
+    QCOMPARE(content(h.remote(QStringLiteral("sixteen.txt"))), QByteArray(16, 's'));
+    QCOMPARE(content(h.remote(QStringLiteral("empty.txt"))), QByteArray());
+    for (const QString &iv : ivs)
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(iv).hasMatch(), qPrintable(iv));
+    QVERIFY(ivs.at(0) != ivs.at(1));
+
+    // A new version goes to the object's own path.
+    const QString id = objectId(h, QStringLiteral("sixteen.txt"));
+    QVERIFY(writeFile(h.local(QStringLiteral("sixteen.txt")), "changed"));
+    const Result<FilesafeObjectsTO_v2> r = waitFor<FilesafeObjectsTO_v2>([&](Callback<FilesafeObjectsTO_v2> cb) {
+        h.filesafeRI->sendRemoteFileAction(id, h.local(QStringLiteral("sixteen.txt")), root, cb, nullptr);
+    });
+    QVERIFY2(r.isOk(), qPrintable(r.errorMessage()));
+    QCOMPARE(lastRequest(h, QStringLiteral("newVersion")).value(QStringLiteral("path")).toString(),
+             QStringLiteral("/api/sync/1/files/file/") + id);
+    QCOMPARE(content(h.remote(QStringLiteral("sixteen.txt"))), QByteArray("changed"));
+}
+
+void TestFilesafeRI::uploadOfMissingFileFailsAtOnce()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    h.service.control(QStringLiteral("/__control/requests/clear"));
+    bool immediate = false;
+    const Result<FilesafeObjectsTO_v2> r = waitFor<FilesafeObjectsTO_v2>(
+        [&](Callback<FilesafeObjectsTO_v2> cb) {
+            h.filesafeRI->sendRemoteFileAction(QString(), h.local(QStringLiteral("nope.txt")), QStringLiteral("x"), cb,
+                                               nullptr);
+        },
+        &immediate);
+    QVERIFY(immediate);
+    QCOMPARE(int(r.errorCode()), 27);
+    QVERIFY(r.errorMessage().startsWith(QStringLiteral("Failed to open file: [")));
+    QVERIFY(lastRequest(h, QStringLiteral("upload")).isEmpty());
+}
+
+void TestFilesafeRI::folderCreationAndUploadEncodeDestination()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    const QString parent = QString::fromUtf8("äb");
+    waitFor<FilesafeObjectsTO_v2>([&](Callback<FilesafeObjectsTO_v2> cb) {
+        h.filesafeRI->createFolder(parent, QStringLiteral("new folder"), cb);
+    });
+    const QJsonObject create = lastRequest(h, QStringLiteral("createFolder"));
+    // Node reads header bytes as Latin-1: the two UTF-8 bytes of "ä" arrive as two characters.
+    QCOMPARE(header(create, "X-Destination").toLatin1(), parent.toUtf8());
+    QCOMPARE(header(create, "X-Foldername"), QStringLiteral("new%20folder"));
+    QVERIFY(writeFile(h.local(QStringLiteral("a.txt")), "a"));
+    waitFor<FilesafeObjectsTO_v2>([&](Callback<FilesafeObjectsTO_v2> cb) {
+        h.filesafeRI->sendRemoteFileAction(QString(), h.local(QStringLiteral("a.txt")), parent, cb, nullptr);
+    });
+    QCOMPARE(header(lastRequest(h, QStringLiteral("upload")), "X-Destination"), QStringLiteral("%C3%A4b"));
+}
+
+void TestFilesafeRI::trashModes()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    QVERIFY(writeFile(h.remote(QStringLiteral("a.txt")), "a"));
+    QVERIFY(QDir().mkpath(h.remote(QStringLiteral("d"))));
+    const Result<Nothing> file = waitFor<Nothing>(
+        [&](Callback<Nothing> cb) { h.filesafeRI->trashFile(objectId(h, QStringLiteral("a.txt")), true, cb); });
+    QVERIFY2(file.isOk(), qPrintable(file.errorMessage()));
+    QCOMPARE(lastRequest(h, QStringLiteral("trashFile")).value(QStringLiteral("query")).toString(),
+             QStringLiteral("mode=trash"));
+    const Result<Nothing> folder = waitFor<Nothing>(
+        [&](Callback<Nothing> cb) { h.filesafeRI->trashFolder(objectId(h, QStringLiteral("d")), false, cb); });
+    QVERIFY2(folder.isOk(), qPrintable(folder.errorMessage()));
+    QCOMPARE(lastRequest(h, QStringLiteral("trashFolder")).value(QStringLiteral("query")).toString(),
+             QStringLiteral("mode=trashToPrivate"));
+    QVERIFY(!QFile::exists(h.remote(QStringLiteral("a.txt"))));
+}
+
+void TestFilesafeRI::download_data()
+{
+    QTest::addColumn<QByteArray>("remote");
+    QTest::addColumn<qint64>("expected");
+    QTest::addColumn<QString>("checksum"); // "" none, "good", "bad"
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QByteArray ninetySix(96, 'n');
+    QTest::newRow("replaces the destination") << ninetySix << qint64(96) << "good" << QJsonObject() << 0 << "";
+    QTest::newRow("size mismatch") << ninetySix << qint64(100) << "" << QJsonObject() << 30
+                                   << "Download size mismatch (expected: 100, received: 96)";
+    QTest::newRow("checksum mismatch") << ninetySix << qint64(96) << "bad" << QJsonObject() << 30
+                                       << "Download checksum mismatch";
+    QTest::newRow("iv of 31") << ninetySix << qint64(96) << "" << QJsonObject{{"endpoint", "download"}, {"iv", QString(31, 'a')}}
+                              << 30 << "Aborted: Unable to initiate download file decryption";
+    QTest::newRow("iv of 33") << ninetySix << qint64(96) << "" << QJsonObject{{"endpoint", "download"}, {"iv", QString(33, 'a')}}
+                              << 30 << "Aborted: Unable to initiate download file decryption";
+    QTest::newRow("bad padding") << ninetySix << qint64(96) << "" << QJsonObject{{"endpoint", "download"}, {"body", "badpadding"}}
+                                 << 30 << "Bad padding";
+    QTest::newRow("truncated") << ninetySix << qint64(96) << "" << QJsonObject{{"endpoint", "download"}, {"body", "truncated"}}
+                               << 30 << "";
+}
+
+void TestFilesafeRI::download()
+{
+    QFETCH(QByteArray, remote);
+    QFETCH(qint64, expected);
+    QFETCH(QString, checksum);
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    SyncHarness h;
+    QVERIFY(h.start());
+    QVERIFY(writeFile(h.remote(QStringLiteral("f.bin")), remote));
+    QVERIFY(writeFile(h.local(QStringLiteral("f.bin")), "the old local version"));
+    if (!fault.isEmpty())
+        h.service.control(QStringLiteral("/__control/fault"), fault);
+    QString sum;
+    if (checksum == QLatin1String("good"))
+        sum = QStringLiteral("sha256:") + QString::fromLatin1(QCryptographicHash::hash(remote, QCryptographicHash::Sha256).toHex());
+    else if (checksum == QLatin1String("bad"))
+        sum = QStringLiteral("sha256:") + QString(64, QLatin1Char('0'));
+    const Result<qint64> r = waitFor<qint64>([&](Callback<qint64> cb) {
+        h.filesafeRI->downloadFile(objectId(h, QStringLiteral("f.bin")), h.local(QStringLiteral("f.bin")), expected, cb,
+                                   nullptr, sum);
+    });
+    QCOMPARE(int(r.errorCode()), code);
+    if (!message.isEmpty())
+        QVERIFY2(r.errorMessage().startsWith(message), qPrintable(r.errorMessage()));
+    QCOMPARE(content(h.local(QStringLiteral("f.bin"))), code == 0 ? remote : QByteArray("the old local version"));
+    if (code == 0)
+        QCOMPARE(r.value(), expected);
+    QVERIFY2(leftovers(h.localRoot).isEmpty(), qPrintable(leftovers(h.localRoot).join(QLatin1Char(','))));
+}
+
+CORVANE_TEST_MAIN(TestFilesafeRI)
+#include "tst_filesaferi.moc"
