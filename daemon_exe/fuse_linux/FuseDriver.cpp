@@ -301,11 +301,16 @@ int FuseDriver::exec()
     fuse_loop_cfg_destroy(loop);
     LOG_INFO("FUSE main result {}", result);
 
+    bool detached;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_fuse = nullptr;
+        detached = m_detached;
     }
-    fuse_unmount(f);
+    // After our own detach the library's unmount would only fail loudly;
+    // destroying the session closes the device all the same.
+    if (!detached || MountPoint::connectionId(m_mountPath) >= 0)
+        fuse_unmount(f);
     fuse_destroy(f);
     notifyUnmounted();
     return result == 0 ? api::STOPPED : api::DRIVER_ERROR;

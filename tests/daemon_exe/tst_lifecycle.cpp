@@ -120,9 +120,9 @@ private:
     }
 
     // Starts a daemon, answers its "ready" and returns the held poll's id.
-    int startMounted(std::unique_ptr<Peer> &peer)
+    int startMounted(std::unique_ptr<Peer> &peer, const QProcessEnvironment &env)
     {
-        startDaemon(environment());
+        startDaemon(env);
         if (!m_server->waitForNewConnection(15000))
             return -1;
         peer = std::make_unique<Peer>(m_server->nextPendingConnection());
@@ -136,6 +136,8 @@ private:
         peer->answer(ready.value("id").toInt(), QJsonObject());
         return isMountPoint(m_mount) ? 1 : -1;
     }
+
+    int startMounted(std::unique_ptr<Peer> &peer) { return startMounted(peer, environment()); }
 
     int finish(int timeoutMs = 20000)
     {
@@ -316,11 +318,9 @@ private slots:
             env.remove("VANTOREL_LOG_LEVEL");
         else
             env.insert("VANTOREL_LOG_LEVEL", level);
-        startDaemon(env);
-        QVERIFY(m_server->waitForNewConnection(15000));
-        Peer peer(m_server->nextPendingConnection());
-        QCOMPARE(peer.next().value("id").toInt(), 1);
-        peer.answer(1, {{"event", "exit"}});
+        std::unique_ptr<Peer> peer;
+        QCOMPARE(startMounted(peer, env), 1);
+        peer->answer(1, {{"event", "exit"}});
         QCOMPARE(finish(), 0);
         const QByteArray output = m_process->readAll();
         QCOMPARE(logText().contains("Sending request ID"), debugLines);
