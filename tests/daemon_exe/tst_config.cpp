@@ -18,11 +18,11 @@ const char *const kVariables[] = {"VANTOREL_STORAGE", "VANTOREL_MOUNT", "VANTORE
                                   "VANTOREL_KEY", "VANTOREL_VOLUME_ICON", "VANTOREL_BRAND"};
 
 // "NAME=value;NAME=value" sets exactly those variables.
-void setEnvironment(const QString &spec)
+void setEnvironment(const QString &assignments)
 {
     for (const char *name : kVariables)
         qunsetenv(name);
-    for (const QString &pair : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &pair : assignments.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const int eq = pair.indexOf(QLatin1Char('='));
         qputenv(pair.left(eq).toLatin1().constData(), pair.mid(eq + 1).toUtf8());
     }
