@@ -5,9 +5,9 @@
 #include <QObject>
 
 // What the rest of the client asks of the encrypted drives.
+// Kept free of moc until the drive control has a library of its own.
 class IFileSystemDriverManager : public QObject
 {
-    Q_OBJECT
 public:
     using QObject::QObject;
     ~IFileSystemDriverManager() override = default;

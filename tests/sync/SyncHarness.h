@@ -21,6 +21,7 @@
 #include "sync/FilesafeRI.h"
 #include "sync/MultiSyncher.h"
 #include "sync/Syncher.h"
+#include "drivecontrol/IFileSystemDriverManager.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -271,6 +272,13 @@ inline bool writeFile(const QString &path, const QByteArray &content)
     return f.write(content) == content.size();
 }
 
+class FakeDrives : public IFileSystemDriverManager
+{
+public:
+    int status = 196;
+    int daemonStatus(const SyncSetting &) override { return status; }
+};
+
 class SyncHarness
 {
 public:
@@ -316,7 +324,7 @@ public:
         syncHistoryDao.reset(new SyncHistoryDao(db.get(), static_cast<ILoggedInUser *>(&session)));
         syncSettingsDao.reset(new SyncSettingsDao(std::make_shared<MemoryKeyStore>(), db.get(), static_cast<ILoggedInUser *>(&session)));
         fileSafeDao.reset(new FileSafeDao(db.get(), locations.get(), filesafeRI.get(), static_cast<ILoggedInUser *>(&session)));
-        scheduler.reset(new MultiSyncher(locations.get(), fileObjectDao.get(), syncHistoryDao.get(), nullptr,
+        scheduler.reset(new MultiSyncher(locations.get(), fileObjectDao.get(), syncHistoryDao.get(), &drives,
                                          fileSafeDao.get(), filesafeRI.get(), syncSettingsDao.get()));
         scheduler->setDeletePrompt([this](const QString &, int count) {
             promptedDeletes = count;
@@ -343,6 +351,20 @@ public:
             return false;
         settingId = setting.id();
         return settingId > 0;
+    }
+
+    int addSetting(const QString &remoteDir, const QString &localDir, int encryption = 0)
+    {
+        QDir().mkpath(localDir);
+        SyncSetting setting;
+        setting.setSafeId(safeId);
+        setting.setSafeName(QStringLiteral("Private"));
+        setting.setSafeType(QStringLiteral("PRIVATE"));
+        setting.setRemoteDir(remoteDir);
+        setting.setLocalDir(localDir);
+        setting.setRootFolderId(QStringLiteral("0"));
+        setting.setEncryption(encryption);
+        return syncSettingsDao->add(setting) ? setting.id() : 0;
     }
 
     bool refreshSafes()
@@ -397,6 +419,7 @@ public:
 
     StandInService service;
     StandInSession session;
+    FakeDrives drives;
     std::unique_ptr<ConfigurationManager> config;
     std::unique_ptr<AppLocations> locations;
     std::unique_ptr<R9Database> db;

@@ -1,5 +1,203 @@
 #include "TestMain.h"
+
+#include "LogCapture.h"
+#include "SyncHarness.h"
+
 #include <QtTest>
-class TestScheduler : public QObject { Q_OBJECT };
+
+namespace {
+
+bool waitForSignal(QSignalSpy &spy, int timeoutMs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (spy.isEmpty() && t.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !spy.isEmpty();
+}
+
+} // namespace
+
+class TestScheduler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void timerFollowsSettings();
+    void wifiGateHoldsAutomaticRunsOnly();
+    void deletedSettingEndsEmpty();
+    void encryptedSettingNeedsRunningDrive_data();
+    void encryptedSettingNeedsRunningDrive();
+    void totalsOverSettings();
+    void stop();
+    void startDuringRunIsDropped();
+};
+
+void TestScheduler::timerFollowsSettings()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    QSettings().remove(QStringLiteral("app/sync_interval_minutes"));
+    QSignalSpy started(h.scheduler.get(), &MultiSyncher::syncStarted);
+    h.scheduler->loggedIn();
+    QTimer *timer = h.scheduler->findChild<QTimer *>();
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), 300000);
+    QVERIFY(timer->isActive());
+    QVERIFY(started.isEmpty());
+    QVERIFY(waitForSignal(started, 5000)); // the first automatic run, a second after login
+    QSignalSpy finished(h.scheduler.get(), &MultiSyncher::syncFinished);
+    QVERIFY(waitForSignal(finished));
+
+    h.scheduler->setSyncTimer(5);
+    QCOMPARE(timer->interval(), 300000);
+    h.scheduler->setSyncTimer(10);
+    QCOMPARE(timer->interval(), 600000);
+    QVERIFY(timer->isActive());
+    h.scheduler->loggedOut();
+    QVERIFY(!timer->isActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!h.scheduler->findChild<QTimer *>());
+    h.scheduler->setSyncTimer(3); // no timer, nothing happens
+    QVERIFY(!h.scheduler->findChild<QTimer *>());
+}
+
+void TestScheduler::wifiGateHoldsAutomaticRunsOnly()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    QSignalSpy started(h.scheduler.get(), &MultiSyncher::syncStarted);
+    {
+        LogCapture log;
+        h.scheduler->setSynchronize(false);
+        h.scheduler->setSynchronize(false);
+        h.scheduler->startAutoSync();
+        QCOMPARE(log.count(QStringLiteral("MultiSyncher: Automatic synchronization forbidden on current WiFi.")), 1);
+        QCOMPARE(log.count(QStringLiteral("Autosync forbidden on current wifi.")), 1);
+    }
+    QTest::qWait(300);
+    QVERIFY(started.isEmpty());
+    QVERIFY(h.sync());
+    QCOMPARE(started.count(), 1);
+    QTest::ignoreMessage(QtInfoMsg, "MultiSyncher: Automatic synchronization allowed on current WiFi.");
+    h.scheduler->setSynchronize(true);
+}
+
+void TestScheduler::deletedSettingEndsEmpty()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    QSignalSpy started(h.scheduler.get(), &MultiSyncher::syncStarted);
+    QSignalSpy finished(h.scheduler.get(), &MultiSyncher::syncFinished);
+    QTest::ignoreMessage(QtCriticalMsg,
+                         "MultiSyncher::nextSyncSettingAnalyze: Failed to retrieve sync setting from settings db (id:0)");
+    h.scheduler->startSync(999);
+    QVERIFY(waitForSignal(finished));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(finished.first().at(0).toInt(), 0);
+    QCOMPARE(finished.first().at(1).toInt(), 0);
+    QVERIFY(finished.first().at(2).value<QList<SyncAction>>().isEmpty());
+    QVERIFY(!h.scheduler->isSyncing());
+}
+
+void TestScheduler::encryptedSettingNeedsRunningDrive_data()
+{
+    QTest::addColumn<int>("driveStatus");
+    QTest::addColumn<bool>("synced");
+    QTest::newRow("no drive") << 196 << false;
+    QTest::newRow("crashed") << 192 << false;
+    QTest::newRow("running") << 1 << true;
+}
+
+void TestScheduler::encryptedSettingNeedsRunningDrive()
+{
+    QFETCH(int, driveStatus);
+    QFETCH(bool, synced);
+    SyncHarness h;
+    QVERIFY(h.start());
+    const QString folder = h.localRoot + QStringLiteral("-mounted");
+    const int id = h.addSetting(QStringLiteral("/"), folder, 1);
+    QVERIFY(id > 0);
+    QVERIFY(writeFile(folder + QStringLiteral("/secret.txt"), "s"));
+    h.drives.status = driveStatus;
+    QSignalSpy safes(h.scheduler.get(), &MultiSyncher::startSyncSafe);
+    QSignalSpy finished(h.scheduler.get(), &MultiSyncher::syncFinished);
+    if (!synced)
+        QTest::ignoreMessage(QtInfoMsg,
+                             qPrintable(QStringLiteral("Sync of %1 skipped as the FS daemon is not running (%2).")
+                                            .arg(id)
+                                            .arg(driveStatus)));
+    h.scheduler->startSync(id);
+    QVERIFY(waitForSignal(finished));
+    QCOMPARE(safes.count(), synced ? 1 : 0);
+    QCOMPARE(QFile::exists(h.remote(QStringLiteral("secret.txt"))), synced);
+}
+
+void TestScheduler::totalsOverSettings()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    QVERIFY(QDir().mkpath(h.remote(QStringLiteral("team"))));
+    QVERIFY(h.sync()); // records the folder "team"
+    const QString second = h.localRoot + QStringLiteral("-team");
+    const int id2 = h.addSetting(QStringLiteral("/team"), second);
+    QVERIFY(id2 > 0);
+    QVERIFY(writeFile(h.local(QStringLiteral("one.txt")), "1"));
+    QVERIFY(writeFile(h.local(QStringLiteral("two.txt")), "2"));
+    QVERIFY(writeFile(second + QStringLiteral("/three.txt"), "3"));
+    QSignalSpy finished(h.scheduler.get(), &MultiSyncher::syncFinished);
+    h.scheduler->startFullSync();
+    QVERIFY(waitForSignal(finished, 60000));
+    QCOMPARE(finished.first().at(0).toInt(), 3);
+    QCOMPARE(finished.first().at(1).toInt(), 0);
+    QStringList names;
+    for (const SyncAction &a : finished.first().at(2).value<QList<SyncAction>>())
+        names << a.name;
+    names.sort();
+    QCOMPARE(names, QStringList({"one.txt", "three.txt", "two.txt"}));
+    QCOMPARE(QFile::exists(h.remote(QStringLiteral("team/three.txt"))), true);
+}
+
+void TestScheduler::stop()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    QSignalSpy canceled(h.scheduler.get(), &MultiSyncher::syncCanceled);
+    QSignalSpy finished(h.scheduler.get(), &MultiSyncher::syncFinished);
+    h.scheduler->stopSync();
+    QVERIFY(canceled.isEmpty());
+
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(writeFile(h.local(QStringLiteral("f%1.txt").arg(i)), "data"));
+    h.service.control(QStringLiteral("/__control/fault"), {{"endpoint", "upload"}, {"delayMs", 300}});
+    connect(h.scheduler.get(), &MultiSyncher::syncExecutedOne, h.scheduler.get(), &MultiSyncher::stopSync);
+    h.scheduler->startSync(h.settingId);
+    QVERIFY(waitForSignal(canceled));
+    QTest::qWait(500);
+    QCOMPARE(canceled.count(), 1);
+    QVERIFY(finished.isEmpty());
+    QVERIFY(!h.scheduler->isSyncing());
+    QCOMPARE(int(h.remoteTree().size()), 1);
+    // The stopped run leaves no "unchanged" marker: the next run lists again.
+    QVERIFY(h.syncSettingsDao->get(h.settingId).syncedLastEvent().isEmpty());
+}
+
+void TestScheduler::startDuringRunIsDropped()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    QSignalSpy started(h.scheduler.get(), &MultiSyncher::syncStarted);
+    bool syncingInside = false;
+    connect(h.scheduler.get(), &MultiSyncher::syncStarted, h.scheduler.get(), [&]() {
+        syncingInside = h.scheduler->isSyncing();
+        h.scheduler->startFullSync();
+        h.scheduler->startSync(h.settingId);
+    });
+    QVERIFY(h.sync());
+    QTest::qWait(300);
+    QCOMPARE(started.count(), 1);
+    QVERIFY(syncingInside);
+}
+
 CORVANE_TEST_MAIN(TestScheduler)
 #include "tst_scheduler.moc"
