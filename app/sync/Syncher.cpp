@@ -1111,11 +1111,14 @@ void Syncher::on_uploadFileFinished(Result<FilesafeObjectsTO_v2> result)
             qWarning("Syncher::on_uploadFileFinished: returned size does not match local size");
             mismatch = QStringLiteral("size %1, local %2").arg(o.size).arg(a->localSize);
         }
+        // One pass over the file: the checksum recorded for it is sha256,
+        // and the service's is compared in its own algorithm.
+        const QString localSha256 = FileUtil::calculateCheckSumByName(QStringLiteral("sha256"), a->getLocalPath());
         if (FileUtil::isEmptyCheckSum(o.checksum)) {
             qWarning("Syncher::on_uploadFileFinished: returned checksum is empty");
         } else {
-            QString local = a->localChecksum;
-            if (local.isEmpty() || !FileUtil::isSameCheckSumAlgorithm(local, o.checksum))
+            QString local = localSha256;
+            if (!FileUtil::isSameCheckSumAlgorithm(local, o.checksum))
                 local = FileUtil::calculateCheckSumByName(FileUtil::checkSumAlgorithm(o.checksum), a->getLocalPath());
             if (!local.isEmpty() && local != o.checksum) {
                 qWarning("Syncher::on_uploadFileFinished: returned checksum does not match local checksum (local: '%s' "
@@ -1129,7 +1132,7 @@ void Syncher::on_uploadFileFinished(Result<FilesafeObjectsTO_v2> result)
             a->setRemoteSize(o.size);
             a->setRemoteChecksum(o.checksum);
             a->localChecksum.clear();
-            a->setLocalChecksum(QString());
+            a->setLocalChecksum(localSha256);
             a->objectId = o.objectId;
             progressInfo.bytesTransferred = a->localSize;
             progressInfo.bytesUploaded += a->localSize;

@@ -388,11 +388,13 @@ public:
         QSignalSpy finished(scheduler.get(), &MultiSyncher::syncFinished);
         QSignalSpy canceled(scheduler.get(), &MultiSyncher::syncCanceled);
         QSignalSpy executed(scheduler.get(), &MultiSyncher::syncExecutedOne);
+        QEventLoop loop;
+        QObject::connect(scheduler.get(), &MultiSyncher::syncFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QObject::connect(scheduler.get(), &MultiSyncher::syncCanceled, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         scheduler->startSync(settingId);
-        QElapsedTimer t;
-        t.start();
-        while (finished.isEmpty() && canceled.isEmpty() && t.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (finished.isEmpty() && canceled.isEmpty())
+            loop.exec();
         // Let deferred deletions of the engine run.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         lastExecuted.clear();

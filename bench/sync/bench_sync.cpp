@@ -1,0 +1,196 @@
+#include "SyncHarness.h"
+#include "TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+
+namespace {
+
+// The longest gap between ticks of a 5 ms timer while it runs: how long the
+// event loop was held by the engine.
+class LoopWatch : public QObject
+{
+public:
+    LoopWatch()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this]() {
+            const qint64 now = m_clock.elapsed();
+            m_longest = qMax(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    qint64 stop()
+    {
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+void makeTree(const QString &root, int files, int bytes)
+{
+    const QByteArray content(bytes, 'x');
+    for (int i = 0; i < files; ++i) {
+        const QString path = QStringLiteral("%1/d%2/e%3/f%4.txt").arg(root).arg(i / 1000).arg((i / 100) % 10).arg(i);
+        if (i % 100 == 0)
+            QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        f.write(QByteArray::number(i));
+    }
+}
+
+qint64 statWalk(const QString &root, int *count)
+{
+    QElapsedTimer t;
+    t.start();
+    int n = 0;
+    qint64 sum = 0;
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        sum += info.size() + info.lastModified().toMSecsSinceEpoch() % 2;
+        ++n;
+    }
+    *count = n;
+    return t.elapsed() + (sum < 0 ? 1 : 0);
+}
+
+double cipherMiBps(qint64 bytes)
+{
+    QByteArray key(32, 'k'), iv(16, 'i');
+    QByteArray in(1 << 20, 'p'), out((1 << 20) + 32, '\0');
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                       reinterpret_cast<const unsigned char *>(iv.constData()));
+    QElapsedTimer t;
+    t.start();
+    int len = 0;
+    for (qint64 done = 0; done < bytes; done += in.size())
+        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &len,
+                          reinterpret_cast<const unsigned char *>(in.constData()), in.size());
+    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(out.data()), &len);
+    EVP_CIPHER_CTX_free(ctx);
+    return bytes / 1048576.0 / qMax<qint64>(1, t.elapsed()) * 1000.0;
+}
+
+bool timedSync(SyncHarness &h, LoopWatch &watch, qint64 *ms, qint64 *held)
+{
+    QElapsedTimer t;
+    watch.start();
+    t.start();
+    const bool ok = h.sync(3600 * 1000);
+    *ms = t.elapsed();
+    *held = watch.stop();
+    return ok;
+}
+
+void noChangeRun(int files)
+{
+    SyncHarness h;
+    if (!h.start()) {
+        std::printf("stand-in did not start\n");
+        return;
+    }
+    LoopWatch watch;
+    // The same tree on both sides; the first run only compares checksums.
+    makeTree(h.localRoot, files, 20);
+    makeTree(h.remoteRoot, files, 20);
+    qint64 ms = 0, held = 0;
+    timedSync(h, watch, &ms, &held);
+    std::printf("files %d: first run (checksums, no transfer) %lld ms\n", files, (long long)ms);
+    timedSync(h, watch, &ms, &held); // settles the marker
+
+    int entries = 0;
+    const qint64 walk = statWalk(h.localRoot, &entries);
+    timedSync(h, watch, &ms, &held);
+    std::printf("files %d: no-change sync, remote unchanged (no listing): %lld ms, stat walk of %d entries %lld ms, "
+                "ratio %.1f, event loop held at most %lld ms\n",
+                files, (long long)ms, entries, (long long)walk, double(ms) / qMax<qint64>(1, walk), (long long)held);
+    h.syncSettingsDao->setLastSync(h.settingId, QString());
+    timedSync(h, watch, &ms, &held);
+    std::printf("files %d: no-change sync with the remote listing: %lld ms, ratio %.1f, event loop held at most %lld "
+                "ms\n",
+                files, (long long)ms, double(ms) / qMax<qint64>(1, walk), (long long)held);
+    std::fflush(stdout);
+}
+
+void uploads(int smallFiles)
+{
+    {
+        SyncHarness h;
+        if (!h.start())
+            return;
+        LoopWatch watch;
+        makeTree(h.localRoot, smallFiles, 1000);
+        qint64 ms = 0, held = 0;
+        timedSync(h, watch, &ms, &held);
+        std::printf("first upload of %d files of 1 KiB: %lld ms (%.1f files/s), event loop held at most %lld ms\n",
+                    smallFiles, (long long)ms, smallFiles * 1000.0 / qMax<qint64>(1, ms), (long long)held);
+    }
+    {
+        SyncHarness h;
+        if (!h.start())
+            return;
+        LoopWatch watch;
+        const qint64 size = 200LL * 1024 * 1024;
+        QFile f(h.local(QStringLiteral("big.bin")));
+        f.open(QIODevice::WriteOnly);
+        QByteArray chunk(1 << 20, 'b');
+        for (qint64 done = 0; done < size; done += chunk.size())
+            f.write(chunk);
+        f.close();
+        qint64 ms = 0, held = 0;
+        timedSync(h, watch, &ms, &held);
+        const bool ok = QFileInfo(h.remote(QStringLiteral("big.bin"))).size() == size;
+        std::printf("first upload of one 200 MiB file: %lld ms (%.1f MiB/s)%s, event loop held at most %lld ms\n",
+                    (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), ok ? "" : " [NOT STORED]", (long long)held);
+    }
+    std::printf("bare AES-256-CBC encryption: %.1f MiB/s\n", cipherMiBps(512LL * 1024 * 1024));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TestEnvironment environment;
+    QCoreApplication app(argc, argv);
+    // Keep the engine's debug lines out of the timings.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type >= QtCriticalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QString::fromLatin1(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {10000, 100000};
+    for (int n : sizes) {
+        if (n > 0)
+            noChangeRun(n);
+    }
+    uploads(qEnvironmentVariableIntValue("BENCH_SMALL_FILES") > 0 ? qEnvironmentVariableIntValue("BENCH_SMALL_FILES") : 2000);
+    return 0;
+}
