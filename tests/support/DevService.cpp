@@ -1,0 +1,97 @@
+#include "DevService.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#if !defined(DEVSERVICE_NODE) || !defined(DEVSERVICE_SERVER_JS) || !defined(DEVSERVICE_CERT_DIR)
+#error "the stand-in's paths come from devservice/devservice.cmake"
+#endif
+
+DevService::DevService()
+{
+    m_control.setStrictTransportSecurityEnabled(false);
+}
+
+DevService::~DevService()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        // The service ends when its standard input closes.
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+}
+
+QString DevService::dataDir() const
+{
+    return m_dir.path() + QStringLiteral("/data");
+}
+
+bool DevService::start(const QByteArray &accountsJson)
+{
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no temporary folder");
+        return false;
+    }
+    const QString certs = QStringLiteral(DEVSERVICE_CERT_DIR);
+    QDir().mkpath(dataDir());
+    const QString accounts = m_dir.path() + QStringLiteral("/accounts.json");
+    QFile file(accounts);
+    if (!file.open(QIODevice::WriteOnly) || file.write(accountsJson) != accountsJson.size()) {
+        m_error = QStringLiteral("cannot write accounts");
+        return false;
+    }
+    file.close();
+
+    m_process.setProgram(QStringLiteral(DEVSERVICE_NODE));
+    m_process.setArguments({QStringLiteral(DEVSERVICE_SERVER_JS), QStringLiteral("--certs"), certs,
+                            QStringLiteral("--data"), dataDir(), QStringLiteral("--accounts"), accounts,
+                            QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--exit-with-stdin"),
+                            QStringLiteral("--quiet")});
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start();
+    if (!m_process.waitForStarted(10000)) {
+        m_error = QStringLiteral("node did not start");
+        return false;
+    }
+    QByteArray line;
+    while (!line.contains('\n') && m_process.waitForReadyRead(15000))
+        line += m_process.readAllStandardOutput();
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("listening on ([0-9.]+):(\\d+)")).match(QString::fromUtf8(line));
+    if (!match.hasMatch()) {
+        m_error = QStringLiteral("no listening line: ") + QString::fromUtf8(line);
+        return false;
+    }
+    m_url = QStringLiteral("https://%1:%2").arg(match.captured(1), match.captured(2));
+
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.addCaCertificates(QSslCertificate::fromPath(certs + QStringLiteral("/ca.pem")));
+    QSslConfiguration::setDefaultConfiguration(config);
+    return true;
+}
+
+QJsonObject DevService::control(const QString &path, const QJsonObject &body, bool post)
+{
+    QNetworkRequest request(QUrl(m_url + path));
+    request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = post ? m_control.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact))
+                                : m_control.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return answer;
+}
