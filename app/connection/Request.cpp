@@ -420,7 +420,7 @@ bool Request::handleJsonReply(ResponseEnvelope &envelope)
             QStringLiteral("----------------- NetworkReply[%1] -----------------").arg(m_requestId).toUtf8();
         qCDebug(requestTrafficCategory, "%s", frame.constData());
         qCDebug(requestTrafficCategory, "Content: %s",
-                qUtf8Printable(escapeNonPrintable(QString::fromUtf8(maskSecretsInJson(body).left(kContentLogLimit)))));
+                qUtf8Printable(escapeNonPrintable(QString::fromUtf8(maskSecretsInJson(body.left(kContentLogLimit))))));
         qCDebug(requestTrafficCategory, "%s", frame.constData());
     }
     if (!envelope.parse(body)) {

@@ -97,6 +97,13 @@ void TestCookies::jsonMask_data()
                                  << QByteArray("99ff") << QByteArray("IDENTIFIED");
     QTest::newRow("escaped quote") << QByteArray(R"({"password":"ab\"cd","title":"t"})") << QByteArray("cd")
                                    << QByteArray("title");
+    QTest::newRow("server proof") << QByteArray(R"({"status":0,"data":{"loginState":"PRE_AUTHENTICATED","m2":"f00d"}})")
+                                  << QByteArray("f00d") << QByteArray("PRE_AUTHENTICATED");
+    QTest::newRow("code and device name")
+        << QByteArray(R"({"step":"CONCLUDE_WITH_KEY_AND_TAN","tan":"c0de","deviceName":"d3v1ce"})") << QByteArray("c0de")
+        << QByteArray("CONCLUDE_WITH_KEY_AND_TAN");
+    QTest::newRow("device name") << QByteArray(R"({"deviceName":"d3v1ce","step":"CONCLUDE_WITH_KEY"})")
+                                 << QByteArray("d3v1ce") << QByteArray("CONCLUDE_WITH_KEY");
     QTest::newRow("cut value") << QByteArray(R"({"userKey":"0011223344)") << QByteArray("0011223344")
                                << QByteArray("userKey");
 }

@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "LogCapture.h"
 #include "TestMain.h"
 
 #include "connection/R9Session.h"
@@ -252,7 +253,7 @@ void TestSession::jsessionidSignalAndStorage()
 {
     LocalHttpServer server([](const RawHttpRequest &) {
         ScriptedReply r = ScriptedReply::json(R"({"status":0})");
-        r.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("JSESSIONID=s1; Path=/")));
+        r.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("JSESSIONID=0123456789abcdef; Path=/")));
         r.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("jsessionid=s2; Path=/")));
         r.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("other=v; Path=/")));
         return r;
@@ -262,10 +263,15 @@ void TestSession::jsessionidSignalAndStorage()
     session->resetSession();
     QObject *jar = session->networkAccessManager()->cookieJar();
     QSignalSpy seen(jar, SIGNAL(setCookieJsessionidReceived(QNetworkCookie, QUrl)));
+    LogCapture log;
     int calls = 0;
     Request::get(QStringLiteral("/c"))->sendWithCallback<Nothing>(session, [&](const EmptyResult &) { ++calls; });
     QTRY_COMPARE(calls, 1);
     QCOMPARE(seen.count(), 1);
+    // The log gets the marker with at most eight characters of the session cookie.
+    QVERIFY(log.contains(QtDebugMsg, QStringLiteral("## R9Session: sid: s01234567")));
+    for (const QString &text : log.texts())
+        QVERIFY2(!text.contains(QLatin1String("89abcdef")), qPrintable(text));
     const QList<QNetworkCookie> stored = session->networkAccessManager()->cookieJar()->cookiesForUrl(QUrl(server.url()));
     QStringList names;
     for (const QNetworkCookie &c : stored)
