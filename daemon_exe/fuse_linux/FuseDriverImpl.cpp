@@ -381,11 +381,49 @@ int FuseDriverImpl::unlink(const char *path)
 int FuseDriverImpl::rmdir(const char *path)
 {
     const auto entry = m_storage->resolve(path);
-    if (::unlinkat(entry.dirFd(), entry.name(), AT_REMOVEDIR) != 0) {
-        if (errno == ENOTEMPTY || errno == EEXIST) {
-            LOG_DEBUG("Cannot delete folder {} as it is not empty.", path);
+    struct stat st;
+    if (::fstatat(entry.dirFd(), entry.name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int result = errnoResult();
+        LOG_INFO("Unable to find folder {}", path);
+        return result;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        LOG_INFO("File {} is not a folder.", path);
+        return -ENOTDIR;
+    }
+    const int fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int result = errnoResult();
+        LOG_ERROR("invalid handle {}", -result);
+        return result;
+    }
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int result = errnoResult();
+        ::close(fd);
+        return result;
+    }
+    errno = 0;
+    while (struct dirent *ent = ::readdir(dir)) {
+        const std::string name = ent->d_name;
+        if (name != "." && name != "..") {
+            ::closedir(dir);
+            LOG_DEBUG("Cannot delete folder {} as it is not empty (found file '{}').", path, name);
             return -ENOTEMPTY;
         }
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error) {
+        LOG_ERROR("Unexpected error: {}", error);
+        return -error;
+    }
+    LOG_DEBUG("Folder {} is safe to delete.", path);
+    if (::unlinkat(entry.dirFd(), entry.name(), AT_REMOVEDIR) != 0) {
+        // Filled in the meantime.
+        if (errno == EEXIST)
+            return -ENOTEMPTY;
         return errnoResult();
     }
     LOG_DEBUG("Folder {} deleted", path);

@@ -246,6 +246,52 @@ private slots:
         QVERIFY(!isMountPoint(m_mount) && !isStaleMount(m_mount));
     }
 
+    void exitBeforeMounted()
+    {
+        // The first poll is answered with "exit" before the drive is up: the
+        // stop must neither hang on the mount in progress nor leave it
+        // behind. Stopped before mounting began gives 209; stopped while
+        // mounting gives the driver's result after unmounting.
+        startDaemon(environment());
+        QVERIFY(m_server->waitForNewConnection(15000));
+        Peer peer(m_server->nextPendingConnection());
+        const QJsonObject poll = peer.next();
+        QCOMPARE(poll.value("request").toString(), QStringLiteral("poll"));
+        peer.answer(poll.value("id").toInt(), {{"event", "exit"}});
+        const int code = finish();
+        QVERIFY2(code == 0 || code == 209, qPrintable(QString::number(code)));
+        // A drive mounted after the stop request is unmounted at once,
+        // unannounced.
+        QVERIFY(peer.next(500).isEmpty());
+        QVERIFY(!isMountPoint(m_mount) && !isStaleMount(m_mount));
+        QVERIFY(logText().contains("Driver thread joined"));
+    }
+
+    void folderRemovalLogLines()
+    {
+        QProcessEnvironment env = environment();
+        env.insert("VANTOREL_LOG_LEVEL", "DEBUG");
+        std::unique_ptr<Peer> peer;
+        QCOMPARE(startMounted(peer, env), 1);
+        QVERIFY(QDir().mkpath(m_mount + "/full"));
+        QFile inner(m_mount + "/full/inner.txt");
+        QVERIFY(inner.open(QIODevice::WriteOnly));
+        inner.close();
+        const QByteArray full = QFile::encodeName(m_mount + "/full");
+        QCOMPARE(::rmdir(full.constData()), -1);
+        QCOMPARE(errno, ENOTEMPTY);
+        QVERIFY(inner.remove());
+        QCOMPARE(::rmdir(full.constData()), 0);
+        QVERIFY(!QFileInfo::exists(m_storage + "/full"));
+        peer->answer(1, {{"event", "exit"}});
+        QCOMPARE(finish(), 0);
+        const QByteArray log = logText();
+        for (const char *line : {"Cannot delete folder /full as it is not empty (found file 'inner.txt').",
+                                 "File /full/inner.txt deleted", "Folder /full is safe to delete.",
+                                 "Folder /full deleted"})
+            QVERIFY2(log.contains(line), line);
+    }
+
     void startFailures_data()
     {
         QTest::addColumn<QString>("variable");
