@@ -24,33 +24,33 @@ void fail(bool *ok, QString *errorText, const QString &text)
         *errorText = text;
 }
 
-enum class Lookup { Missing, Found, Failed };
-
 // The steps every getter shares: an empty object fails, a missing key fails
-// a mandatory read and is a default success for an optional one.
-Lookup lookup(const QJsonObject &object, const QString &key, bool mandatory, bool *ok, QString *errorText,
-              QJsonValue *value)
+// a mandatory read and is a default success for an optional one, a member
+// that accept() refuses fails with the getter's ending; anything else is
+// converted.
+template<typename T, typename Accept, typename Convert>
+T readMember(const QJsonObject &object, const QString &key, bool mandatory, bool *ok, QString *errorText,
+             const char *ending, Accept accept, Convert convert)
 {
     if (object.isEmpty()) {
         fail(ok, errorText, QStringLiteral("json object is empty"));
-        return Lookup::Failed;
+        return T();
     }
     const auto it = object.constFind(key);
     if (it == object.constEnd()) {
-        if (mandatory) {
+        if (mandatory)
             fail(ok, errorText, QStringLiteral("json object: missing key: '") + key + QLatin1Char('\''));
-            return Lookup::Failed;
-        }
-        succeed(ok, errorText);
-        return Lookup::Missing;
+        else
+            succeed(ok, errorText);
+        return T();
     }
-    *value = it.value();
-    return Lookup::Found;
-}
-
-void wrongType(bool *ok, QString *errorText, const QString &key, const char *ending)
-{
-    fail(ok, errorText, QStringLiteral("json object: key '") + key + QLatin1String(ending));
+    const QJsonValue value = it.value();
+    if (!accept(value)) {
+        fail(ok, errorText, QStringLiteral("json object: key '") + key + QLatin1String(ending));
+        return T();
+    }
+    succeed(ok, errorText);
+    return convert(value);
 }
 
 // Truncates toward zero; values outside the target range saturate instead of
@@ -69,6 +69,11 @@ T truncated(double d)
 }
 
 const char notNumber[] = "': value is not a number";
+
+bool isNumber(const QJsonValue &v)
+{
+    return v.isDouble();
+}
 
 } // namespace
 
@@ -99,88 +104,48 @@ QJsonObject JsonReader::parseObject(const QByteArray &data, bool *ok, QString *e
 
 int JsonReader::getInt(const QJsonObject &object, const QString &key, bool mandatory, bool *ok, QString *errorText)
 {
-    QJsonValue v;
-    if (lookup(object, key, mandatory, ok, errorText, &v) != Lookup::Found)
-        return 0;
-    if (!v.isDouble()) {
-        wrongType(ok, errorText, key, notNumber);
-        return 0;
-    }
-    succeed(ok, errorText);
-    return truncated<int>(v.toDouble());
+    return readMember<int>(object, key, mandatory, ok, errorText, notNumber, isNumber,
+                           [](const QJsonValue &v) { return truncated<int>(v.toDouble()); });
 }
 
 qint64 JsonReader::getInt64(const QJsonObject &object, const QString &key, bool mandatory, bool *ok,
                             QString *errorText)
 {
-    QJsonValue v;
-    if (lookup(object, key, mandatory, ok, errorText, &v) != Lookup::Found)
-        return 0;
-    if (!v.isDouble()) {
-        wrongType(ok, errorText, key, notNumber);
-        return 0;
-    }
-    succeed(ok, errorText);
-    return truncated<qint64>(v.toDouble());
+    return readMember<qint64>(object, key, mandatory, ok, errorText, notNumber, isNumber,
+                              [](const QJsonValue &v) { return truncated<qint64>(v.toDouble()); });
 }
 
 bool JsonReader::getBool(const QJsonObject &object, const QString &key, bool mandatory, bool *ok, QString *errorText)
 {
-    QJsonValue v;
-    if (lookup(object, key, mandatory, ok, errorText, &v) != Lookup::Found)
-        return false;
-    if (!v.isBool()) {
-        wrongType(ok, errorText, key, "': value is not a boolean");
-        return false;
-    }
-    succeed(ok, errorText);
-    return v.toBool();
+    return readMember<bool>(
+        object, key, mandatory, ok, errorText, "': value is not a boolean",
+        [](const QJsonValue &v) { return v.isBool(); }, [](const QJsonValue &v) { return v.toBool(); });
 }
 
 QString JsonReader::getString(const QJsonObject &object, const QString &key, bool mandatory, bool *ok,
                               QString *errorText)
 {
-    QJsonValue v;
-    if (lookup(object, key, mandatory, ok, errorText, &v) != Lookup::Found)
-        return QString();
-    if (!v.isString()) {
-        wrongType(ok, errorText, key, "': value is not a string");
-        return QString();
-    }
-    succeed(ok, errorText);
-    return v.toString();
+    return readMember<QString>(
+        object, key, mandatory, ok, errorText, "': value is not a string",
+        [](const QJsonValue &v) { return v.isString(); }, [](const QJsonValue &v) { return v.toString(); });
 }
 
 QJsonObject JsonReader::getObject(const QJsonObject &object, const QString &key, bool mandatory, bool *ok,
                                   QString *errorText)
 {
-    QJsonValue v;
-    if (lookup(object, key, mandatory, ok, errorText, &v) != Lookup::Found)
-        return QJsonObject();
-    if (v.isNull() && !mandatory) {
-        succeed(ok, errorText);
-        return QJsonObject();
-    }
-    if (!v.isObject()) {
-        wrongType(ok, errorText, key, "': value is not a json object");
-        return QJsonObject();
-    }
-    succeed(ok, errorText);
-    return v.toObject();
+    // null reads as an empty object, but only for an optional key.
+    return readMember<QJsonObject>(
+        object, key, mandatory, ok, errorText, "': value is not a json object",
+        [mandatory](const QJsonValue &v) { return v.isObject() || (v.isNull() && !mandatory); },
+        [](const QJsonValue &v) { return v.toObject(); });
 }
 
 QJsonArray JsonReader::getArray(const QJsonObject &object, const QString &key, bool mandatory, bool *ok,
                                 QString *errorText)
 {
-    QJsonValue v;
-    if (lookup(object, key, mandatory, ok, errorText, &v) != Lookup::Found)
-        return QJsonArray();
-    if (!v.isArray()) {
-        wrongType(ok, errorText, key, "': value is not a json array");
-        return QJsonArray();
-    }
-    succeed(ok, errorText);
-    return v.toArray();
+    return readMember<QJsonArray>(
+        object, key, mandatory, ok, errorText, "': value is not a json array",
+        [](const QJsonValue &v) { return v.isArray(); }, [](const QJsonValue &v) { return v.toArray(); });
 }
 
 QJsonObject JsonReader::toObject(const QJsonValue &value, bool *ok, QString *errorText)

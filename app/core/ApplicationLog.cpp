@@ -80,6 +80,9 @@ ApplicationLog::ApplicationLog(AppLocations &locations, QObject *parent)
     const QByteArray key = config->getString(QStringLiteral("app/log_level"), QString()).toLatin1();
     bool ok = false;
     const int value = QMetaEnum::fromType<LogLevel>().keyToValue(key.constData(), &ok);
+    // The enum lookup would also take "ApplicationLog::DBG"; only the bare key counts.
+    if (key.contains(':'))
+        ok = false;
     setLogLevel(ok ? static_cast<LogLevel>(value) : WARN);
 }
 

@@ -1,7 +1,7 @@
 #include "core/BuildInfo.h"
 
 #ifndef CORVANE_APP_REV
-#define CORVANE_APP_REV "unknown"
+#define CORVANE_APP_REV "0000000000000000000000000000000000000000"
 #endif
 
 QString BuildInfo::revision()

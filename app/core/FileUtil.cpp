@@ -19,6 +19,20 @@ QString prefixOf(const QString &text)
     return m.hasMatch() ? m.captured(0) : QString();
 }
 
+struct CheckSumKind
+{
+    FileUtil::CheckSumType type;
+    const char *name; // as in checksum texts, before the colon
+    QCryptographicHash::Algorithm algorithm;
+};
+
+const CheckSumKind checkSumKinds[] = {
+    {FileUtil::CheckSumMd5, "md5", QCryptographicHash::Md5},
+    {FileUtil::CheckSumSha1, "sha1", QCryptographicHash::Sha1},
+    {FileUtil::CheckSumSha256, "sha256", QCryptographicHash::Sha256},
+    {FileUtil::CheckSumSha512, "sha512", QCryptographicHash::Sha512},
+};
+
 QString numberedCopy(const QString &path, int n)
 {
     return path + QLatin1Char('.') + QString::number(n);
@@ -48,42 +62,23 @@ bool FileUtil::isSameCheckSumAlgorithm(const QString &a, const QString &b)
 
 FileUtil::CheckSumType FileUtil::checkSumTypeFromName(const QString &name)
 {
-    if (name == QLatin1String("md5"))
-        return CheckSumMd5;
-    if (name == QLatin1String("sha1"))
-        return CheckSumSha1;
-    if (name == QLatin1String("sha256"))
-        return CheckSumSha256;
-    if (name == QLatin1String("sha512"))
-        return CheckSumSha512;
+    for (const CheckSumKind &kind : checkSumKinds) {
+        if (name == QLatin1String(kind.name))
+            return kind.type;
+    }
     return CheckSumNone;
 }
 
 QString FileUtil::calculateCheckSum(CheckSumType type, const QString &path)
 {
-    QCryptographicHash::Algorithm algorithm;
-    const char *name;
-    switch (type) {
-    case CheckSumMd5:
-        algorithm = QCryptographicHash::Md5;
-        name = "md5:";
-        break;
-    case CheckSumSha1:
-        algorithm = QCryptographicHash::Sha1;
-        name = "sha1:";
-        break;
-    case CheckSumSha256:
-        algorithm = QCryptographicHash::Sha256;
-        name = "sha256:";
-        break;
-    case CheckSumSha512:
-        algorithm = QCryptographicHash::Sha512;
-        name = "sha512:";
-        break;
-    default:
-        return QString();
+    const CheckSumKind *kind = nullptr;
+    for (const CheckSumKind &k : checkSumKinds) {
+        if (k.type == type)
+            kind = &k;
     }
-    QCryptographicHash hash(algorithm);
+    if (!kind)
+        return QString();
+    QCryptographicHash hash(kind->algorithm);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning("FileUtil::calculateCheckSum: Failed to open local file '%s'",
@@ -97,7 +92,7 @@ QString FileUtil::calculateCheckSum(CheckSumType type, const QString &path)
         return QString();
     }
     file.close();
-    return QLatin1String(name) + QString::fromLatin1(hash.result().toHex());
+    return QLatin1String(kind->name) + QLatin1Char(':') + QString::fromLatin1(hash.result().toHex());
 }
 
 QString FileUtil::calculateCheckSumByName(const QString &algorithmName, const QString &path)

@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "TestSettingsStore.h"
+#include "CoreTestSetup.h"
 
 #include "core/AppLocations.h"
 #include "core/ApplicationLog.h"
@@ -17,25 +17,12 @@
 
 namespace {
 
-// The tree, store and locations an ApplicationLog runs on.
-struct LogFixture
+// The tree, store and locations an ApplicationLog runs on, with no log file yet.
+struct LogFixture : ConfiguredStore
 {
-    TestSettingsStore store;
-    ConfigurationManager config;
-    std::unique_ptr<QSettings> settings;
-    std::unique_ptr<AppLocations> locations;
-
     explicit LogFixture(const QVariantMap &stored = {})
+        : ConfiguredStore(stored)
     {
-        config.load(QStringLiteral(":/config.json"));
-        locations = std::make_unique<AppLocations>(&config);
-        {
-            auto s = store.open();
-            for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
-                s->setValue(it.key(), it.value());
-        }
-        settings = store.open();
-        config.attachSettings(settings.get());
         QFile::remove(logPath());
         QFile::remove(logPath() + QStringLiteral(".1"));
     }
@@ -142,6 +129,7 @@ private slots:
         QTest::newRow("other case") << QVariant("info") << int(ApplicationLog::WARN) << "WARN";
         QTest::newRow("number text") << QVariant("0") << int(ApplicationLog::WARN) << "WARN";
         QTest::newRow("unknown") << QVariant("VERBOSE") << int(ApplicationLog::WARN) << "WARN";
+        QTest::newRow("scoped key") << QVariant("ApplicationLog::DBG") << int(ApplicationLog::WARN) << "WARN";
     }
 
     void storedLevel()

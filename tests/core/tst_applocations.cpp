@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "TestSettingsStore.h"
+#include "CoreTestSetup.h"
 
 #include "core/AppLocations.h"
 #include "core/BuildInfo.h"
@@ -13,18 +13,10 @@ class TestAppLocations : public QObject
 {
     Q_OBJECT
 
-private:
-    static ConfigurationManager builtIn()
-    {
-        ConfigurationManager config;
-        config.load(QStringLiteral(":/config.json"));
-        return config;
-    }
-
 private slots:
     void brandFieldsFromBuiltInConfiguration()
     {
-        ConfigurationManager config = builtIn();
+        ConfigurationManager config = builtInConfiguration();
         const AppLocations loc(&config);
         QCOMPARE(loc.config, &config);
         QCOMPARE(loc.appName, QStringLiteral("Calvenor Corvane Client"));
@@ -41,7 +33,7 @@ private slots:
 
     void paths()
     {
-        ConfigurationManager config = builtIn();
+        ConfigurationManager config = builtInConfiguration();
         const AppLocations loc(&config);
         const QString cache = QStandardPaths::standardLocations(QStandardPaths::CacheLocation).first();
         const QString conf = QStandardPaths::standardLocations(QStandardPaths::ConfigLocation).first();
@@ -90,7 +82,7 @@ private slots:
         QFETCH(bool, orbelin);
         QFETCH(bool, velto);
         QFETCH(bool, lumbrin);
-        ConfigurationManager config = builtIn();
+        ConfigurationManager config = builtInConfiguration();
         config.setString(QStringLiteral("brand/brand"), brand);
         const AppLocations loc(&config);
         QCOMPARE(loc.isOrbelinBrand(), orbelin);
@@ -100,17 +92,10 @@ private slots:
 
     void storeChangesSwitchesButNotBrandTexts()
     {
-        TestSettingsStore store;
-        {
-            auto s = store.open();
-            s->setValue(QStringLiteral("brand/appVersion"), QStringLiteral("7.0"));
-            s->setValue(QStringLiteral("feature/encryption"), false);
-            s->setValue(QStringLiteral("feature/status"), true);
-        }
-        ConfigurationManager config = builtIn();
-        const AppLocations loc(&config);
-        auto settings = store.open();
-        config.attachSettings(settings.get());
+        const ConfiguredStore setup({{QStringLiteral("brand/appVersion"), QStringLiteral("7.0")},
+                                     {QStringLiteral("feature/encryption"), false},
+                                     {QStringLiteral("feature/status"), true}});
+        const AppLocations &loc = *setup.locations;
         QCOMPARE(loc.appVersion, QStringLiteral("1.1.0"));
         QVERIFY(!loc.isEncryptionEnabled());
         QVERIFY(loc.isStatusEnabled());
@@ -119,8 +104,7 @@ private slots:
     void buildRevisionIsACommitId()
     {
         const QString rev = BuildInfo::revision();
-        QVERIFY2(rev == QLatin1String("unknown") || QRegularExpression("^[0-9a-f]{40}$").match(rev).hasMatch(),
-                 qPrintable(rev));
+        QVERIFY2(QRegularExpression("^[0-9a-f]{40}$").match(rev).hasMatch(), qPrintable(rev));
         QVERIFY(QRegularExpression("^[A-Z][a-z]{2} [ 0-9]\\d \\d{4}$").match(BuildInfo::date()).hasMatch());
         QVERIFY(QRegularExpression("^\\d{2}:\\d{2}:\\d{2}$").match(BuildInfo::time()).hasMatch());
     }

@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "TestSettingsStore.h"
+#include "CoreTestSetup.h"
 #include "LogCapture.h"
 
 #include "core/ConfigurationManager.h"
@@ -11,29 +11,28 @@ class TestConfiguration : public QObject
     Q_OBJECT
 
 private:
-    static ConfigurationManager builtIn()
-    {
-        ConfigurationManager config;
-        config.load(QStringLiteral(":/config.json"));
-        return config;
-    }
-
     QTemporaryDir m_tmp;
+
+    // Reads path with the getter a table row names ("int", "bool" or "string").
+    static QVariant typedRead(const ConfigurationManager &config, const QString &getter, const QString &path,
+                              const QVariant &defaultValue)
+    {
+        if (getter == QLatin1String("int"))
+            return config.getInt(path, defaultValue.toInt());
+        if (getter == QLatin1String("bool"))
+            return config.getBool(path, defaultValue.toBool());
+        return config.getString(path, defaultValue.toString());
+    }
 
     QString writeFile(const QString &name, const QByteArray &content)
     {
-        const QString path = m_tmp.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qUtf8Printable(path));
-        f.write(content);
-        return path;
+        return writeTestFile(m_tmp.filePath(name), content);
     }
 
 private slots:
     void builtInTreeHasAllFiles()
     {
-        const ConfigurationManager config = builtIn();
+        const ConfigurationManager config = builtInConfiguration();
         for (const char *g : {"brand", "config_files", "feature", "servers", "substitutions"})
             QVERIFY2(config.isGroup(QString::fromLatin1(g)), g);
         QMap<QString, QString> files;
@@ -77,18 +76,13 @@ private slots:
         QFETCH(QVariant, defaultValue);
         QFETCH(QVariant, expected);
         LogCapture capture;
-        const ConfigurationManager config = builtIn();
-        if (getter == QLatin1String("int"))
-            QCOMPARE(config.getInt(path, defaultValue.toInt()), expected.toInt());
-        else if (getter == QLatin1String("bool"))
-            QCOMPARE(config.getBool(path, defaultValue.toBool()), expected.toBool());
-        else
-            QCOMPARE(config.getString(path, defaultValue.toString()), expected.toString());
+        const ConfigurationManager config = builtInConfiguration();
+        QCOMPARE(typedRead(config, getter, path, defaultValue), expected);
     }
 
     void unknownPrefixIsLoggedOnlyForGroups()
     {
-        const ConfigurationManager config = builtIn();
+        const ConfigurationManager config = builtInConfiguration();
         LogCapture capture;
         QCOMPARE(config.value(QStringLiteral("nogroup/inner/key"), 5), QVariant(5));
         QCOMPARE(capture.texts(QtDebugMsg),
@@ -133,42 +127,28 @@ private slots:
         QFETCH(QVariant, defaultValue);
         QFETCH(QVariant, expected);
 
-        TestSettingsStore store;
-        {
-            auto s = store.open();
-            s->setValue(path, stored);
-        }
-        ConfigurationManager config = builtIn();
-        auto settings = store.open();
-        config.attachSettings(settings.get());
-        if (getter == QLatin1String("int"))
-            QCOMPARE(config.getInt(path, defaultValue.toInt()), expected.toInt());
-        else if (getter == QLatin1String("bool"))
-            QCOMPARE(config.getBool(path, defaultValue.toBool()), expected.toBool());
-        else
-            QCOMPARE(config.getString(path, defaultValue.toString()), expected.toString());
+        ConfiguredStore setup({{path, stored}});
+        const ConfigurationManager &config = setup.config;
+        QCOMPARE(typedRead(config, getter, path, defaultValue), expected);
         // Built-in values of other paths stay.
         QCOMPARE(config.getString(QStringLiteral("brand/orgName")), QStringLiteral("Calvenor"));
     }
 
     void storeGroupReplacesBuiltInLeaf()
     {
-        TestSettingsStore store;
-        store.open()->setValue(QStringLiteral("brand/devstage/x"), QStringLiteral("y"));
-        ConfigurationManager config = builtIn();
-        auto settings = store.open();
-        config.attachSettings(settings.get());
+        ConfiguredStore setup({{QStringLiteral("brand/devstage/x"), QStringLiteral("y")}});
+        const ConfigurationManager &config = setup.config;
         QVERIFY(config.isGroup(QStringLiteral("brand/devstage")));
         QCOMPARE(config.getString(QStringLiteral("brand/devstage/x")), QStringLiteral("y"));
         // Attaching wrote nothing back.
-        QCOMPARE(store.open()->allKeys(), QStringList{QStringLiteral("brand/devstage/x")});
+        QCOMPARE(setup.store.open()->allKeys(), QStringList{QStringLiteral("brand/devstage/x")});
     }
 
     void writesGoThroughAndSurviveRestart()
     {
         TestSettingsStore store;
         {
-            ConfigurationManager config = builtIn();
+            ConfigurationManager config = builtInConfiguration();
             config.setString(QStringLiteral("brand/appRev"), QStringLiteral("abc123"));
             auto settings = store.open();
             config.attachSettings(settings.get());
@@ -180,11 +160,19 @@ private slots:
             QCOMPARE(config.getBool(QStringLiteral("net/log_net_traffic")), true);
             QCOMPARE(config.getString(QStringLiteral("brand/appRev")), QStringLiteral("abc123"));
         }
+        // The store is a plain INI file in the (temporary) config folder.
+        QVERIFY2(store.filePath().startsWith(QDir::tempPath()) && store.filePath().endsWith(QLatin1String(".conf")),
+                 qPrintable(store.filePath()));
+        QFile ini(store.filePath());
+        QVERIFY(ini.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QByteArray iniText = ini.readAll();
+        QVERIFY2(iniText.contains("[net]\nlog_net_traffic=true\n"), iniText.constData());
+
         auto raw = store.open();
         QVERIFY(!raw->contains(QStringLiteral("brand/appRev")));
         QCOMPARE(raw->value(QStringLiteral("brand/appName")).toString(), QStringLiteral("Calvenor Corvane Client"));
 
-        ConfigurationManager restarted = builtIn();
+        ConfigurationManager restarted = builtInConfiguration();
         auto settings = store.open();
         restarted.attachSettings(settings.get());
         QCOMPARE(restarted.getBool(QStringLiteral("net/log_net_traffic"), false), true);
@@ -199,24 +187,22 @@ private slots:
 
     void writeBelowLeafMakesGroup()
     {
-        TestSettingsStore store;
-        ConfigurationManager config = builtIn();
-        auto settings = store.open();
-        config.attachSettings(settings.get());
+        ConfiguredStore setup;
+        ConfigurationManager &config = setup.config;
+        QSettings *settings = setup.settings.get();
         config.setString(QStringLiteral("brand/orgName/child"), QStringLiteral("v"));
         QVERIFY(config.isGroup(QStringLiteral("brand/orgName")));
         QCOMPARE(config.getString(QStringLiteral("brand/orgName/child")), QStringLiteral("v"));
         QCOMPARE(config.getString(QStringLiteral("brand/appName")), QStringLiteral("Calvenor Corvane Client"));
         settings->sync();
-        QCOMPARE(store.open()->value(QStringLiteral("brand/orgName/child")).toString(), QStringLiteral("v"));
+        QCOMPARE(setup.store.open()->value(QStringLiteral("brand/orgName/child")).toString(), QStringLiteral("v"));
     }
 
     void groupViewsShareTheTree()
     {
-        TestSettingsStore store;
-        ConfigurationManager config = builtIn();
-        auto settings = store.open();
-        config.attachSettings(settings.get());
+        ConfiguredStore setup;
+        ConfigurationManager &config = setup.config;
+        QSettings *settings = setup.settings.get();
 
         ConfigurationManager wifi = config.group(QStringLiteral("net/wifi"));
         QVERIFY(!config.isGroup(QStringLiteral("net/wifi")));
@@ -228,7 +214,7 @@ private slots:
         QCOMPARE(wifi.getStringMap().keys(), QStringList{QStringLiteral("home")});
         QCOMPARE(home.root().getString(QStringLiteral("brand/orgName")), QStringLiteral("Calvenor"));
         settings->sync();
-        QCOMPARE(store.open()->value(QStringLiteral("net/wifi/home/SSID")).toString(), QStringLiteral("My Net"));
+        QCOMPARE(setup.store.open()->value(QStringLiteral("net/wifi/home/SSID")).toString(), QStringLiteral("My Net"));
 
         // A copy shares the tree as well.
         ConfigurationManager copy = config;
@@ -238,10 +224,9 @@ private slots:
 
     void removeTakesKeyFromTreeAndStore()
     {
-        TestSettingsStore store;
-        ConfigurationManager config = builtIn();
-        auto settings = store.open();
-        config.attachSettings(settings.get());
+        ConfiguredStore setup;
+        ConfigurationManager &config = setup.config;
+        QSettings *settings = setup.settings.get();
         config.setString(QStringLiteral("app/a"), QStringLiteral("1"));
         config.setString(QStringLiteral("app/b"), QStringLiteral("2"));
         config.remove(QStringLiteral("app/a"));
@@ -331,7 +316,7 @@ private slots:
 
     void writeJsonFileRoundTrip()
     {
-        ConfigurationManager config = builtIn();
+        ConfigurationManager config = builtInConfiguration();
         const QString out = m_tmp.filePath(QStringLiteral("out.json"));
         QVERIFY(config.group(QStringLiteral("brand")).writeJsonFile(out));
         ConfigurationManager reread;

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "CoreTestSetup.h"
 #include "LogCapture.h"
 
 #include "core/FileUtil.h"
@@ -12,12 +13,7 @@ private:
 
     QString write(const QString &name, const QByteArray &content)
     {
-        const QString path = m_tmp.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            qFatal("cannot write %s", qUtf8Printable(path));
-        f.write(content);
-        return path;
+        return writeTestFile(m_tmp.filePath(name), content);
     }
 
     static QByteArray read(const QString &path)

@@ -1,5 +1,5 @@
 #include "TestMain.h"
-#include "TestSettingsStore.h"
+#include "CoreTestSetup.h"
 
 #include "core/AppLocations.h"
 #include "core/ConfigurationManager.h"
@@ -34,7 +34,7 @@ struct Fixture
     explicit Fixture(const QByteArray &servers = QByteArray())
     {
         if (servers.isEmpty()) {
-            config.load(QStringLiteral(":/config.json"));
+            config = builtInConfiguration();
         } else {
             QTemporaryFile file;
             if (!file.open())
