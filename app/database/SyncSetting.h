@@ -53,6 +53,9 @@ public:
     void setExpiryDate(const QString &expiryDate);
     void setAccess(const QString &access) { m_access = access; }
     // For a setting being created: 1 makes a new random key every time.
+    // Throws std::runtime_error when the random source fails; the setting is
+    // then marked encrypted without a new key, and an encrypted setting
+    // without key is refused by SyncSettingsDao::add.
     void setEncryption(int encryption);
     // For a setting read back: the key comes separately.
     void setStoredEncryption(int encryption) { m_encryption = encryption; }

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <stdexcept>
 
 SyncSettingsDao::SyncSettingsDao(AppLocations *locations, R9Database *db, QObject *parent)
     : SyncSettingsDao(std::make_shared<CredentialKeyStore>(locations), db, SessionLoggedInUser::shared(), parent)
@@ -141,6 +142,14 @@ SyncSetting SyncSettingsDao::buildFromCursor(const QSqlQuery &query)
 
 bool SyncSettingsDao::add(SyncSetting &setting)
 {
+    // A setting whose key was never made (the random source failed) must not
+    // be written at all: its folder could not be encrypted.
+    if (setting.encryption() == 1 && setting.encryptionKey().isEmpty()) {
+        qCritical("SyncSettingsDao::add: unable to store encryption key for safe %s (%s): %s",
+                  qUtf8Printable(setting.safeName()), qUtf8Printable(setting.safeId()), "no key");
+        return false;
+    }
+
     QSqlQuery query;
     query.prepare(QStringLiteral(
         "INSERT INTO sync_setting (  file_safe_id,   remote_dir,   local_dir,   mode,   remote_state,   "
@@ -170,8 +179,6 @@ bool SyncSettingsDao::add(SyncSetting &setting)
         try {
             if (!m_keyStore)
                 throw std::runtime_error("no key store");
-            if (setting.encryptionKey().isEmpty())
-                throw std::runtime_error("no key");
             m_keyStore->saveSyncSettingKey(newId, setting.encryptionKey());
         } catch (const std::exception &e) {
             qCritical("SyncSettingsDao::add: unable to store encryption key for safe %s (%s): %s",

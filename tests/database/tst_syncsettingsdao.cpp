@@ -7,6 +7,11 @@
 
 #include <QSignalSpy>
 
+// The test replaces the random source through the older interface, which
+// the library still honours.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/rand.h>
+
 #include <stdexcept>
 
 namespace {
@@ -30,6 +35,24 @@ public:
     QHash<int, QByteArray> keys;
     bool failSave = false;
     bool failLoad = false;
+};
+
+// Makes the process's cryptographic random source fail while it lives.
+class FailingRandom
+{
+public:
+    FailingRandom()
+        : m_previous(RAND_get_rand_method())
+    {
+        m_method.bytes = [](unsigned char *, int) { return 0; };
+        m_method.status = [] { return 0; };
+        RAND_set_rand_method(&m_method);
+    }
+    ~FailingRandom() { RAND_set_rand_method(m_previous); }
+
+private:
+    const RAND_METHOD *m_previous;
+    RAND_METHOD m_method{};
 };
 
 // Two users with one file safe each; anna (id 1) is logged in.
@@ -231,23 +254,40 @@ private slots:
         QVERIFY(!log.texts().join(QLatin1Char('\n')).contains(QString::fromLatin1(s.encryptionKey().toHex())));
     }
 
+    void encryptedSettingWithoutStoredKeyIsNotKept_data()
+    {
+        QTest::addColumn<bool>("randomFails");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("key store locked") << false << "keychain locked";
+        QTest::newRow("random source failed") << true << "no key";
+    }
+
     void encryptedSettingWithoutStoredKeyIsNotKept()
     {
+        QFETCH(bool, randomFails);
+        QFETCH(QString, why);
         Store st;
-        st.keys->failSave = true;
+        st.keys->failSave = !randomFails;
         QSignalSpy added(st.dao.get(), &SyncSettingsDao::settingAdded);
         LogCapture log;
         SyncSetting s;
         s.setSafeId(QStringLiteral("S1"));
         s.setLocalDir(QStringLiteral("/enc"));
-        s.setEncryption(1);
+        if (randomFails) {
+            FailingRandom failing;
+            QVERIFY_EXCEPTION_THROWN(s.setEncryption(1), std::runtime_error);
+            QVERIFY(s.isEncrypted() && s.encryptionKey().isEmpty());
+        } else {
+            s.setEncryption(1);
+        }
         QVERIFY(!st.dao->add(s));
         QVERIFY(s.isNull());
         QCOMPARE(added.count(), 0);
+        QVERIFY(st.keys->keys.isEmpty());
         QVERIFY(st.dao->getListOfAllUsers().isEmpty());
         QCOMPARE(DatabaseFixture::scalar(QStringLiteral("SELECT count(*) FROM sync_setting")).toInt(), 0);
         QVERIFY(log.contains(QtCriticalMsg, QStringLiteral("SyncSettingsDao::add: unable to store encryption key for "
-                                                           "safe  (S1): keychain locked")));
+                                                           "safe  (S1): ") + why));
 
         // A plain setting does not need the key store.
         QVERIFY(!st.add(QStringLiteral("S1"), QStringLiteral("/plain")).isNull());
