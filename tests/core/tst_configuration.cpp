@@ -51,6 +51,16 @@ private slots:
         QTest::addColumn<QVariant>("defaultValue");
         QTest::addColumn<QVariant>("expected");
 
+        // Built-in values the client relies on.
+        QTest::newRow("orgName") << "string" << "brand/orgName" << QVariant("d") << QVariant("Calvenor");
+        QTest::newRow("orgDomain") << "string" << "brand/orgDomain" << QVariant("d") << QVariant("calvenor.example");
+        QTest::newRow("serviceName") << "string" << "brand/serviceName" << QVariant("d") << QVariant("Corvane");
+        QTest::newRow("executable") << "string" << "brand/executable" << QVariant("d")
+                                    << QVariant("Calvenor Corvane Client");
+        QTest::newRow("devstage") << "string" << "brand/devstage" << QVariant("d") << QVariant("RC6");
+        QTest::newRow("baseUrl is an empty text") << "string" << "brand/baseUrl" << QVariant("d") << QVariant("");
+        QTest::newRow("decrypt offline off") << "bool" << "feature/defaultDecryptWhenOffline" << QVariant(true)
+                                             << QVariant(false);
         QTest::newRow("int of number") << "int" << "brand/apiVersion" << QVariant(7) << QVariant(3);
         QTest::newRow("string of number") << "string" << "brand/apiVersion" << QVariant("d") << QVariant("d");
         QTest::newRow("string of text") << "string" << "brand/appName" << QVariant("d")
