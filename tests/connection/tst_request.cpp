@@ -21,8 +21,9 @@ struct Outcome
     QString message;
 };
 
+// Sends and returns at once; the outcome fills in when the request reports.
 template<typename T>
-Outcome sendAndWait(Request *request, FakeSession &session, int waitMs = 5000)
+std::shared_ptr<Outcome> sendCapturing(Request *request, FakeSession &session)
 {
     auto outcome = std::make_shared<Outcome>();
     request->sendWithCallback<T>(&session, [outcome](const Result<T> &result) {
@@ -30,9 +31,24 @@ Outcome sendAndWait(Request *request, FakeSession &session, int waitMs = 5000)
         outcome->code = result.errorCode();
         outcome->message = result.errorMessage();
     });
+    return outcome;
+}
+
+template<typename T>
+Outcome sendAndWait(Request *request, FakeSession &session, int waitMs = 5000)
+{
+    const std::shared_ptr<Outcome> outcome = sendCapturing<T>(request, session);
     (void)QTest::qWaitFor([&]() { return outcome->calls > 0; }, waitMs);
     QTest::qWait(20); // a second report would arrive here
     return *outcome;
+}
+
+// The service takes the request and never answers.
+ScriptedReply hangingReply(const RawHttpRequest &)
+{
+    ScriptedReply r;
+    r.hang = true;
+    return r;
 }
 
 QStringList s_trafficLines;
@@ -195,11 +211,7 @@ void TestRequest::invalidUrlFailsWithoutNetwork()
 
 void TestRequest::timeoutWithoutAnswer()
 {
-    LocalHttpServer server([](const RawHttpRequest &) {
-        ScriptedReply r;
-        r.hang = true;
-        return r;
-    });
+    LocalHttpServer server(hangingReply);
     FakeSession session;
     session.url = server.url();
     Request *request = Request::get(QStringLiteral("/slow"));
@@ -213,20 +225,11 @@ void TestRequest::timeoutWithoutAnswer()
 
 void TestRequest::abortBySession()
 {
-    LocalHttpServer server([](const RawHttpRequest &) {
-        ScriptedReply r;
-        r.hang = true;
-        return r;
-    });
+    LocalHttpServer server(hangingReply);
     FakeSession session;
     session.url = server.url();
 
-    auto outcome = std::make_shared<Outcome>();
-    Request::get(QStringLiteral("/hang"))->sendWithCallback<Nothing>(&session, [outcome](const EmptyResult &r) {
-        ++outcome->calls;
-        outcome->code = r.errorCode();
-        outcome->message = r.errorMessage();
-    });
+    const auto outcome = sendCapturing<Nothing>(Request::get(QStringLiteral("/hang")), session);
     QTRY_COMPARE(server.requests().size(), 1);
     session.emitAbort();
     QCOMPARE(outcome->calls, 1); // reported synchronously from the abort
@@ -239,21 +242,13 @@ void TestRequest::abortBySession()
 
 void TestRequest::pauseHoldsTimerUntilResume()
 {
-    LocalHttpServer server([](const RawHttpRequest &) {
-        ScriptedReply r;
-        r.hang = true;
-        return r;
-    });
+    LocalHttpServer server(hangingReply);
     FakeSession session;
     session.url = server.url();
 
-    auto outcome = std::make_shared<Outcome>();
     Request *request = Request::get(QStringLiteral("/hang"));
     request->setTimeout(200);
-    request->sendWithCallback<Nothing>(&session, [outcome](const EmptyResult &r) {
-        ++outcome->calls;
-        outcome->code = r.errorCode();
-    });
+    const auto outcome = sendCapturing<Nothing>(request, session);
     session.emitPause();
     QTest::qWait(700);
     QCOMPARE(outcome->calls, 0);
@@ -396,19 +391,10 @@ void TestRequest::emptyCallbackStillReportsToSession()
 
 void TestRequest::applicationQuitAbortsRunningRequests()
 {
-    LocalHttpServer server([](const RawHttpRequest &) {
-        ScriptedReply r;
-        r.hang = true;
-        return r;
-    });
+    LocalHttpServer server(hangingReply);
     FakeSession session;
     session.url = server.url();
-    auto outcome = std::make_shared<Outcome>();
-    Request::get(QStringLiteral("/hang"))->sendWithCallback<Nothing>(&session, [outcome](const EmptyResult &r) {
-        ++outcome->calls;
-        outcome->code = r.errorCode();
-        outcome->message = r.errorMessage();
-    });
+    const auto outcome = sendCapturing<Nothing>(Request::get(QStringLiteral("/hang")), session);
     QTRY_COMPARE(server.requests().size(), 1);
     QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec(); // emits aboutToQuit when the loop ends
