@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
 namespace {
 
 void touch(const QString &path, const QByteArray &content = QByteArray("x"))
@@ -74,26 +76,43 @@ private slots:
                  QStringList{QStringLiteral("Maximum folder depth of 50 was achieved for ") + level50});
     }
 
+    void unusableBaseIsToldApartFromEmpty_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<int>("criticals");
+        QTest::newRow("missing") << "missing" << false << 1;
+        QTest::newRow("a file") << "file" << false << 0;
+        QTest::newRow("unreadable folder") << "unreadable" << false << 0;
+        QTest::newRow("empty folder") << "empty" << true << 0;
+    }
+
     void unusableBaseIsToldApartFromEmpty()
     {
+        QFETCH(QString, kind);
+        QFETCH(bool, usable);
+        QFETCH(int, criticals);
         QTemporaryDir dir;
+        const QString base = dir.filePath(kind);
+        if (kind == QLatin1String("file")) {
+            touch(base);
+        } else if (kind == QLatin1String("unreadable")) {
+            if (::geteuid() == 0)
+                QSKIP("permissions do not bind the superuser");
+            touch(base + QStringLiteral("/inside.txt"));
+            QVERIFY(QFile::setPermissions(base, QFileDevice::WriteOwner));
+        } else if (kind == QLatin1String("empty")) {
+            QVERIFY(QDir().mkpath(base));
+        }
+
         LogCapture log;
-        bool ok = true;
-        QVERIFY(SyncState().scan(dir.filePath(QStringLiteral("missing")), &ok).isEmpty());
-        QVERIFY(!ok);
-        QCOMPARE(log.texts(QtCriticalMsg).size(), 1);
-        QVERIFY(log.texts(QtCriticalMsg).first().startsWith(QStringLiteral("SyncState::scan: Local base dir ")));
-
-        touch(dir.filePath(QStringLiteral("file")));
-        ok = true;
-        QVERIFY(SyncState().scan(dir.filePath(QStringLiteral("file")), &ok).isEmpty());
-        QVERIFY(!ok);
-
-        QDir().mkpath(dir.filePath(QStringLiteral("empty")));
-        ok = false;
-        QVERIFY(SyncState().scan(dir.filePath(QStringLiteral("empty")), &ok).isEmpty());
-        QVERIFY(ok);
-        QCOMPARE(log.texts(QtCriticalMsg).size(), 1);
+        bool ok = !usable;
+        QVERIFY(SyncState().scan(base, &ok).isEmpty());
+        QCOMPARE(ok, usable);
+        QCOMPARE(log.texts(QtCriticalMsg).size(), criticals);
+        if (criticals > 0)
+            QVERIFY(log.texts(QtCriticalMsg).first().startsWith(QStringLiteral("SyncState::scan: Local base dir ")));
+        QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void decomposedNamesKeepTheirNameOnDisk()
