@@ -72,6 +72,7 @@ private slots:
     void objectOutsideRemoteFolder();
     void rootFolderIdIsTakenFromListing();
     void unsafeRemotePathsAreNotExecuted();
+    void linkedFolderIsNotWrittenThrough();
     void recordedState_data();
     void recordedState();
     void recordingTwiceKeepsOneHistoryRow();
@@ -199,6 +200,23 @@ void TestEngine::unsafeRemotePathsAreNotExecuted()
         reported += a.status == SyncAction::ERR_FILE_BAD_NAME && a.actionType == SyncAction::NoAction;
     QCOMPARE(reported, 3);
     QVERIFY(h.syncSettingsDao->get(h.settingId).syncedLastEvent().isEmpty());
+}
+
+void TestEngine::linkedFolderIsNotWrittenThrough()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    const QString outside = QFileInfo(h.localRoot).absolutePath() + QStringLiteral("/outside");
+    QVERIFY(QDir().mkpath(outside));
+    QVERIFY(QFile::link(outside, h.local(QStringLiteral("link"))));
+    QVERIFY(writeFile(h.remote(QStringLiteral("link/evil.txt")), "evil"));
+    QVERIFY(QDir().mkpath(h.remote(QStringLiteral("link/sub"))));
+    QVERIFY(h.sync());
+    QVERIFY(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QCOMPARE(h.statuses().value(QStringLiteral("link/evil.txt")), int(SyncAction::ERR_FILE_BAD_NAME));
+    QCOMPARE(h.statuses().value(QStringLiteral("link/sub")), int(SyncAction::ERR_FOLDER_BAD_NAME));
+    // Nothing on the service was deleted because the local side could not hold it.
+    QCOMPARE(QFile::exists(h.remote(QStringLiteral("link/evil.txt"))), true);
 }
 
 void TestEngine::recordedState_data()
