@@ -292,6 +292,34 @@ private slots:
             QVERIFY2(log.contains(line), line);
     }
 
+    void badAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("not JSON") << QByteArray("{oops\n") << "Error ";
+        QTest::newRow("unknown id") << QByteArray("{\"body\":{},\"id\":7}\n") << "Unknown command id: '7'";
+        QTest::newRow("poll answer without event") << QByteArray("{\"body\":{},\"id\":1}\n") << "Error ";
+        QTest::newRow("log event without level") << QByteArray("{\"body\":{\"event\":\"log\"},\"id\":1}\n")
+                                                  << "Error ";
+    }
+
+    void badAnswers()
+    {
+        // A bad line from the client ends the daemon with 217, and the drive
+        // is released on the way out.
+        QFETCH(QByteArray, line);
+        QFETCH(QString, logLine);
+        std::unique_ptr<Peer> peer;
+        QCOMPARE(startMounted(peer), 1);
+        peer->socket()->write(line);
+        peer->socket()->waitForBytesWritten(5000);
+        QCOMPARE(finish(), 217);
+        QVERIFY(!isMountPoint(m_mount) && !isStaleMount(m_mount));
+        const QByteArray log = logText();
+        QVERIFY2(log.contains(logLine.toUtf8()), log.constData());
+        QVERIFY(log.contains("FS driver stopped"));
+    }
+
     void startFailures_data()
     {
         QTest::addColumn<QString>("variable");
