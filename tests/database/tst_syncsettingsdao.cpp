@@ -319,7 +319,9 @@ private slots:
     {
         Store st;
         const SyncSetting s = st.add(QStringLiteral("S1"), QStringLiteral("/x"));
-        QSignalSpy changed(st.dao.get(), &SyncSettingsDao::remoteStateChanged);
+        // Views connect by the signature text.
+        QSignalSpy changed(st.dao.get(), SIGNAL(remoteStateChanged(int,SyncSetting::RemoteState)));
+        QVERIFY(changed.isValid());
 
         st.dao->setRemoteState(s.id(), SyncSetting::REMOTE_OK);
         QCOMPARE(changed.count(), 0);
