@@ -260,8 +260,10 @@ private slots:
         peer.answer(poll.value("id").toInt(), {{"event", "exit"}});
         const int code = finish();
         QVERIFY2(code == 0 || code == 209, qPrintable(QString::number(code)));
-        // A drive mounted after the stop request is unmounted at once,
-        // unannounced.
+        // A drive mounted just before the event was handled may have been
+        // announced; no poll follows the exit.
+        const QJsonObject after = peer.next(500);
+        QVERIFY(after.isEmpty() || after.value("request").toString() == QStringLiteral("ready"));
         QVERIFY(peer.next(500).isEmpty());
         QVERIFY(!isMountPoint(m_mount) && !isStaleMount(m_mount));
         QVERIFY(logText().contains("Driver thread joined"));
