@@ -191,7 +191,12 @@ QString NetProxy::authenticatorToString(const QAuthenticator *auth)
             text += it.key() + QStringLiteral(":'") + boolText(value.toBool()) + QLatin1Char('\'');
             break;
         case QVariant::Int:
-            text += it.key() + QStringLiteral(":'") + QString::number(value.toInt()) + QLatin1Char('\'');
+        case QVariant::LongLong:
+            text += it.key() + QStringLiteral(":'") + QString::number(value.toLongLong()) + QLatin1Char('\'');
+            break;
+        case QVariant::UInt:
+        case QVariant::ULongLong:
+            text += it.key() + QStringLiteral(":'") + QString::number(value.toULongLong()) + QLatin1Char('\'');
             break;
         case QVariant::String:
             text += it.key() + QStringLiteral(":'") + value.toString() + QLatin1Char('\'');

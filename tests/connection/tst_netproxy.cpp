@@ -124,6 +124,8 @@ private slots:
         QTest::addColumn<QString>("tail");
         QTest::newRow("none") << QString() << QVariant() << " options: none";
         QTest::newRow("int") << "n" << QVariant(5) << " options [1]: ,n:'5'";
+        QTest::newRow("64-bit int") << "l" << QVariant(qint64(-7)) << " options [1]: ,l:'-7'";
+        QTest::newRow("unsigned int") << "u" << QVariant(5u) << " options [1]: ,u:'5'";
         QTest::newRow("bool") << "b" << QVariant(true) << " options [1]: ,b:'true'";
         QTest::newRow("text") << "t" << QVariant(QStringLiteral("x")) << " options [1]: ,t:'x'";
         QTest::newRow("other") << "d" << QVariant(2.5) << " options [1]: ,d:(type:double)";
@@ -143,14 +145,31 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("secret")));
     }
 
-    void checkWithoutSystemProxy()
+    // The platform's proxies come from the environment here.
+    void checkSystemProxy_data()
     {
-        for (const char *var : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        QTest::addColumn<QByteArray>("proxyVariable");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("none") << QByteArray()
+                              << QStringList{QStringLiteral("NetProxy::checkNetworkProxy: no system proxy required")};
+        QTest::newRow("http proxy")
+            << QByteArray("http://proxy.lan:3128")
+            << QStringList{QStringLiteral("NetProxy::checkNetworkProxy: system proxy[0 of 1]: type:HttpProxy(3) "
+                                          "host:'proxy.lan' port:3128 caching:true transparent:true")};
+    }
+    void checkSystemProxy()
+    {
+        QFETCH(QByteArray, proxyVariable);
+        QFETCH(QStringList, lines);
+        for (const char *var : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                "no_proxy", "NO_PROXY"})
             qunsetenv(var);
+        if (!proxyVariable.isEmpty())
+            qputenv("https_proxy", proxyVariable);
         LogCapture log;
         NetProxy::checkNetworkProxy(QUrl(QStringLiteral("https://service.example/")));
-        QCOMPARE(log.texts(QtDebugMsg).filter(QStringLiteral("NetProxy::")),
-                 QStringList{QStringLiteral("NetProxy::checkNetworkProxy: no system proxy required")});
+        qunsetenv("https_proxy");
+        QCOMPARE(log.texts(QtDebugMsg).filter(QStringLiteral("NetProxy::")), lines);
     }
 };
 
