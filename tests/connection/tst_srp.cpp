@@ -193,6 +193,24 @@ Login runLogin(SrpClientSteps &client, ReferenceServer &server)
     return result;
 }
 
+// Makes the library's random generator fail while it exists.
+class FailingRandom
+{
+public:
+    FailingRandom()
+        : previous(RAND_get_rand_method())
+    {
+        RAND_set_rand_method(&failing);
+    }
+    ~FailingRandom() { RAND_set_rand_method(previous); }
+
+private:
+    static int fail(unsigned char *, int) { return 0; }
+    static int status() { return 0; }
+    const RAND_METHOD *previous;
+    RAND_METHOD failing{nullptr, &fail, nullptr, nullptr, &fail, &status};
+};
+
 } // namespace
 
 class TestSrp : public QObject
@@ -427,6 +445,18 @@ private slots:
         } catch (const std::runtime_error &e) {
             QCOMPARE(QString::fromUtf8(e.what()), message);
         }
+    }
+
+    void failedRandomPrivateValueAbortsTheLogin()
+    {
+        std::unique_ptr<SrpClientSteps> client;
+        {
+            FailingRandom failing;
+            client = std::make_unique<SrpClientSteps>(QStringLiteral("u"), QStringLiteral("p"));
+            BigNum number(7);
+            QVERIFY(!randomBigNum(number, 32));
+        }
+        QVERIFY_EXCEPTION_THROWN(client->calculatePubA(), std::runtime_error);
     }
 
     void eachLoginDrawsANewPrivateValue()

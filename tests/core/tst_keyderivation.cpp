@@ -1,8 +1,13 @@
+#define OPENSSL_SUPPRESS_DEPRECATED // a failing generator is installed through the old method table
+
 #include "TestMain.h"
 
 #include "core/KeyDerivation.h"
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -13,6 +18,24 @@ QByteArray derive(const QByteArray &password, const QByteArray &salt, uint32_t i
         return QByteArray();
     return out;
 }
+
+// Makes the library's random generator fail while it exists.
+class FailingRandom
+{
+public:
+    FailingRandom()
+        : previous(RAND_get_rand_method())
+    {
+        RAND_set_rand_method(&failing);
+    }
+    ~FailingRandom() { RAND_set_rand_method(previous); }
+
+private:
+    static int fail(unsigned char *, int) { return 0; }
+    static int status() { return 0; }
+    const RAND_METHOD *previous;
+    RAND_METHOD failing{nullptr, &fail, nullptr, nullptr, &fail, &status};
+};
 
 } // namespace
 
@@ -116,6 +139,17 @@ private slots:
         QCOMPARE(randomBytes(16).size(), 16);
         QCOMPARE(randomBytes(4097).size(), 4097);
         QVERIFY(randomBytes(32) != randomBytes(32));
+    }
+
+    // Key material or a vector of zero bytes must never go out unnoticed.
+    void randomFailureIsReported()
+    {
+        {
+            FailingRandom failing;
+            QVERIFY_EXCEPTION_THROWN(randomBytes(16), std::runtime_error);
+            QVERIFY(randomBytes(0).isEmpty()); // nothing asked, nothing to fail
+        }
+        QCOMPARE(randomBytes(16).size(), 16);
     }
 };
 
