@@ -512,8 +512,9 @@ void Syncher::updateSyncState(SyncAction *a)
     const QString path = a->getRelativePath();
     if (change != None && expected) {
         if (change == Write) {
-            const bool known = localStatus.value(path).isValid() || lastStatus.contains(path);
-            if (known)
+            // Only a path recorded when the run began can have a row; a
+            // delete for any other would scan the whole table for nothing.
+            if (lastStatus.contains(path))
                 fileObjectDao->remove(path, syncSetting.id());
             fileObjectDao->store(a->toFileObject(), syncSetting.id());
             if (a->actionType == SyncAction::UpdateSyncState)
