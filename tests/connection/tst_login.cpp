@@ -56,6 +56,10 @@ const QByteArray kAccounts = R"({"accounts": [
   {"username": "sms", "password": "sms-pw", "mobileNumber": "+00 1",
    "secondFactor": {"SMS": {"state": "active", "code": "123456", "challenge": "REF-1"},
                     "kestrix": {"state": "active"}}},
+  {"username": "typed", "password": "typed-pw",
+   "secondFactor": {"MTAN": {"state": "active", "code": "ab12Cd", "challenge": "MT-1"},
+                    "PHOTOTAN": {"state": "active", "code": "xY9z", "challenge": "PT-2"},
+                    "ITAN": {"state": "active", "code": "q7w", "challenge": "IT-3"}}},
   {"username": "old", "password": "old-pw", "expired": true},
   {"username": "heir", "password": "heir-pw", "inherited": true}
 ]})";
@@ -101,6 +105,8 @@ private slots:
     void loginWithoutSecondFactor();
     void smsCodeThenKestrixChain();
     void wrongCodeThenRightOne();
+    void typedCodeByMethod_data();
+    void typedCodeByMethod();
     void accountStates_data();
     void accountStates();
     void badServerProof();
@@ -294,6 +300,51 @@ void TestLogin::wrongCodeThenRightOne()
     m_controller->setTanCode(QStringLiteral("123456"));
     QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
     QCOMPARE(failed.count(), 0);
+}
+
+void TestLogin::typedCodeByMethod_data()
+{
+    QTest::addColumn<TwoFactorMethod>("method");
+    QTest::addColumn<QString>("code"); // as issued and typed, in mixed case
+    QTest::addColumn<QString>("challenge");
+    QTest::addColumn<QString>("signal"); // the one challenge signal that carries it
+
+    QTest::newRow("mobile TAN") << TwoFactorMethod::MTAN << "ab12Cd" << "MT-1" << "sms";
+    QTest::newRow("photoTAN") << TwoFactorMethod::PHOTOTAN << "xY9z" << "PT-2" << "photo";
+    QTest::newRow("iTAN") << TwoFactorMethod::ITAN << "q7w" << "IT-3" << "itan";
+}
+
+void TestLogin::typedCodeByMethod()
+{
+    QFETCH(TwoFactorMethod, method);
+    QFETCH(QString, code);
+    QFETCH(QString, challenge);
+    QFETCH(QString, signal);
+
+    m_service.control(QStringLiteral("/__control/kestrix"),
+                      {{"username", "typed"}, {"deviceIdentifier", m_device.deviceId()}, {"value", QJsonValue::Null}});
+    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
+    QSignalSpy sms(m_controller.get(), &LoginController::smsCodeReferenceChanged);
+    QSignalSpy photo(m_controller.get(), &LoginController::photoTanChanged);
+    QSignalSpy itan(m_controller.get(), &LoginController::iTanChanged);
+    QSignalSpy progress(m_controller.get(), &LoginController::progress);
+    QSignalSpy in(m_controller.get(), &LoginController::loggedIn);
+
+    m_controller->doLogin(QStringLiteral("typed"), QStringLiteral("typed-pw"));
+    QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
+    m_controller->selectTanMethod(method);
+    QTRY_COMPARE_WITH_TIMEOUT(sms.count() + photo.count() + itan.count(), 1, 20000);
+    const QSignalSpy &carrier = signal == QLatin1String("sms") ? sms : signal == QLatin1String("photo") ? photo : itan;
+    QCOMPARE(carrier.count(), 1);
+    QCOMPARE(carrier.at(0).at(0).toString(), challenge);
+
+    m_controller->setTanCode(code);
+    QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
+    QVERIFY(steps(progress).contains(ILoginRI::AUTHENTICATING_KESTRIX_INITIAL));
+    // The service reads the code upper-cased, and chains the device's Kestrix value from it as issued.
+    const QString stored = m_store->loadKestrixValue(R9Session::instance()->serverId(), QStringLiteral("typed"));
+    QCOMPARE(stored.size(), 64);
+    QCOMPARE(stored, deviceKestrix(QStringLiteral("typed")));
 }
 
 void TestLogin::accountStates_data()
