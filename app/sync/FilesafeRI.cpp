@@ -188,8 +188,9 @@ void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *
 
     if (!m_expectedChecksum.isEmpty() && !FileUtil::isEmptyCheckSum(m_expectedChecksum)) {
         const QString algorithm = FileUtil::checkSumAlgorithm(m_expectedChecksum);
-        const QString got = FileUtil::calculateCheckSumByName(algorithm, staging);
-        if (!got.isEmpty() && got != m_expectedChecksum) {
+        const bool known = FileUtil::checkSumTypeFromName(algorithm) != FileUtil::CheckSumNone;
+        const QString got = known ? FileUtil::calculateCheckSumByName(algorithm, staging) : QString();
+        if (known && got != m_expectedChecksum) {
             QFile::remove(staging);
             invokeCallbackWithError(callback, EC_DOWNLOAD,
                                     QStringLiteral("Download checksum mismatch (expected: %1, received: %2)")

@@ -1077,7 +1077,11 @@ void Syncher::on_downloadFileFinished(Result<qint64> result)
         a->setLocalSize(-1);
         a->setLocalMtime(QDateTime());
         a->localChecksum.clear();
-        a->setLocalChecksum(QString());
+        // The download was checked against this checksum before it replaced
+        // the local file; no second pass over the file is needed.
+        const bool verified = !FileUtil::isEmptyCheckSum(a->remoteChecksum)
+                              && FileUtil::checkSumAlgorithm(a->remoteChecksum) == QLatin1String("sha256");
+        a->setLocalChecksum(verified ? a->remoteChecksum : QString());
         progressInfo.bytesTransferred = result.value();
         progressInfo.bytesDownloaded += result.value();
         ++progressInfo.filesDownloaded;
