@@ -25,7 +25,8 @@ namespace {
 
 FuseDriver *driverOf()
 {
-    return static_cast<FuseDriver *>(fuse_get_context()->private_data);
+    fuse_context *context = fuse_get_context();
+    return context ? static_cast<FuseDriver *>(context->private_data) : nullptr;
 }
 
 FuseDriverImpl &impl()
@@ -40,9 +41,11 @@ int run(const std::function<int()> &op)
 
 void *do_init(fuse_conn_info *, fuse_config *cfg)
 {
-    // Open files keep working after unlink or rename without a hidden copy,
-    // and handle operations need no path.
-    cfg->hard_remove = 1;
+    // An unlinked file that is still open keeps its node under a hidden
+    // name, so that stat of its descriptor still reaches us; the storage
+    // file itself goes at once (see FuseDriverImpl::rename). Handle
+    // operations need no path.
+    cfg->hard_remove = 0;
     cfg->nullpath_ok = 1;
     cfg->use_ino = 1;
     auto *driver = driverOf();
@@ -122,6 +125,10 @@ int do_release(const char *, fuse_file_info *fi)
 
 int do_unlink(const char *path)
 {
+    // At teardown libfuse drops the hidden names of files still open, with
+    // no driver in its context; their storage files are gone already.
+    if (!driverOf())
+        return 0;
     return run([&] { return impl().unlink(path); });
 }
 

@@ -16,7 +16,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -92,6 +94,32 @@ bool isRegularFd(int fd)
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+const char *lastName(const char *path)
+{
+    const char *slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// The name libfuse gives the node of an unlinked open file: ".fuse_hidden"
+// and 16 hexadecimal digits.
+bool isHiddenName(const char *path)
+{
+    static const char prefix[] = ".fuse_hidden";
+    if (!path)
+        return false;
+    const char *name = lastName(path);
+    if (std::strncmp(name, prefix, sizeof prefix - 1) != 0)
+        return false;
+    const char *digits = name + sizeof prefix - 1;
+    if (std::strlen(digits) != 16)
+        return false;
+    for (const char *c = digits; *c; ++c) {
+        if (!std::isxdigit(static_cast<unsigned char>(*c)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 FuseDriverImpl::FuseDriverImpl(Driver *driver)
@@ -151,7 +179,10 @@ void FuseDriverImpl::toPlain(struct stat *st) const
 
 int FuseDriverImpl::getattr(const char *path, struct stat *st, fuse_file_info *fi)
 {
-    const int fd = nativeHandle(fi);
+    int fd = nativeHandle(fi);
+    std::shared_ptr<SharedFile> hidden;
+    if (fd < 0 && (hidden = hiddenFile(path)))
+        fd = hidden->fd();
     if (fd >= 0) {
         if (::fstat(fd, st) != 0)
             return errnoResult();
@@ -254,6 +285,13 @@ int FuseDriverImpl::create(const char *path, mode_t mode, fuse_file_info *fi)
 
 int FuseDriverImpl::open(const char *path, fuse_file_info *fi)
 {
+    // Reopened through its descriptor (/proc/self/fd) after the unlink.
+    if (auto hidden = hiddenFile(path)) {
+        if (fi->flags & O_TRUNC)
+            hidden->file()->truncate(0);
+        setHandle(fi, new OpenFile(std::move(hidden), (fi->flags & O_APPEND) != 0));
+        return 0;
+    }
     const auto entry = m_storage->resolve(path);
     // Always read access: the nonce header must be readable. Write access
     // too where the storage file allows it, as all opens share one state.
@@ -275,6 +313,8 @@ std::shared_ptr<SharedFile> FuseDriverImpl::openByPath(const char *path, bool fo
 {
     if (!path)
         throw SysCallError("No path for a file without handle", EBADF);
+    if (auto hidden = hiddenFile(path))
+        return hidden;
     const auto entry = m_storage->resolve(path);
     const int fd = ::openat(entry.dirFd(), entry.name(),
                             (forWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -371,6 +411,12 @@ int FuseDriverImpl::release(fuse_file_info *fi)
 
 int FuseDriverImpl::unlink(const char *path)
 {
+    if (isHiddenName(path)) {
+        // The last release of a hidden file: its storage file is gone.
+        std::lock_guard<std::mutex> lock(m_hiddenMutex);
+        if (m_hidden.erase(path) > 0)
+            return 0;
+    }
     const auto entry = m_storage->resolve(path);
     if (::unlinkat(entry.dirFd(), entry.name(), 0) != 0)
         return errnoResult();
@@ -440,6 +486,11 @@ int FuseDriverImpl::mkdir(const char *path, mode_t mode)
 
 int FuseDriverImpl::rename(const char *from, const char *to, unsigned int flags)
 {
+    if (flags == 0 && isHiddenName(to)) {
+        int result = 0;
+        if (hide(from, to, result))
+            return result;
+    }
     const auto source = m_storage->resolve(from);
     const auto target = m_storage->resolve(to);
     if (::renameat2(source.dirFd(), source.name(), target.dirFd(), target.name(), flags) != 0)
@@ -449,7 +500,10 @@ int FuseDriverImpl::rename(const char *from, const char *to, unsigned int flags)
 
 int FuseDriverImpl::utimens(const char *path, const struct timespec ts[2], fuse_file_info *fi)
 {
-    const int fd = nativeHandle(fi);
+    int fd = nativeHandle(fi);
+    std::shared_ptr<SharedFile> hidden;
+    if (fd < 0 && (hidden = hiddenFile(path)))
+        fd = hidden->fd();
     if (fd >= 0)
         return ::futimens(fd, ts) == 0 ? 0 : errnoResult();
     if (!path)
@@ -461,7 +515,10 @@ int FuseDriverImpl::utimens(const char *path, const struct timespec ts[2], fuse_
 int FuseDriverImpl::chmod(const char *path, mode_t mode, fuse_file_info *fi)
 {
     LOG_DEBUG("Set file attributes {}: {}", path ? path : "", static_cast<unsigned>(mode));
-    const int fd = nativeHandle(fi);
+    int fd = nativeHandle(fi);
+    std::shared_ptr<SharedFile> hidden;
+    if (fd < 0 && (hidden = hiddenFile(path)))
+        fd = hidden->fd();
     if (fd >= 0)
         return ::fchmod(fd, mode & 07777) == 0 ? 0 : errnoResult();
     if (!path)
@@ -477,7 +534,10 @@ int FuseDriverImpl::chmod(const char *path, mode_t mode, fuse_file_info *fi)
 
 int FuseDriverImpl::chown(const char *path, uid_t uid, gid_t gid, fuse_file_info *fi)
 {
-    const int fd = nativeHandle(fi);
+    int fd = nativeHandle(fi);
+    std::shared_ptr<SharedFile> hidden;
+    if (fd < 0 && (hidden = hiddenFile(path)))
+        fd = hidden->fd();
     if (fd >= 0)
         return ::fchown(fd, uid, gid) == 0 ? 0 : errnoResult();
     if (!path)
@@ -495,6 +555,49 @@ int FuseDriverImpl::statfs(struct statvfs *st)
     if (st->f_namemax == 0 || st->f_namemax > info.maxComponentLength)
         st->f_namemax = info.maxComponentLength;
     return 0;
+}
+
+std::shared_ptr<SharedFile> FuseDriverImpl::hiddenFile(const char *path)
+{
+    if (!isHiddenName(path))
+        return nullptr;
+    std::lock_guard<std::mutex> lock(m_hiddenMutex);
+    auto it = m_hidden.find(path);
+    if (it == m_hidden.end())
+        return nullptr;
+    auto shared = it->second.lock();
+    if (!shared)
+        m_hidden.erase(it);
+    return shared;
+}
+
+bool FuseDriverImpl::hide(const char *from, const char *to, int &result)
+{
+    // libfuse hides a node in the folder it was in.
+    const std::size_t fromFolder = static_cast<std::size_t>(lastName(from) - from);
+    const std::size_t toFolder = static_cast<std::size_t>(lastName(to) - to);
+    if (fromFolder != toFolder || std::strncmp(from, to, fromFolder) != 0)
+        return false;
+    const auto entry = m_storage->resolve(from);
+    struct stat st;
+    if (::fstatat(entry.dirFd(), entry.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    auto shared = m_files->find(st.st_dev, st.st_ino);
+    if (!shared)
+        return false;
+    if (::unlinkat(entry.dirFd(), entry.name(), 0) != 0) {
+        result = errnoResult();
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_hiddenMutex);
+        for (auto it = m_hidden.begin(); it != m_hidden.end();)
+            it = it->second.expired() ? m_hidden.erase(it) : std::next(it);
+        m_hidden[to] = shared;
+    }
+    LOG_DEBUG("File {} deleted", from);
+    result = 0;
+    return true;
 }
 
 int FuseDriverImpl::refuse(const char *what, const char *path)

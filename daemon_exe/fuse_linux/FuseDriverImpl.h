@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace orbelin::daemon {
@@ -96,10 +98,18 @@ public:
 private:
     std::shared_ptr<SharedFile> openByPath(const char *path, bool forWrite);
     void toPlain(struct stat *st) const;
+    // The state of an unlinked open file by the hidden name its node has;
+    // null for any other path.
+    std::shared_ptr<SharedFile> hiddenFile(const char *path);
+    // Removes an open storage file and keeps its state under the hidden
+    // name; false when the source is no open file of ours.
+    bool hide(const char *from, const char *to, int &result);
 
     Driver *m_driver;
     std::unique_ptr<StorageFolder> m_storage;
     std::unique_ptr<OpenFileTable> m_files;
+    std::mutex m_hiddenMutex;
+    std::map<std::string, std::weak_ptr<SharedFile>> m_hidden;
 };
 
 } // namespace orbelin::daemon

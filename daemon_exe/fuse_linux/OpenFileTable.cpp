@@ -60,6 +60,13 @@ std::shared_ptr<SharedFile> OpenFileTable::acquire(int fd, bool truncate)
     return shared;
 }
 
+std::shared_ptr<SharedFile> OpenFileTable::find(dev_t dev, ino_t ino)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto it = m_files.find(std::make_pair(dev, ino));
+    return it == m_files.end() ? nullptr : it->second.second.lock();
+}
+
 void OpenFileTable::forget(const SharedFile *file)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -46,6 +46,8 @@ public:
     // on, closed when another open's state is reused). With truncate the
     // content is emptied: a file nobody else has open gets a fresh nonce.
     std::shared_ptr<SharedFile> acquire(int fd, bool truncate);
+    // The state of the storage file with that identity if it is open.
+    std::shared_ptr<SharedFile> find(dev_t dev, ino_t ino);
 
 private:
     friend class SharedFile;

@@ -227,7 +227,7 @@ private slots:
 
     void stopWhileInUse()
     {
-        // An open file and a working folder inside the drive do not hold
+        // Open files and a working folder inside the drive do not hold
         // the daemon up; afterwards they report a lost connection.
         std::unique_ptr<Peer> peer;
         QCOMPARE(startMounted(peer), 1);
@@ -236,11 +236,17 @@ private slots:
         QVERIFY(fd >= 0);
         const int folder = ::open(QFile::encodeName(m_mount + "/inside").constData(), O_RDONLY | O_DIRECTORY);
         QVERIFY(folder >= 0);
+        // And one removed while open.
+        const QByteArray removedPath = QFile::encodeName(m_mount + "/inside/removed.txt");
+        const int removed = ::open(removedPath.constData(), O_RDWR | O_CREAT, 0644);
+        QVERIFY(removed >= 0);
+        QCOMPARE(::unlink(removedPath.constData()), 0);
         peer->answer(1, {{"event", "exit"}});
         const int code = finish();
         const ssize_t writeAfter = ::pwrite(fd, "x", 1, 0);
         ::close(fd);
         ::close(folder);
+        ::close(removed);
         QCOMPARE(code, 0);
         QCOMPARE(writeAfter, ssize_t(-1));
         QVERIFY(!isMountPoint(m_mount) && !isStaleMount(m_mount));

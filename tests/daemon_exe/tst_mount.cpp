@@ -194,22 +194,79 @@ private slots:
         checkContent("moved/renamed", "other");
     }
 
-    void unlinkWhileOpen()
+    void removedWhileOpen_data()
     {
-        Fd fd(::open(path8(d->m("gone")).constData(), O_RDWR | O_CREAT, 0644));
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("statWorks");
+        QTest::newRow("unlinked") << "unlink" << true;
+        QTest::newRow("replaced by a rename") << "rename" << true;
+        // The file system library loses the node's path with its folder.
+        QTest::newRow("folder removed too") << "rmdir" << false;
+    }
+
+    void removedWhileOpen()
+    {
+        // A file removed while open goes on working through its descriptor,
+        // and leaves nothing behind in either folder.
+        QFETCH(QString, how);
+        QFETCH(bool, statWorks);
+        QVERIFY(QDir().mkpath(d->m("dir")));
+        Fd fd(::open(path8(d->m("dir/gone")).constData(), O_RDWR | O_CREAT, 0644));
         QVERIFY(fd >= 0);
         QCOMPARE(::write(fd, "before ", 7), ssize_t(7));
-        QCOMPARE(::unlink(path8(d->m("gone")).constData()), 0);
-        QVERIFY(!QFileInfo::exists(d->m("gone")));
-        QVERIFY(!QFileInfo::exists(d->s("gone")));
+        if (how == "rename") {
+            QVERIFY(writeAt(d->m("dir/other"), "replacement", 0));
+            QCOMPARE(::rename(path8(d->m("dir/other")).constData(), path8(d->m("dir/gone")).constData()), 0);
+            checkContent("dir/gone", "replacement");
+        } else {
+            QCOMPARE(::unlink(path8(d->m("dir/gone")).constData()), 0);
+            QVERIFY(!QFileInfo::exists(d->m("dir/gone")));
+            QVERIFY(!QFileInfo::exists(d->s("dir/gone")));
+            if (how == "rmdir") {
+                QCOMPARE(::rmdir(path8(d->m("dir")).constData()), 0);
+                QVERIFY(!QFileInfo::exists(d->s("dir")));
+            }
+        }
+        const auto listing = [](const QString &root) {
+            QStringList names;
+            QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                names << QDir(root).relativeFilePath(it.next());
+            names.sort();
+            return names;
+        };
+        const QStringList expected = how == "rename" ? QStringList{"dir", "dir/gone"}
+                                     : how == "rmdir" ? QStringList{}
+                                                      : QStringList{"dir"};
+        QCOMPARE(listing(d->mount), expected);
+        QCOMPARE(listing(d->storage), expected);
+
         QCOMPARE(::write(fd, "after", 5), ssize_t(5));
         char buffer[32] = {};
         QCOMPARE(::pread(fd, buffer, sizeof buffer, 0), ssize_t(12));
         QCOMPARE(QByteArray(buffer), QByteArray("before after"));
+        if (statWorks) {
+            struct stat st;
+            QCOMPARE(::fstat(fd, &st), 0);
+            QCOMPARE(st.st_size, off_t(12));
+            QCOMPARE(st.st_nlink, nlink_t(0));
+            QCOMPARE(::fchmod(fd, 0600), 0);
+            // Reopened through the descriptor, it shares the one state.
+            Fd again(::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd.fd)).constData(), O_RDONLY));
+            QVERIFY(again >= 0);
+            QCOMPARE(::pread(again, buffer, sizeof buffer, 0), ssize_t(12));
+        }
         QCOMPARE(::ftruncate(fd, 6), 0);
         QCOMPARE(::pread(fd, buffer, sizeof buffer, 0), ssize_t(6));
+        if (statWorks) {
+            struct stat st;
+            QCOMPARE(::fstat(fd, &st), 0);
+            QCOMPARE(st.st_size, off_t(6));
+        }
         fd.release();
-        QVERIFY(QDir(d->storage).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        QCOMPARE(listing(d->storage), expected);
+        QCOMPARE(listing(d->mount), expected);
     }
 
     void removeFolders()
