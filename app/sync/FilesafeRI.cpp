@@ -40,19 +40,6 @@ QString pathSegment(const QString &id)
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
-QString describe(const QString &path)
-{
-    QStringList details;
-    const QFileInfo info(path);
-    details << (info.exists() ? QStringLiteral("exists") : QStringLiteral("!exists"));
-    details << (info.isReadable() ? QStringLiteral("readable") : QStringLiteral("!readable"));
-    details << (info.isWritable() ? QStringLiteral("writable") : QStringLiteral("!writable"));
-    details << (info.isFile() ? QStringLiteral("isfile") : QStringLiteral("!isfile"));
-    details << (info.isDir() ? QStringLiteral("isdir") : QStringLiteral("!isdir"));
-    details << (info.isHidden() ? QStringLiteral("hidden") : QStringLiteral("!hidden"));
-    return details.join(QLatin1Char(','));
-}
-
 } // namespace
 
 FilesafeRI::FilesafeRI(AppLocations *appLocations, ISession *session, QObject *parent)
@@ -226,7 +213,7 @@ void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &lo
                  qUtf8Printable(escapeNonPrintable(fileName)));
         const QString message = QStringLiteral("Failed to open file: [%1] %2 (details:%3)")
                                     .arg(int(file->error()))
-                                    .arg(file->errorString(), describe(localFilePath));
+                                    .arg(file->errorString(), describePath(localFilePath).join(QLatin1Char(',')));
         delete file;
         invokeCallbackWithError(callback, EC_UPLOAD_OPEN, message);
         return;
@@ -239,7 +226,7 @@ void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &lo
                  qUtf8Printable(escapeNonPrintable(fileName)));
         const QString message = QStringLiteral("Failed to open file: [%1] %2 (details:%3)")
                                     .arg(int(file->error()))
-                                    .arg(file->errorString(), describe(localFilePath));
+                                    .arg(file->errorString(), describePath(localFilePath).join(QLatin1Char(',')));
         delete device;
         invokeCallbackWithError(callback, EC_UPLOAD_OPEN, message);
         return;
