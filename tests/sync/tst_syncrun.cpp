@@ -71,6 +71,7 @@ private slots:
     void missingLocalFolderDeletesNothing();
     void depthLimitHoldsForBothSides();
     void uploadAnsweredWithOtherSizeIsAnError();
+    void failedReplaceKeepsTheOldFile();
     void faults_data();
     void faults();
 };
@@ -347,13 +348,34 @@ void TestSyncRun::uploadAnsweredWithOtherSizeIsAnError()
     QCOMPARE(fileContent(h.local(QStringLiteral("a.txt"))), QByteArray("twelve bytes"));
 }
 
+void TestSyncRun::failedReplaceKeepsTheOldFile()
+{
+    START(h);
+    QVERIFY(writeFile(h.local(QStringLiteral("doc.txt")), "old"));
+    QVERIFY(h.sync());
+    QVERIFY(writeFile(h.remote(QStringLiteral("doc.txt")), "new version"));
+    // An immutable file cannot be replaced, not even by root.
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), h.local(QStringLiteral("doc.txt"))}) != 0)
+        QSKIP("the file system does not support immutable files");
+    QVERIFY(h.sync());
+    QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), h.local(QStringLiteral("doc.txt"))});
+    QCOMPARE(h.statuses().value(QStringLiteral("doc.txt")), int(SyncAction::ERR_FILE_DOWNLOAD));
+    QCOMPARE(fileContent(h.local(QStringLiteral("doc.txt"))), QByteArray("old"));
+    QCOMPARE(QDir(h.localRoot).entryList({QStringLiteral("~$*")}, QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(h.sync());
+    QCOMPARE(fileContent(h.local(QStringLiteral("doc.txt"))), QByteArray("new version"));
+    QCOMPARE(fileContent(h.remote(QStringLiteral("doc.txt"))), QByteArray("new version"));
+}
+
 void TestSyncRun::faults_data()
 {
     QTest::addColumn<QJsonObject>("fault");
     auto row = [](const char *name, const QJsonObject &fault) { QTest::newRow(name) << fault; };
     row("listing error", {{"endpoint", "listing"}, {"httpStatus", 500}});
     row("listing garbage", {{"endpoint", "listing"}, {"body", "garbage"}});
+    row("listing hang", {{"endpoint", "listing"}, {"hang", true}});
     row("download error", {{"endpoint", "download"}, {"httpStatus", 500}});
+    row("download hang", {{"endpoint", "download"}, {"hang", true}});
     row("download truncated", {{"endpoint", "download"}, {"body", "truncated"}});
     row("download bad padding", {{"endpoint", "download"}, {"body", "badpadding"}});
     row("download dropped", {{"endpoint", "download"}, {"body", "drop"}});
