@@ -38,7 +38,10 @@ public:
         if (type == JobType::Write) {
             values.insert(key, value);
         } else if (type == JobType::Read) {
-            if (values.contains(key))
+            if (failReads != 0) {
+                result.error = failReads;
+                result.errorText = QStringLiteral("store locked");
+            } else if (values.contains(key))
                 result.data = values.value(key);
             else
                 result.error = 1;
@@ -49,6 +52,7 @@ public:
     }
 
     QMap<QString, QString> values;
+    int failReads = 0; // a read error other than "not found" while set
 };
 
 const QByteArray kAccounts = R"({"accounts": [
@@ -107,6 +111,8 @@ private slots:
     void wrongCodeThenRightOne();
     void typedCodeByMethod_data();
     void typedCodeByMethod();
+    void kestrixNotUsable_data();
+    void kestrixNotUsable();
     void accountStates_data();
     void accountStates();
     void badServerProof();
@@ -345,6 +351,51 @@ void TestLogin::typedCodeByMethod()
     const QString stored = m_store->loadKestrixValue(R9Session::instance()->serverId(), QStringLiteral("typed"));
     QCOMPARE(stored.size(), 64);
     QCOMPARE(stored, deviceKestrix(QStringLiteral("typed")));
+}
+
+void TestLogin::kestrixNotUsable_data()
+{
+    QTest::addColumn<bool>("storeFails");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("nothing stored") << false
+                                    << "LoginRI::onVerifyM1Response: Failed to retrieve previous kestrix value";
+    QTest::newRow("store fails") << true << "LoginRI::onVerifyM1Response: Failed to retrieve previous kestrix value: ";
+}
+
+void TestLogin::kestrixNotUsable()
+{
+    QFETCH(bool, storeFails);
+    QFETCH(QString, warning);
+
+    // The service would take this device's Kestrix value, but the client cannot answer with one.
+    m_service.control(QStringLiteral("/__control/kestrix"), {{"username", "sms"},
+                                                             {"deviceIdentifier", m_device.deviceId()},
+                                                             {"value", QString(64, QLatin1Char('a'))}});
+    m_store->removeKestrixValue(m_servers->selectedServer()->prefix(), QStringLiteral("sms"));
+    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
+    QSignalSpy methods(m_controller.get(), &LoginController::twoFactorMethodsChanged);
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    LogCapture log;
+
+    m_keychain->failReads = storeFails ? 5 : 0;
+    m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+    const bool asked = QTest::qWaitFor([&]() { return tan.count() > 0; }, 20000);
+    m_keychain->failReads = 0;
+    QVERIFY(asked);
+    const TwoFactorMethodMap offered = methods.at(0).at(0).value<TwoFactorMethodMap>();
+    QVERIFY(offered.contains(TwoFactorMethod::SMS));
+    QVERIFY(!offered.contains(TwoFactorMethod::KESTRIX));
+    bool warned = false;
+    for (const QString &text : log.texts(QtWarningMsg))
+        warned = warned || (storeFails ? text.startsWith(warning) : text == warning);
+    QVERIFY(warned);
+
+    m_controller->selectTanMethod(TwoFactorMethod::KESTRIX);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), 1);
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("Selected 2FA method is not supported"));
+    QVERIFY(R9Session::instance()->sessionKey().isEmpty());
+    QVERIFY(!m_controller->isLoggedIn());
 }
 
 void TestLogin::accountStates_data()
