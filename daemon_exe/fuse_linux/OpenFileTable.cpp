@@ -5,10 +5,21 @@
 #include "FdFile.h"
 #include "SysCallError.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orbelin::daemon {
+
+namespace {
+
+bool isWritable(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+}
+
+} // namespace
 
 SharedFile::SharedFile(OpenFileTable *table, dev_t dev, ino_t ino, std::unique_ptr<EncryptedFile> file, int fd)
     : m_table(table)
@@ -43,6 +54,11 @@ std::shared_ptr<SharedFile> OpenFileTable::acquire(int fd, bool truncate)
     auto it = m_files.find(key);
     if (it != m_files.end()) {
         if (auto existing = it->second.second.lock()) {
+            // All opens go through the first one's descriptor. A read-only
+            // one (the file refused writing then) gives way to a writable
+            // one; the number stays, so no user of it has to change.
+            if (isWritable(fd) && !isWritable(existing->fd()))
+                ::dup3(fd, existing->fd(), O_CLOEXEC);
             ::close(fd);
             if (truncate)
                 existing->file()->truncate(0);

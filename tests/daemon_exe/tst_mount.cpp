@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -178,6 +180,39 @@ private slots:
     {
         QVERIFY(writeAt(d->m("sparse"), "end", 70000));
         checkContent("sparse", QByteArray(70000, '\0') + "end");
+    }
+
+    void writableAfterReadOnlyOpen()
+    {
+        // A first open while the storage file refused writing must not keep
+        // later writers of the shared state on a read-only descriptor.
+        QVERIFY(writeAt(d->m("ro"), "content", 0));
+        const Fd storage(::open(path8(d->s("ro")).constData(), O_RDONLY));
+        QVERIFY(storage >= 0);
+        int flags = 0;
+        QCOMPARE(::ioctl(storage, FS_IOC_GETFLAGS, &flags), 0);
+        const int plainFlags = flags;
+        flags |= FS_IMMUTABLE_FL;
+        if (::ioctl(storage, FS_IOC_SETFLAGS, &flags) != 0)
+            QSKIP("the storage file system has no immutable flag here");
+        struct Restore
+        {
+            int fd;
+            int flags;
+            ~Restore() { ::ioctl(fd, FS_IOC_SETFLAGS, &flags); }
+        } restore{storage.fd, plainFlags};
+        Fd reader(::open(path8(d->m("ro")).constData(), O_RDONLY));
+        QVERIFY(reader >= 0);
+        QCOMPARE(::ioctl(storage, FS_IOC_SETFLAGS, &plainFlags), 0);
+        Fd writer(::open(path8(d->m("ro")).constData(), O_WRONLY));
+        QVERIFY(writer >= 0);
+        QCOMPARE(::pwrite(writer, "C", 1, 0), ssize_t(1));
+        char buffer[16] = {};
+        QCOMPARE(::pread(reader, buffer, sizeof buffer, 0), ssize_t(7));
+        QCOMPARE(QByteArray(buffer), QByteArray("Content"));
+        writer.release();
+        reader.release();
+        checkContent("ro", "Content");
     }
 
     void renameFilesAndFolders()
