@@ -61,6 +61,7 @@ private slots:
     void editsOnEachSide();
     void editOnBothSidesMakesConflictedCopy();
     void conflictedCopyWhoseDownloadFailsKeepsRemote();
+    void conflictedCopyWhoseDownloadIsStoppedKeepsRemote();
     void deletionsOnEachSide();
     void newFolders();
     void massDeletionGuard_data();
@@ -144,6 +145,29 @@ void TestSyncRun::conflictedCopyWhoseDownloadFailsKeepsRemote()
     QVERIFY(!QFile::exists(h.local(QStringLiteral("doc.txt"))));
     QCOMPARE(conflictedCopies(h.localRoot).size(), 1);
 
+    h.service.control(QStringLiteral("/__control/faults/clear"));
+    QVERIFY(h.sync());
+    QCOMPARE(fileContent(h.remote(QStringLiteral("doc.txt"))), QByteArray("theirs, remote side"));
+    QCOMPARE(fileContent(h.local(QStringLiteral("doc.txt"))), QByteArray("theirs, remote side"));
+    QCOMPARE(fileContent(h.local(conflictedCopies(h.localRoot).first())), QByteArray("mine, local"));
+}
+
+void TestSyncRun::conflictedCopyWhoseDownloadIsStoppedKeepsRemote()
+{
+    START(h);
+    QVERIFY(writeFile(h.local(QStringLiteral("doc.txt")), "v1"));
+    QVERIFY(h.sync());
+    QVERIFY(writeFile(h.local(QStringLiteral("doc.txt")), "mine, local"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("doc.txt")), "theirs, remote side"));
+    h.service.control(QStringLiteral("/__control/fault"), {{"endpoint", "download"}, {"hang", true}});
+    QObject guard;
+    connect(h.scheduler.get(), &MultiSyncher::syncProgress, &guard, [&h](bool, ProgressInfo pi) {
+        if (pi.actionType == SyncAction::BackupDownloadFile)
+            QTimer::singleShot(300, h.scheduler.get(), &MultiSyncher::stopSync);
+    });
+    QVERIFY(h.sync(20000));
+    QCOMPARE(conflictedCopies(h.localRoot).size(), 1);
+    QVERIFY(!QFile::exists(h.local(QStringLiteral("doc.txt"))));
     h.service.control(QStringLiteral("/__control/faults/clear"));
     QVERIFY(h.sync());
     QCOMPARE(fileContent(h.remote(QStringLiteral("doc.txt"))), QByteArray("theirs, remote side"));
