@@ -11,13 +11,27 @@ export XDG_RUNTIME_DIR="$tmp/runtime"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset GNOME_KEYRING_CONTROL SSH_AUTH_SOCK
-# Inside the session: start the store, unlocked with a known password, then
-# wait until it serves the bus with its unlocked login collection as default.
-# The daemon returns before it has taken its bus name; a command that asks
-# earlier makes the bus start a second store, which on a loaded machine may
-# come up without the unlocked collection and wait for a password prompt that
-# never comes.
-dbus-run-session -- sh -c '
+# A bus without service activation: the only secret store is the one started
+# below. An activated one would inherit this script's output, outlive the
+# session and keep the test runner waiting for the end of that output.
+cat >"$tmp/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+# Inside the session: start the store, unlocked with a known password, wait
+# until it serves the bus with its unlocked login collection as default (the
+# daemon returns before it has taken its bus name), then run the command.
+dbus-run-session --config-file="$tmp/session.conf" -- sh -c '
     log="$XDG_RUNTIME_DIR/keyring.log"
     printf "corvane-test" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>"$log" || {
         cat "$log" >&2; exit 1; }
