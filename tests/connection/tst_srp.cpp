@@ -11,6 +11,7 @@
 #include <openssl/rand.h>
 #include <openssl/srp.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -209,6 +210,32 @@ private:
     static int status() { return 0; }
     const RAND_METHOD *previous;
     RAND_METHOD failing{nullptr, &fail, nullptr, nullptr, &fail, &status};
+};
+
+// Makes the library's random generator hand out one fixed big-endian number.
+class FixedRandom
+{
+public:
+    explicit FixedRandom(const QByteArray &value)
+        : previous(RAND_get_rand_method())
+    {
+        number = value;
+        RAND_set_rand_method(&fixed);
+    }
+    ~FixedRandom() { RAND_set_rand_method(previous); }
+
+private:
+    static int bytes(unsigned char *buf, int num)
+    {
+        std::fill(buf, buf + num, 0);
+        const int n = std::min(num, number.size());
+        std::copy(number.constEnd() - n, number.constEnd(), buf + num - n);
+        return 1;
+    }
+    static int status() { return 1; }
+    static inline QByteArray number;
+    const RAND_METHOD *previous;
+    RAND_METHOD fixed{nullptr, &bytes, nullptr, nullptr, &bytes, &status};
 };
 
 } // namespace
@@ -457,6 +484,42 @@ private slots:
             QVERIFY(!randomBigNum(number, 32));
         }
         QVERIFY_EXCEPTION_THROWN(client->calculatePubA(), std::runtime_error);
+    }
+
+    // The vectors of the last step are cut from the text of A; a short A
+    // leaves the values whose vector cannot be cut empty.
+    void shortPublicValueLeavesLastStepValuesEmpty_data()
+    {
+        QTest::addColumn<int>("exponent"); // the private value a, so A = 2^a
+        QTest::addColumn<int>("hexDigits");
+        QTest::addColumn<bool>("tan");
+        QTest::addColumn<bool>("userKey");
+        QTest::addColumn<bool>("deviceName");
+        QTest::newRow("1 byte") << 5 << 2 << false << false << false;
+        QTest::newRow("26 bytes") << 200 << 52 << true << false << false;
+        QTest::newRow("40 bytes") << 317 << 80 << true << true << false;
+        QTest::newRow("48 bytes") << 383 << 96 << true << true << true;
+    }
+    void shortPublicValueLeavesLastStepValuesEmpty()
+    {
+        QFETCH(int, exponent);
+        QFETCH(int, hexDigits);
+        QFETCH(bool, tan);
+        QFETCH(bool, userKey);
+        QFETCH(bool, deviceName);
+        std::unique_ptr<SrpClientSteps> client;
+        {
+            FixedRandom fixed(BigNum(static_cast<unsigned int>(exponent)).toBytes());
+            client = std::make_unique<SrpClientSteps>(QStringLiteral("gina"), QStringLiteral("pw"));
+        }
+        QCOMPARE(client->calculatePubA().size(), hexDigits);
+        client->setSalt(QStringLiteral("abcd"));
+        client->setB(QStringLiteral("07"));
+        QByteArray key;
+        client->calculateK(key);
+        QCOMPARE(!client->encryptTan(QStringLiteral("proof")).isEmpty(), tan);
+        QCOMPARE(!client->userKey(1).isEmpty(), userKey);
+        QCOMPARE(!client->encryptDeviceName(QStringLiteral("Laptop")).isEmpty(), deviceName);
     }
 
     void eachLoginDrawsANewPrivateValue()
