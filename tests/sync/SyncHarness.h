@@ -443,3 +443,51 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// Helpers of the two-sided runs.
+
+// Both sides, without the conflicted copies (they stay local by design).
+inline Tree withoutConflicts(Tree tree)
+{
+    for (auto it = tree.begin(); it != tree.end();) {
+        if (it->first.contains(QStringLiteral("conflicted copy")))
+            it = tree.erase(it);
+        else
+            ++it;
+    }
+    return tree;
+}
+
+inline QByteArray fileContent(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+inline QStringList conflictedCopies(const QString &root)
+{
+    QStringList names;
+    for (const auto &entry : readTree(root)) {
+        if (entry.first.contains(QStringLiteral("conflicted copy")))
+            names << entry.first;
+    }
+    return names;
+}
+
+inline int requestsTo(SyncHarness &h, const QString &endpoint)
+{
+    const QJsonObject log = h.service.control(QStringLiteral("/__control/requests"), QJsonObject(), false);
+    int count = 0;
+    for (const QJsonValue &v : log.value(QStringLiteral("requests")).toArray())
+        count += v.toObject().value(QStringLiteral("endpoint")).toString() == endpoint;
+    return count;
+}
+
+
+
+#define START(h)                                                                                                     \
+    SyncHarness h;                                                                                                   \
+    QVERIFY(h.start())
+
+#define COMPARE_SIDES(h)                                                                                             \
+    QCOMPARE(describeTree(withoutConflicts(h.localTree())), describeTree(h.remoteTree()))
