@@ -104,7 +104,10 @@ void ProgressInfo::resetActionCounts()
     skipped = 0;
 }
 
-void ProgressInfo::addActionToCounts(const SyncAction &a)
+namespace {
+
+// One action's share of the counters, added (+1) or taken back (-1).
+void countAction(ProgressInfo &pi, const SyncAction &a, int sign)
 {
     const bool isFile = a.objectType == QLatin1String("f");
     const bool isDir = a.objectType == QLatin1String("d");
@@ -115,27 +118,53 @@ void ProgressInfo::addActionToCounts(const SyncAction &a)
     case SyncAction::RemoveSyncState:
         break;
     default:
-        ++total;
+        pi.total += sign;
         if (a.executed) {
-            ++processed;
+            pi.processed += sign;
             if (isFile)
-                ++filesProcessed;
+                pi.filesProcessed += sign;
             else if (isDir)
-                ++foldersProcessed;
+                pi.foldersProcessed += sign;
         } else {
             if (isFile)
-                ++filesPending;
+                pi.filesPending += sign;
             else if (isDir)
-                ++foldersPending;
+                pi.foldersPending += sign;
         }
         break;
     }
     if (isFile)
-        ++files;
+        pi.files += sign;
     else if (isDir)
-        ++folders;
+        pi.folders += sign;
     if (a.skipped)
-        ++skipped;
+        pi.skipped += sign;
     if (a.status != SyncAction::STATUS_OK)
-        ++failed;
+        pi.failed += sign;
+}
+
+} // namespace
+
+void ProgressInfo::addActionToCounts(const SyncAction &a)
+{
+    countAction(*this, a, 1);
+}
+
+void ProgressInfo::removeActionFromCounts(const SyncAction &a)
+{
+    countAction(*this, a, -1);
+}
+
+void ProgressInfo::copyActionCounts(const ProgressInfo &o)
+{
+    processed = o.processed;
+    total = o.total;
+    filesProcessed = o.filesProcessed;
+    foldersProcessed = o.foldersProcessed;
+    files = o.files;
+    folders = o.folders;
+    filesPending = o.filesPending;
+    foldersPending = o.foldersPending;
+    failed = o.failed;
+    skipped = o.skipped;
 }

@@ -47,6 +47,10 @@ public:
     // Zeroes the counters derived from an action list, then adds one action.
     void resetActionCounts();
     void addActionToCounts(const SyncAction &action);
+    // Takes back what addActionToCounts added for an action in that state.
+    void removeActionFromCounts(const SyncAction &action);
+    // Copies the counters derived from an action list from another record.
+    void copyActionCounts(const ProgressInfo &other);
 
     SyncAction syncAction;
     Activity activity = Activity_Idle;

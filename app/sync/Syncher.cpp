@@ -599,9 +599,24 @@ void Syncher::initProgressTotals(const QList<SyncAction> &actions)
 
 void Syncher::updateProgressCounts()
 {
-    progressInfo.resetActionCounts();
-    for (SyncAction *a : qAsConst(syncActionList))
-        progressInfo.addActionToCounts(*a);
+    progressInfo.copyActionCounts(countsOfSettled);
+    if (actionInHand)
+        progressInfo.addActionToCounts(*actionInHand);
+}
+
+void Syncher::takeInHand(SyncAction *action)
+{
+    settleInHand();
+    countsOfSettled.removeActionFromCounts(*action);
+    actionInHand = action;
+}
+
+void Syncher::settleInHand()
+{
+    if (!actionInHand)
+        return;
+    countsOfSettled.addActionToCounts(*actionInHand);
+    actionInHand = nullptr;
 }
 
 void Syncher::addToProgressCounts(SyncAction *action)
@@ -668,6 +683,10 @@ bool Syncher::syncExecute(QList<SyncAction> actions)
 
 void Syncher::startExecution()
 {
+    countsOfSettled.resetActionCounts();
+    for (SyncAction *a : qAsConst(syncActionList))
+        countsOfSettled.addActionToCounts(*a);
+    actionInHand = nullptr;
     actionIterator = syncActionList.begin();
     executeNextAction();
 }
@@ -704,6 +723,7 @@ void Syncher::executeNextAction()
         }
         SyncAction *a = *actionIterator;
         ++actionIterator;
+        takeInHand(a);
 
         const bool passOver = (!a->isError()
                                && (a->actionType == SyncAction::NoAction || a->actionType == SyncAction::UpdateSyncState
@@ -711,6 +731,7 @@ void Syncher::executeNextAction()
                               || a->executed || a->requestPending;
         if (passOver) {
             a->setExecuted(SyncAction::STATUS_OK, QString());
+            settleInHand();
             continue;
         }
 
@@ -909,6 +930,7 @@ void Syncher::executeNextAction()
                                         QStringLiteral("Synchronizing files and folders ..."), a)
             || !self)
             return;
+        settleInHand();
         emit syncExecutedOne(a->isDone(), a->execErrMsg, *a);
         if (!self)
             return;
@@ -996,6 +1018,7 @@ void Syncher::completeRemoteAction(SyncAction *a, bool ok, const QString &text, 
         if (!self)
             return;
     }
+    settleInHand();
     emit syncExecutedOne(a->isDone(), a->execErrMsg, *a);
     if (!self)
         return;
@@ -1239,4 +1262,6 @@ void Syncher::clearSyncActionObjects()
     syncActionList.clear();
     actionIterator = syncActionList.end();
     pendingAction = nullptr;
+    actionInHand = nullptr;
+    countsOfSettled.resetActionCounts();
 }

@@ -96,6 +96,8 @@ private:
     SyncAction *currentAction();
     void finishSync();
     void completeRemoteAction(SyncAction *action, bool ok, const QString &text, bool check);
+    void takeInHand(SyncAction *action);
+    void settleInHand();
     bool isLocalTargetInside(const SyncAction &action) const;
     QString destinationFolderId(const SyncAction &action);
 
@@ -115,6 +117,10 @@ private:
     QList<SyncAction *> syncActionList;
     QList<SyncAction *>::iterator actionIterator;
     SyncAction *pendingAction = nullptr;
+    // The counters of every action of the execution but the one in hand, so
+    // that a recount costs the same for ten actions and for a hundred thousand.
+    ProgressInfo countsOfSettled;
+    SyncAction *actionInHand = nullptr;
 
     FileObjectHash localStatus;
     FileObjectHash lastStatus;

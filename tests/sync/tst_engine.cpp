@@ -315,14 +315,19 @@ void TestEngine::progressCountsAfterExecution()
     QVERIFY(writeFile(h.local(QStringLiteral("up.txt")), "up"));
     QVERIFY(writeFile(h.remote(QStringLiteral("down.txt")), "down!"));
     QVERIFY(QDir().mkpath(h.remote(QStringLiteral("folder"))));
+    QVERIFY(writeFile(h.remote(QStringLiteral("bad:name.txt")), "x")); // excluded when executed
+    QVERIFY(writeFile(h.remote(QStringLiteral("bad?name.txt")), "y"));
     ProgressInfo last;
     QObject::connect(h.scheduler.get(), &MultiSyncher::syncProgress, h.scheduler.get(),
                      [&last](bool, ProgressInfo pi) { last = pi; });
     QVERIFY(h.sync());
     QCOMPARE(int(last.activity), int(ProgressInfo::Activity_ProcessSyncActions_Finished));
-    QCOMPARE(last.total, 3);
-    QCOMPARE(last.processed, 3);
-    QCOMPARE(last.failed, 0);
+    QCOMPARE(last.total, 5);
+    QCOMPARE(last.processed, 5);
+    QCOMPARE(last.failed, 2);
+    QCOMPARE(last.skipped, 2);
+    QCOMPARE(h.statuses().value(QStringLiteral("bad:name.txt")), int(SyncAction::WARN_EXCLUDED_BY_NAME));
+    QVERIFY(!QFile::exists(h.local(QStringLiteral("bad:name.txt"))));
     QCOMPARE(last.filesUploaded, 1);
     QCOMPARE(last.filesDownloaded, 1);
     QCOMPARE(last.localFoldersCreated, 1);

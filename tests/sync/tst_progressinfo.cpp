@@ -183,6 +183,16 @@ void TestProgressInfo::counts()
     const QList<int> got{pi.total,        pi.processed, pi.filesProcessed, pi.foldersProcessed, pi.filesPending,
                          pi.foldersPending, pi.files,   pi.folders,        pi.failed,           pi.skipped};
     QCOMPARE(got, expected);
+
+    // Taking every action back leaves nothing, whatever the order.
+    ProgressInfo copy;
+    copy.copyActionCounts(pi);
+    for (int i = actions.size() - 1; i >= 0; --i)
+        copy.removeActionFromCounts(actions.at(i));
+    const QList<int> none{copy.total,          copy.processed, copy.filesProcessed, copy.foldersProcessed,
+                          copy.filesPending,   copy.foldersPending, copy.files,     copy.folders,
+                          copy.failed,         copy.skipped};
+    QCOMPARE(none, QList<int>({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 void TestProgressInfo::travelsAsValue()
