@@ -73,6 +73,7 @@ private slots:
     void rootFolderIdIsTakenFromListing();
     void unsafeRemotePathsAreNotExecuted();
     void linkedFolderIsNotWrittenThrough();
+    void downloadWithOtherChecksumIsAnError();
     void recordedState_data();
     void recordedState();
     void recordingTwiceKeepsOneHistoryRow();
@@ -217,6 +218,30 @@ void TestEngine::linkedFolderIsNotWrittenThrough()
     QCOMPARE(h.statuses().value(QStringLiteral("link/sub")), int(SyncAction::ERR_FOLDER_BAD_NAME));
     // Nothing on the service was deleted because the local side could not hold it.
     QCOMPARE(QFile::exists(h.remote(QStringLiteral("link/evil.txt"))), true);
+}
+
+void TestEngine::downloadWithOtherChecksumIsAnError()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    QVERIFY(writeFile(h.local(QStringLiteral("doc.txt")), "original"));
+    QVERIFY(h.sync());
+    QVERIFY(writeFile(h.remote(QStringLiteral("doc.txt")), "changed remotely"));
+    const QString id = h.service
+                           .control(QStringLiteral("/__control/object-id?safe_id=%1&path=doc.txt").arg(h.safeId),
+                                    QJsonObject(), false)
+                           .value(QStringLiteral("object_id"))
+                           .toString();
+    QJsonObject entry = record(id, QStringLiteral("doc.txt"), QStringLiteral("f"), 16);
+    entry.insert(QStringLiteral("mtime"), QStringLiteral("2030-01-01 10:00:00"));
+    entry.insert(QStringLiteral("checksum"), QStringLiteral("sha256:") + QString(64, QLatin1Char('1')));
+    h.service.control(QStringLiteral("/__control/fault"),
+                      {{"endpoint", "listing"}, {"envelope", listing({entry})}, {"times", 1}});
+    QVERIFY(h.sync());
+    QCOMPARE(h.statuses().value(QStringLiteral("doc.txt")), int(SyncAction::ERR_FILE_DOWNLOAD));
+    QCOMPARE(fileContent(h.local(QStringLiteral("doc.txt"))), QByteArray("original"));
+    QVERIFY(h.sync());
+    QCOMPARE(fileContent(h.local(QStringLiteral("doc.txt"))), QByteArray("changed remotely"));
 }
 
 void TestEngine::recordedState_data()
