@@ -29,6 +29,8 @@ void TestSyncFaults::faults_data()
     row("download dropped", {{"endpoint", "download"}, {"body", "drop"}});
     row("download wrong iv", {{"endpoint", "download"}, {"iv", "00"}});
     row("upload error", {{"endpoint", "upload"}, {"httpStatus", 500}});
+    row("upload reset", {{"endpoint", "upload"}, {"body", "reset"}});
+    row("upload dropped", {{"endpoint", "upload"}, {"body", "drop"}});
     row("upload answer lost", {{"endpoint", "upload"}, {"body", "drop"}, {"when", "after"}});
     row("new version error", {{"endpoint", "newVersion"}, {"serviceStatus", 10000}});
     row("trash error", {{"endpoint", "trashFile"}, {"httpStatus", 500}});
