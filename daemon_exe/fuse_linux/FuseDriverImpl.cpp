@@ -583,13 +583,14 @@ bool FuseDriverImpl::hide(const char *from, const char *to, int &result)
     if (::fstatat(entry.dirFd(), entry.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return false;
     auto shared = m_files->find(st.st_dev, st.st_ino);
-    if (!shared)
-        return false;
     if (::unlinkat(entry.dirFd(), entry.name(), 0) != 0) {
         result = errnoResult();
         return true;
     }
-    {
+    // The kernel sends the last release after close() has returned, so libfuse
+    // may still hide a file that is closed here already: then it is simply
+    // gone, and its folder can be removed at once.
+    if (shared) {
         std::lock_guard<std::mutex> lock(m_hiddenMutex);
         for (auto it = m_hidden.begin(); it != m_hidden.end();)
             it = it->second.expired() ? m_hidden.erase(it) : std::next(it);
