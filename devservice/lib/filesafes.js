@@ -15,6 +15,9 @@ const { pipeline } = require('stream/promises');
 const srp = require('./srp');
 const { STATUS, ok, fail, streamReply, headerUtf8, strictDecode, drain } = require('./http');
 
+// The service always dates a member's access; safes set up without one get a far date.
+const DEFAULT_EXPIRY = '2099-12-31 23:59:59+0000';
+
 const SAFE_TYPES = ['PRIVATE', 'TEAMSAFE', 'MAIL_IN', 'INBOX'];
 const SAFE_ID_RE = /^[A-Za-z0-9][A-Za-z0-9._-]*$/;
 
@@ -101,7 +104,7 @@ class FileSafes {
       storage_quota: 10 * 1024 * 1024 * 1024,
       has_trash: true,
       role_type: 1,
-      expiry_date: '',
+      expiry_date: DEFAULT_EXPIRY,
       members: [u],
     }));
     this.writeMeta(safes);
@@ -113,7 +116,7 @@ class FileSafes {
     if (list.some((s) => Array.isArray(s.members) && s.members.map((m) => String(m).toLowerCase()).includes(username))) return;
     this.putSafe({
       safe_id: `private-${username.replace(/[^A-Za-z0-9._-]/g, '_')}`, safe_type: 'PRIVATE', safe_name: 'Private',
-      access: 'rcud', storage_quota: 10 * 1024 * 1024 * 1024, has_trash: true, role_type: 1, expiry_date: '',
+      access: 'rcud', storage_quota: 10 * 1024 * 1024 * 1024, has_trash: true, role_type: 1, expiry_date: DEFAULT_EXPIRY,
       members: [username],
     });
   }
@@ -145,7 +148,7 @@ class FileSafes {
       }
       list.push(Object.assign({
         safe_type: 'PRIVATE', safe_name: s.safe_id, access: 'rcud', storage_quota: 10 * 1024 * 1024 * 1024,
-        has_trash: true, role_type: 1, expiry_date: '',
+        has_trash: true, role_type: 1, expiry_date: DEFAULT_EXPIRY,
       }, s));
       fs.mkdirSync(path.join(this.dir, s.safe_id), { recursive: true });
     }
