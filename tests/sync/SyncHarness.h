@@ -42,6 +42,8 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QNetworkCookieJar>
+#include "DevService.h"
+
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QStandardPaths>
@@ -50,92 +52,7 @@
 #include <memory>
 
 
-// The stand-in service on a free port with its own certificates, data folder
-// and accounts; the test CA is trusted by every TLS configuration made later.
 inline bool writeFile(const QString &path, const QByteArray &content);
-
-class StandInService
-{
-public:
-    bool start(const QByteArray &accountsJson)
-    {
-        const QString source = QStringLiteral(CORVANE_SOURCE_DIR);
-        const QString certs = m_dir.path() + QStringLiteral("/certs");
-        QDir().mkpath(dataDir());
-        if (QProcess::execute(QStringLiteral("bash"),
-                              {source + QStringLiteral("/scripts/devservice-certs.sh"), certs}) != 0) {
-            m_error = QStringLiteral("certificate script failed");
-            return false;
-        }
-        const QString accounts = m_dir.path() + QStringLiteral("/accounts.json");
-        QFile file(accounts);
-        if (!file.open(QIODevice::WriteOnly) || file.write(accountsJson) != accountsJson.size())
-            return false;
-        file.close();
-        m_process.setProgram(QStringLiteral("node"));
-        m_process.setArguments({source + QStringLiteral("/devservice/server.js"), QStringLiteral("--certs"), certs,
-                                QStringLiteral("--data"), dataDir(), QStringLiteral("--accounts"), accounts,
-                                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--exit-with-stdin"),
-                                QStringLiteral("--quiet")});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        if (!m_process.waitForStarted(10000)) {
-            m_error = QStringLiteral("node did not start");
-            return false;
-        }
-        QByteArray line;
-        while (!line.contains('\n') && m_process.waitForReadyRead(15000))
-            line += m_process.readAllStandardOutput();
-        const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral("listening on ([0-9.]+):(\\d+)")).match(QString::fromUtf8(line));
-        if (!match.hasMatch()) {
-            m_error = QStringLiteral("no listening line: ") + QString::fromUtf8(line);
-            return false;
-        }
-        m_url = QStringLiteral("https://%1:%2").arg(match.captured(1), match.captured(2));
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.addCaCertificates(QSslCertificate::fromPath(certs + QStringLiteral("/ca.pem")));
-        QSslConfiguration::setDefaultConfiguration(config);
-        return true;
-    }
-
-    ~StandInService()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.closeWriteChannel();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-
-    QString url() const { return m_url; }
-    QString error() const { return m_error; }
-    QString dataDir() const { return m_dir.path() + QStringLiteral("/data"); }
-
-    QJsonObject control(const QString &path, const QJsonObject &body = QJsonObject(), bool post = true)
-    {
-        QNetworkRequest request(QUrl(m_url + path));
-        request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply *reply = post ? m_control.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact))
-                                    : m_control.get(request);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        reply->deleteLater();
-        return answer;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    QString m_url;
-    QString m_error;
-    QNetworkAccessManager m_control;
-};
 
 class StandInSession : public ISession, public ILoggedInUser
 {
@@ -419,7 +336,7 @@ public:
     Tree remoteTree() const { return readTree(remoteRoot); }
     FileObjectHash recorded() const { return fileObjectDao->getList(settingId); }
 
-    StandInService service;
+    DevService service;
     StandInSession session;
     FakeDrives drives;
     std::unique_ptr<ConfigurationManager> config;
