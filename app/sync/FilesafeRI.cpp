@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -205,7 +206,17 @@ void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &lo
                                       const QString &destinationId, Callback<FilesafeObjectsTO_v2> callback,
                                       TransferProgress progress)
 {
-    const QByteArray iv = randomBytes(16);
+    // A failing random source must end this upload, not the process: the
+    // caller may be deep inside an event-loop callback.
+    QByteArray iv;
+    try {
+        iv = randomBytes(16);
+    } catch (const std::exception &e) {
+        qWarning("R9Session::sendRemoteFileAction: no transport IV: %s", e.what());
+        invokeCallbackWithError(callback, EC_UPLOAD_OPEN,
+                                QStringLiteral("Failed to create transport IV: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
     QFile *file = new QFile(localFilePath);
     const QString fileName = QFileInfo(localFilePath).fileName();
     if (!file->open(QIODevice::ReadOnly)) {

@@ -4,6 +4,13 @@
 
 #include <QtTest>
 
+#include <memory>
+
+// The test replaces the random source through the older interface, which
+// the library still honours.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/rand.h>
+
 namespace {
 
 template<typename T>
@@ -54,6 +61,24 @@ QStringList leftovers(const QString &dir)
     return QDir(dir).entryList({QStringLiteral("~$*")}, QDir::Files | QDir::Hidden);
 }
 
+// Makes the process's cryptographic random source fail while it lives.
+class FailingRandom
+{
+public:
+    FailingRandom()
+        : m_previous(RAND_get_rand_method())
+    {
+        m_method.bytes = [](unsigned char *, int) { return 0; };
+        m_method.status = [] { return 0; };
+        RAND_set_rand_method(&m_method);
+    }
+    ~FailingRandom() { RAND_set_rand_method(m_previous); }
+
+private:
+    const RAND_METHOD *m_previous;
+    RAND_METHOD m_method{};
+};
+
 QByteArray content(const QString &path)
 {
     QFile f(path);
@@ -72,7 +97,8 @@ private slots:
     void listingSendsPathHeader();
     void listingStatusIsMapped();
     void uploadShapes();
-    void uploadOfMissingFileFailsAtOnce();
+    void uploadThatCannotStartFailsAtOnce_data();
+    void uploadThatCannotStartFailsAtOnce();
     void folderCreationAndUploadEncodeDestination();
     void trashModes();
     void download_data();
@@ -167,21 +193,39 @@ void TestFilesafeRI::uploadShapes()
     QCOMPARE(content(h.remote(QStringLiteral("sixteen.txt"))), QByteArray("changed"));
 }
 
-void TestFilesafeRI::uploadOfMissingFileFailsAtOnce()
+void TestFilesafeRI::uploadThatCannotStartFailsAtOnce_data()
 {
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<bool>("randomFails");
+    QTest::addColumn<QString>("messageStart");
+    QTest::newRow("missing file") << false << false << "Failed to open file: [";
+    QTest::newRow("random source fails") << true << true << "Failed to create transport IV: ";
+}
+
+void TestFilesafeRI::uploadThatCannotStartFailsAtOnce()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(bool, randomFails);
+    QFETCH(QString, messageStart);
     SyncHarness h;
     QVERIFY(h.start());
+    const QString path = h.local(QStringLiteral("upload.txt"));
+    if (fileExists)
+        QVERIFY(writeFile(path, "data"));
     h.service.control(QStringLiteral("/__control/requests/clear"));
     bool immediate = false;
-    const Result<FilesafeObjectsTO_v2> r = waitFor<FilesafeObjectsTO_v2>(
-        [&](Callback<FilesafeObjectsTO_v2> cb) {
-            h.filesafeRI->sendRemoteFileAction(QString(), h.local(QStringLiteral("nope.txt")), QStringLiteral("x"), cb,
-                                               nullptr);
-        },
-        &immediate);
+    Result<FilesafeObjectsTO_v2> r;
+    {
+        std::unique_ptr<FailingRandom> failing(randomFails ? new FailingRandom : nullptr);
+        r = waitFor<FilesafeObjectsTO_v2>(
+            [&](Callback<FilesafeObjectsTO_v2> cb) {
+                h.filesafeRI->sendRemoteFileAction(QString(), path, QStringLiteral("x"), cb, nullptr);
+            },
+            &immediate);
+    }
     QVERIFY(immediate);
     QCOMPARE(int(r.errorCode()), 27);
-    QVERIFY(r.errorMessage().startsWith(QStringLiteral("Failed to open file: [")));
+    QVERIFY2(r.errorMessage().startsWith(messageStart), qPrintable(r.errorMessage()));
     QVERIFY(lastRequest(h, QStringLiteral("upload")).isEmpty());
 }
 
