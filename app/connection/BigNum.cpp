@@ -51,6 +51,18 @@ BIGNUM *newZero()
     return bn;
 }
 
+// Runs one operation into a new number; throws with what and the library's
+// reason when it fails.
+template <typename Operation>
+BigNum compute(const char *what, Operation operation)
+{
+    BN_CTX *ctx = sharedContext();
+    BigNum r;
+    ERR_clear_error();
+    check(operation(r.get(), ctx) == 1, what);
+    return r;
+}
+
 } // namespace
 
 BigNum::BigNum()
@@ -144,47 +156,37 @@ bool BigNum::equals(const BigNum &other) const
 
 BigNum BigNum::modExp(const BigNum &a, const BigNum &p, const BigNum &m)
 {
-    BN_CTX *ctx = sharedContext();
-    BigNum r;
-    ERR_clear_error();
-    check(BN_mod_exp(r.value, a.value, p.value, m.value, ctx) == 1, "Modular exponentiation");
-    return r;
+    return compute("Modular exponentiation", [&](BIGNUM *r, BN_CTX *ctx) {
+        return BN_mod_exp(r, a.get(), p.get(), m.get(), ctx);
+    });
 }
 
 BigNum BigNum::modMul(const BigNum &a, const BigNum &b, const BigNum &m)
 {
-    BN_CTX *ctx = sharedContext();
-    BigNum r;
-    ERR_clear_error();
-    check(BN_mod_mul(r.value, a.value, b.value, m.value, ctx) == 1, "Modular multiplication");
-    return r;
+    return compute("Modular multiplication", [&](BIGNUM *r, BN_CTX *ctx) {
+        return BN_mod_mul(r, a.get(), b.get(), m.get(), ctx);
+    });
 }
 
 BigNum BigNum::modAdd(const BigNum &a, const BigNum &b, const BigNum &m)
 {
-    BN_CTX *ctx = sharedContext();
-    BigNum r;
-    ERR_clear_error();
-    check(BN_mod_add(r.value, a.value, b.value, m.value, ctx) == 1, "Modular addition");
-    return r;
+    return compute("Modular addition", [&](BIGNUM *r, BN_CTX *ctx) {
+        return BN_mod_add(r, a.get(), b.get(), m.get(), ctx);
+    });
 }
 
 BigNum BigNum::modSub(const BigNum &a, const BigNum &b, const BigNum &m)
 {
-    BN_CTX *ctx = sharedContext();
-    BigNum r;
-    ERR_clear_error();
-    check(BN_mod_sub(r.value, a.value, b.value, m.value, ctx) == 1, "Modular substraction");
-    return r;
+    return compute("Modular substraction", [&](BIGNUM *r, BN_CTX *ctx) {
+        return BN_mod_sub(r, a.get(), b.get(), m.get(), ctx);
+    });
 }
 
 BigNum BigNum::mod(const BigNum &a, const BigNum &m)
 {
-    BN_CTX *ctx = sharedContext();
-    BigNum r;
-    ERR_clear_error();
-    check(BN_nnmod(r.value, a.value, m.value, ctx) == 1, "Modular reduction");
-    return r;
+    return compute("Modular reduction", [&](BIGNUM *r, BN_CTX *ctx) {
+        return BN_nnmod(r, a.get(), m.get(), ctx);
+    });
 }
 
 bool randomBigNum(BigNum &number, int length)
