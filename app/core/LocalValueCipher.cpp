@@ -30,6 +30,21 @@ bool keyAndIv(QByteArray &key, QByteArray &iv)
     return key.size() == 32 && iv.size() == AesCbcHelper::IvLength;
 }
 
+// Runs one direction of the cipher with the configured key and IV; an empty
+// text stays empty.
+QString transform(const QString &text, bool (AesCbcHelper::*step)(const QString &, QString &, const QByteArray &) const,
+                  const char *failure)
+{
+    if (text.isEmpty())
+        return text;
+    QByteArray key;
+    QByteArray iv;
+    QString out;
+    if (!keyAndIv(key, iv) || !(AesCbcHelper(key).*step)(text, out, iv))
+        throw std::runtime_error(failure);
+    return out;
+}
+
 } // namespace
 
 void LocalValueCipher::setConfiguration(const ConfigurationManager *config)
@@ -39,24 +54,10 @@ void LocalValueCipher::setConfiguration(const ConfigurationManager *config)
 
 QString LocalValueCipher::encrypt(const QString &text)
 {
-    if (text.isEmpty())
-        return text;
-    QByteArray key;
-    QByteArray iv;
-    QString out;
-    if (!keyAndIv(key, iv) || !AesCbcHelper(key).encryptToHex(text, out, iv))
-        throw std::runtime_error("Unable to encrypt");
-    return out;
+    return transform(text, &AesCbcHelper::encryptToHex, "Unable to encrypt");
 }
 
 QString LocalValueCipher::decrypt(const QString &text)
 {
-    if (text.isEmpty())
-        return text;
-    QByteArray key;
-    QByteArray iv;
-    QString out;
-    if (!keyAndIv(key, iv) || !AesCbcHelper(key).decryptFromHex(text, out, iv))
-        throw std::runtime_error("Unable to decrypt");
-    return out;
+    return transform(text, &AesCbcHelper::decryptFromHex, "Unable to decrypt");
 }
