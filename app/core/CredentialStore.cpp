@@ -53,36 +53,32 @@ QString CredentialStore::readDocument()
     return text;
 }
 
-QString CredentialStore::loadPassword(const QString &serverId, const QString &accountName)
+QString CredentialStore::loadValue(const QString &serverId, const QString &accountName, Field field)
 {
-    checkIds(serverId, accountName);
-    const QString text = readDocument();
-    if (text.isEmpty())
-        return QString();
-    const UclStore store = UclStore::parse(text);
+    const UclStore store = UclStore::parse(readDocument());
     const auto it = store.entries.constFind(UclStore::AccountId(serverId, accountName));
     if (it == store.entries.constEnd())
         return QString();
-    return LocalValueCipher::decrypt(it->pw);
+    return LocalValueCipher::decrypt((*it).*field);
 }
 
-void CredentialStore::savePassword(const QString &serverId, const QString &accountName, const QString &password)
+void CredentialStore::saveValue(const QString &serverId, const QString &accountName, Field field,
+                                const QString &plainText)
 {
     checkIds(serverId, accountName);
-    const QString cipherText = LocalValueCipher::encrypt(password);
+    const QString cipherText = LocalValueCipher::encrypt(plainText);
     CredentialStoreQueue::run(keychain, documentKey(), [&](const QString &current) {
         UclStore store = UclStore::parse(current);
         const UclStore::AccountId id(serverId, accountName);
         auto it = store.entries.find(id);
-        if (it != store.entries.end())
-            it->pw = cipherText;
-        else
-            store.entries.insert(id, UclEntry(serverId, accountName, cipherText, QString()));
+        if (it == store.entries.end())
+            it = store.entries.insert(id, UclEntry(serverId, accountName, QString(), QString()));
+        (*it).*field = cipherText;
         return writeOut(store);
     });
 }
 
-void CredentialStore::removePassword(const QString &serverId, const QString &accountName)
+void CredentialStore::removeValue(const QString &serverId, const QString &accountName, Field field)
 {
     checkIds(serverId, accountName);
     CredentialStoreQueue::run(keychain, documentKey(), [&](const QString &current) {
@@ -90,49 +86,42 @@ void CredentialStore::removePassword(const QString &serverId, const QString &acc
         auto it = store.entries.find(UclStore::AccountId(serverId, accountName));
         if (it == store.entries.end())
             return Change{};
-        it->pw.clear();
+        ((*it).*field).clear();
         return writeOut(store);
     });
+}
+
+QString CredentialStore::loadPassword(const QString &serverId, const QString &accountName)
+{
+    checkIds(serverId, accountName);
+    return loadValue(serverId, accountName, &UclEntry::pw);
+}
+
+void CredentialStore::savePassword(const QString &serverId, const QString &accountName, const QString &password)
+{
+    saveValue(serverId, accountName, &UclEntry::pw, password);
+}
+
+void CredentialStore::removePassword(const QString &serverId, const QString &accountName)
+{
+    removeValue(serverId, accountName, &UclEntry::pw);
 }
 
 QString CredentialStore::loadKestrixValue(const QString &serverId, const QString &accountName)
 {
     if (serverId.isEmpty() || accountName.isEmpty())
         return QString();
-    const UclStore store = UclStore::parse(readDocument());
-    const auto it = store.entries.constFind(UclStore::AccountId(serverId, accountName));
-    if (it == store.entries.constEnd())
-        return QString();
-    return LocalValueCipher::decrypt(it->kestrix);
+    return loadValue(serverId, accountName, &UclEntry::kestrix);
 }
 
 void CredentialStore::saveKestrixValue(const QString &serverId, const QString &accountName, const QString &value)
 {
-    checkIds(serverId, accountName);
-    const QString cipherText = LocalValueCipher::encrypt(value);
-    CredentialStoreQueue::run(keychain, documentKey(), [&](const QString &current) {
-        UclStore store = UclStore::parse(current);
-        const UclStore::AccountId id(serverId, accountName);
-        auto it = store.entries.find(id);
-        if (it != store.entries.end())
-            it->kestrix = cipherText;
-        else
-            store.entries.insert(id, UclEntry(serverId, accountName, QString(), cipherText));
-        return writeOut(store);
-    });
+    saveValue(serverId, accountName, &UclEntry::kestrix, value);
 }
 
 void CredentialStore::removeKestrixValue(const QString &serverId, const QString &accountName)
 {
-    checkIds(serverId, accountName);
-    CredentialStoreQueue::run(keychain, documentKey(), [&](const QString &current) {
-        UclStore store = UclStore::parse(current);
-        auto it = store.entries.find(UclStore::AccountId(serverId, accountName));
-        if (it == store.entries.end())
-            return Change{};
-        it->kestrix.clear();
-        return writeOut(store);
-    });
+    removeValue(serverId, accountName, &UclEntry::kestrix);
 }
 
 void CredentialStore::removeAccount(const QString &serverId, const QString &accountName)

@@ -7,6 +7,7 @@
 
 class AppLocations;
 class KeychainWrapper;
+class UclEntry;
 
 // Saved passwords and second-factor values per account, and the keys of
 // encrypted sync settings, in one enciphered document in the platform
@@ -34,8 +35,16 @@ public:
     void saveSyncSettingKey(int syncSettingId, const QByteArray &key);
 
 private:
+    // One enciphered value of an account's entry: its password or second-factor value.
+    using Field = QString UclEntry::*;
+
     QString documentKey() const;
     QString readDocument();
+    QString loadValue(const QString &serverId, const QString &accountName, Field field);
+    // Adds the account when it has no entry yet.
+    void saveValue(const QString &serverId, const QString &accountName, Field field, const QString &plainText);
+    // Leaves the document as it is when the account has no entry.
+    void removeValue(const QString &serverId, const QString &accountName, Field field);
 
     AppLocations *locations;
     std::shared_ptr<KeychainWrapper> keychain;
