@@ -83,6 +83,11 @@ void setHandle(fuse_file_info *fi, FuseHandle *h)
     fi->fh = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(h));
 }
 
+void attach(std::shared_ptr<SharedFile> shared, fuse_file_info *fi)
+{
+    setHandle(fi, new OpenFile(std::move(shared), (fi->flags & O_APPEND) != 0));
+}
+
 int errnoResult()
 {
     return errno ? -errno : -EIO;
@@ -179,10 +184,8 @@ void FuseDriverImpl::toPlain(struct stat *st) const
 
 int FuseDriverImpl::getattr(const char *path, struct stat *st, fuse_file_info *fi)
 {
-    int fd = nativeHandle(fi);
     std::shared_ptr<SharedFile> hidden;
-    if (fd < 0 && (hidden = hiddenFile(path)))
-        fd = hidden->fd();
+    const int fd = descriptorOf(path, fi, hidden);
     if (fd >= 0) {
         if (::fstat(fd, st) != 0)
             return errnoResult();
@@ -271,16 +274,7 @@ int FuseDriverImpl::create(const char *path, mode_t mode, fuse_file_info *fi)
         return refuse("special file", path);
     const auto entry = m_storage->resolve(path);
     const int flags = O_CREAT | O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (fi->flags & O_EXCL);
-    const int fd = ::openat(entry.dirFd(), entry.name(), flags, mode & 07777);
-    if (fd < 0)
-        return errnoResult();
-    if (!isRegularFd(fd)) {
-        ::close(fd);
-        return -EACCES;
-    }
-    auto shared = m_files->acquire(fd, (fi->flags & O_TRUNC) != 0);
-    setHandle(fi, new OpenFile(std::move(shared), (fi->flags & O_APPEND) != 0));
-    return 0;
+    return attachOpened(::openat(entry.dirFd(), entry.name(), flags, mode & 07777), fi);
 }
 
 int FuseDriverImpl::open(const char *path, fuse_file_info *fi)
@@ -289,7 +283,7 @@ int FuseDriverImpl::open(const char *path, fuse_file_info *fi)
     if (auto hidden = hiddenFile(path)) {
         if (fi->flags & O_TRUNC)
             hidden->file()->truncate(0);
-        setHandle(fi, new OpenFile(std::move(hidden), (fi->flags & O_APPEND) != 0));
+        attach(std::move(hidden), fi);
         return 0;
     }
     const auto entry = m_storage->resolve(path);
@@ -298,14 +292,18 @@ int FuseDriverImpl::open(const char *path, fuse_file_info *fi)
     int fd = ::openat(entry.dirFd(), entry.name(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) && (fi->flags & O_ACCMODE) == O_RDONLY)
         fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    return attachOpened(fd, fi);
+}
+
+int FuseDriverImpl::attachOpened(int fd, fuse_file_info *fi)
+{
     if (fd < 0)
         return errnoResult();
     if (!isRegularFd(fd)) {
         ::close(fd);
         return -EACCES;
     }
-    auto shared = m_files->acquire(fd, (fi->flags & O_TRUNC) != 0);
-    setHandle(fi, new OpenFile(std::move(shared), (fi->flags & O_APPEND) != 0));
+    attach(m_files->acquire(fd, (fi->flags & O_TRUNC) != 0), fi);
     return 0;
 }
 
@@ -500,10 +498,8 @@ int FuseDriverImpl::rename(const char *from, const char *to, unsigned int flags)
 
 int FuseDriverImpl::utimens(const char *path, const struct timespec ts[2], fuse_file_info *fi)
 {
-    int fd = nativeHandle(fi);
     std::shared_ptr<SharedFile> hidden;
-    if (fd < 0 && (hidden = hiddenFile(path)))
-        fd = hidden->fd();
+    const int fd = descriptorOf(path, fi, hidden);
     if (fd >= 0)
         return ::futimens(fd, ts) == 0 ? 0 : errnoResult();
     if (!path)
@@ -515,10 +511,8 @@ int FuseDriverImpl::utimens(const char *path, const struct timespec ts[2], fuse_
 int FuseDriverImpl::chmod(const char *path, mode_t mode, fuse_file_info *fi)
 {
     LOG_DEBUG("Set file attributes {}: {}", path ? path : "", static_cast<unsigned>(mode));
-    int fd = nativeHandle(fi);
     std::shared_ptr<SharedFile> hidden;
-    if (fd < 0 && (hidden = hiddenFile(path)))
-        fd = hidden->fd();
+    const int fd = descriptorOf(path, fi, hidden);
     if (fd >= 0)
         return ::fchmod(fd, mode & 07777) == 0 ? 0 : errnoResult();
     if (!path)
@@ -534,10 +528,8 @@ int FuseDriverImpl::chmod(const char *path, mode_t mode, fuse_file_info *fi)
 
 int FuseDriverImpl::chown(const char *path, uid_t uid, gid_t gid, fuse_file_info *fi)
 {
-    int fd = nativeHandle(fi);
     std::shared_ptr<SharedFile> hidden;
-    if (fd < 0 && (hidden = hiddenFile(path)))
-        fd = hidden->fd();
+    const int fd = descriptorOf(path, fi, hidden);
     if (fd >= 0)
         return ::fchown(fd, uid, gid) == 0 ? 0 : errnoResult();
     if (!path)
@@ -555,6 +547,15 @@ int FuseDriverImpl::statfs(struct statvfs *st)
     if (st->f_namemax == 0 || st->f_namemax > info.maxComponentLength)
         st->f_namemax = info.maxComponentLength;
     return 0;
+}
+
+int FuseDriverImpl::descriptorOf(const char *path, const fuse_file_info *fi, std::shared_ptr<SharedFile> &hidden)
+{
+    const int fd = nativeHandle(fi);
+    if (fd >= 0)
+        return fd;
+    hidden = hiddenFile(path);
+    return hidden ? hidden->fd() : -1;
 }
 
 std::shared_ptr<SharedFile> FuseDriverImpl::hiddenFile(const char *path)

@@ -101,6 +101,12 @@ private:
     // The state of an unlinked open file by the hidden name its node has;
     // null for any other path.
     std::shared_ptr<SharedFile> hiddenFile(const char *path);
+    // The descriptor behind the handle, else behind the hidden file of that
+    // name, which hidden then keeps open; -1 without either.
+    int descriptorOf(const char *path, const fuse_file_info *fi, std::shared_ptr<SharedFile> &hidden);
+    // Makes a descriptor just opened for the kernel the handle of fi; closes
+    // it and refuses anything but a regular file.
+    int attachOpened(int fd, fuse_file_info *fi);
     // Removes an open storage file and keeps its state under the hidden
     // name; false when the source is no open file of ours.
     bool hide(const char *from, const char *to, int &result);
