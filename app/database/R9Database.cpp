@@ -48,6 +48,9 @@ const TableDeclaration tableDeclarations[] = {
 const char *const historyIndexStatement =
     "CREATE INDEX sync_history_object_timestamp ON sync_history_object(timestamp)";
 
+const char *const knownObjectIndexStatement =
+    "CREATE INDEX IF NOT EXISTS fs_object_setting_path ON fs_object(setting_id, path)";
+
 QString newDeviceName(const QString &appName)
 {
     const quint32 number = QRandomGenerator::global()->generate() & 0x7fffffffu;
@@ -144,6 +147,10 @@ void R9Database::init(const QString &databaseFilePath, const QString &appName)
 
     if (version != schemaVersion)
         emit incompatibleDatabase(version, schemaVersion);
+
+    // A run looks up and rewrites known objects one path at a time; without
+    // this index each of those scans the whole table.
+    query.exec(QString::fromLatin1(knownObjectIndexStatement));
 
     query.exec(QStringLiteral("delete from sync_queue"));
 }

@@ -1,6 +1,12 @@
 #include "SyncHarness.h"
 #include "TestEnvironment.h"
 
+#include "database/FileObjectDao.h"
+#include "database/R9Database.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -171,6 +177,50 @@ void uploads(int smallFiles)
     std::fflush(stdout);
 }
 
+// Per-action work on the known-object table: one lookup of the parent
+// folder's row, one removal and one insert per path, as a run with changes
+// does, over a table that already holds `rows` rows of the setting.
+qint64 knownObjectRewrites(int rows, int actions, bool withIndex)
+{
+    QTemporaryDir dir;
+    R9Database db;
+    db.init(dir.filePath(QStringLiteral("bench.db")), QStringLiteral("bench"));
+    if (!withIndex)
+        QSqlQuery().exec(QStringLiteral("DROP INDEX IF EXISTS fs_object_setting_path"));
+    FileObjectDao dao(&db);
+    const auto object = [](int i) {
+        return FileObject(QString::number(i), QStringLiteral("d%1/f%2.txt").arg(i / 100).arg(i), 20,
+                          QDateTime::currentDateTime(), QDateTime::currentDateTime(), QString(), QStringLiteral("f"),
+                          QStringLiteral("sha256:00"));
+    };
+    db.transaction();
+    for (int i = 0; i < rows; ++i)
+        dao.store(object(i), 1);
+    db.commit();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < actions; ++i) {
+        const int n = (i * 7919) % rows;
+        dao.get(QStringLiteral("d%1").arg(n / 100), 1);
+        dao.remove(object(n).getPath(), 1);
+        dao.store(object(n), 1);
+    }
+    const qint64 ms = t.elapsed();
+    QSqlDatabase::database().close();
+    return ms;
+}
+
+void knownObjectTable(int rows)
+{
+    const int actions = 2000;
+    const qint64 without = knownObjectRewrites(rows, actions, false);
+    const qint64 with = knownObjectRewrites(rows, actions, true);
+    std::printf("known objects %d rows, %d actions (lookup + remove + insert): without index %lld ms, with index "
+                "%lld ms\n",
+                rows, actions, (long long)without, (long long)with);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -187,6 +237,12 @@ int main(int argc, char *argv[])
         sizes << QString::fromLatin1(argv[i]).toInt();
     if (sizes.isEmpty())
         sizes = {10000, 100000};
+    for (int n : sizes) {
+        if (n > 0)
+            knownObjectTable(n);
+    }
+    if (qEnvironmentVariableIntValue("BENCH_TABLE_ONLY") > 0)
+        return 0;
     for (int n : sizes) {
         if (n > 0)
             noChangeRun(n);

@@ -59,6 +59,8 @@ private slots:
         QCOMPARE(tables, expected);
         QCOMPARE(DatabaseFixture::scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' "
                                                         "AND name='sync_history_object_timestamp'")).toInt(), 1);
+        QCOMPARE(DatabaseFixture::scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' "
+                                                        "AND name='fs_object_setting_path'")).toInt(), 1);
         QCOMPARE(DatabaseFixture::scalar(QStringLiteral("SELECT count(*) FROM db_info")).toInt(), 1);
 
         const DbInfo info = db.getDbInfo();
@@ -130,6 +132,9 @@ private slots:
         QCOMPARE(db.getDbInfo().dbVersion(), QStringLiteral("1.0.2"));
         QCOMPARE(log.texts(QtDebugMsg).filter(QStringLiteral("R9Database::init: migrated DB to")).size(), steps);
         QVERIFY(!db.tables().contains(QStringLiteral("sync_queue")));
+        // Older files get the lookup index of the known objects too.
+        QCOMPARE(DatabaseFixture::scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' "
+                                                        "AND name='fs_object_setting_path'")).toInt(), 1);
         for (const QString &table : freshTables)
             QCOMPARE(DatabaseFixture::columns(table), m_freshColumns.value(table));
 
