@@ -1,5 +1,6 @@
 #define OPENSSL_SUPPRESS_DEPRECATED // the library's built-in SRP groups serve as reference
 
+#include "FailingRandom.h"
 #include "TestMain.h"
 
 #include "connection/BigNum.h"
@@ -193,24 +194,6 @@ Login runLogin(SrpClientSteps &client, ReferenceServer &server)
     result.m2Accepted = client.checkM2();
     return result;
 }
-
-// Makes the library's random generator fail while it exists.
-class FailingRandom
-{
-public:
-    FailingRandom()
-        : previous(RAND_get_rand_method())
-    {
-        RAND_set_rand_method(&failing);
-    }
-    ~FailingRandom() { RAND_set_rand_method(previous); }
-
-private:
-    static int fail(unsigned char *, int) { return 0; }
-    static int status() { return 0; }
-    const RAND_METHOD *previous;
-    RAND_METHOD failing{nullptr, &fail, nullptr, nullptr, &fail, &status};
-};
 
 // Makes the library's random generator hand out one fixed big-endian number.
 class FixedRandom

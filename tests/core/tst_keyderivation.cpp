@@ -1,11 +1,9 @@
-#define OPENSSL_SUPPRESS_DEPRECATED // a failing generator is installed through the old method table
-
+#include "FailingRandom.h"
 #include "TestMain.h"
 
 #include "core/KeyDerivation.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <stdexcept>
 
@@ -18,24 +16,6 @@ QByteArray derive(const QByteArray &password, const QByteArray &salt, uint32_t i
         return QByteArray();
     return out;
 }
-
-// Makes the library's random generator fail while it exists.
-class FailingRandom
-{
-public:
-    FailingRandom()
-        : previous(RAND_get_rand_method())
-    {
-        RAND_set_rand_method(&failing);
-    }
-    ~FailingRandom() { RAND_set_rand_method(previous); }
-
-private:
-    static int fail(unsigned char *, int) { return 0; }
-    static int status() { return 0; }
-    const RAND_METHOD *previous;
-    RAND_METHOD failing{nullptr, &fail, nullptr, nullptr, &fail, &status};
-};
 
 } // namespace
 

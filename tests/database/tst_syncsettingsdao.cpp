@@ -1,4 +1,5 @@
 #include "DatabaseFixture.h"
+#include "FailingRandom.h"
 #include "LogCapture.h"
 #include "TestMain.h"
 
@@ -6,11 +7,6 @@
 #include "database/SyncSettingsDao.h"
 
 #include <QSignalSpy>
-
-// The test replaces the random source through the older interface, which
-// the library still honours.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/rand.h>
 
 #include <stdexcept>
 
@@ -35,24 +31,6 @@ public:
     QHash<int, QByteArray> keys;
     bool failSave = false;
     bool failLoad = false;
-};
-
-// Makes the process's cryptographic random source fail while it lives.
-class FailingRandom
-{
-public:
-    FailingRandom()
-        : m_previous(RAND_get_rand_method())
-    {
-        m_method.bytes = [](unsigned char *, int) { return 0; };
-        m_method.status = [] { return 0; };
-        RAND_set_rand_method(&m_method);
-    }
-    ~FailingRandom() { RAND_set_rand_method(m_previous); }
-
-private:
-    const RAND_METHOD *m_previous;
-    RAND_METHOD m_method{};
 };
 
 // Two users with one file safe each; anna (id 1) is logged in.
