@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -65,6 +66,16 @@ Request *LoginRI::postStep(const QJsonObject &body)
     return request;
 }
 
+template <typename T, typename Handler>
+void LoginRI::sendStep(const QJsonObject &body, Handler handler)
+{
+    QPointer<LoginRI> self(this);
+    postStep(body)->sendWithCallback<T>(m_session, [self, handler](const Result<T> &result) {
+        if (self)
+            std::invoke(handler, self.data(), result);
+    });
+}
+
 void LoginRI::doLogin(QString username, QString password, Callback<Nothing> callback)
 {
     qDebug("LoginRI::doLogin");
@@ -93,11 +104,7 @@ void LoginRI::createSession()
     body.insert(QStringLiteral("deviceIdentifier"), m_deviceInfo.deviceId());
     body.insert(QStringLiteral("client"), QStringLiteral("SYNC"));
     body.insert(QStringLiteral("version"), m_appLocations ? m_appLocations->appVersion : QString());
-    QPointer<LoginRI> self(this);
-    postStep(body)->sendWithCallback<Nothing>(m_session, [self](const EmptyResult &result) {
-        if (self)
-            self->onCreateSessionResponse(result);
-    });
+    sendStep<Nothing>(body, &LoginRI::onCreateSessionResponse);
 }
 
 void LoginRI::onCreateSessionResponse(EmptyResult result)
@@ -129,11 +136,7 @@ void LoginRI::identifyUser()
     body.insert(QStringLiteral("step"), QStringLiteral("IDENTIFY_USER"));
     body.insert(QStringLiteral("username"), m_srpClient->identityName());
     body.insert(QStringLiteral("a"), pubA);
-    QPointer<LoginRI> self(this);
-    postStep(body)->sendWithCallback<IdentifyUserTO>(m_session, [self](const Result<IdentifyUserTO> &result) {
-        if (self)
-            self->onIdentifyUserResponse(result);
-    });
+    sendStep<IdentifyUserTO>(body, &LoginRI::onIdentifyUserResponse);
 }
 
 void LoginRI::onIdentifyUserResponse(Result<IdentifyUserTO> result)
@@ -183,11 +186,7 @@ void LoginRI::verifyM1()
     QJsonObject body;
     body.insert(QStringLiteral("step"), QStringLiteral("VERIFY_M1"));
     body.insert(QStringLiteral("m1"), m1);
-    QPointer<LoginRI> self(this);
-    postStep(body)->sendWithCallback<VerifyM1TO>(m_session, [self](const Result<VerifyM1TO> &result) {
-        if (self)
-            self->onVerifyM1Response(result);
-    });
+    sendStep<VerifyM1TO>(body, &LoginRI::onVerifyM1Response);
 }
 
 bool LoginRI::checkServerProof()
@@ -252,12 +251,9 @@ void LoginRI::selectTanMethod(TwoFactorMethod method)
     body.insert(QStringLiteral("step"), QStringLiteral("SELECT_2FA_METHOD"));
     body.insert(QStringLiteral("used2faMethod"), methodToText(method));
     m_selectedMethod = method;
-    QPointer<LoginRI> self(this);
-    postStep(body)->sendWithCallback<TanMethodResponseTO>(
-        m_session, [self, method](const Result<TanMethodResponseTO> &result) {
-            if (self)
-                self->onSelectTanMethodResponse(result, method);
-        });
+    sendStep<TanMethodResponseTO>(body, [method](LoginRI *login, const Result<TanMethodResponseTO> &result) {
+        login->onSelectTanMethodResponse(result, method);
+    });
 }
 
 void LoginRI::onSelectTanMethodResponse(Result<TanMethodResponseTO> result, TwoFactorMethod method)
@@ -339,11 +335,7 @@ void LoginRI::concludeWithKey()
         body.insert(QStringLiteral("tan"), hexText(m_srpClient->encryptTan(m_tanCode)));
     }
 
-    QPointer<LoginRI> self(this);
-    postStep(body)->sendWithCallback<ConcludeWithKeyTO>(m_session, [self](const Result<ConcludeWithKeyTO> &result) {
-        if (self)
-            self->onConcludeResponse(result);
-    });
+    sendStep<ConcludeWithKeyTO>(body, &LoginRI::onConcludeResponse);
 }
 
 void LoginRI::onConcludeResponse(Result<ConcludeWithKeyTO> result)

@@ -85,6 +85,9 @@ private:
     void resetLogin();
     bool checkServerProof();
     Request *postStep(const QJsonObject &body);
+    // Posts one step; handler gets the reply unless this object is gone by then.
+    template <typename T, typename Handler>
+    void sendStep(const QJsonObject &body, Handler handler);
 
     UserDao *m_userDao;
     SrpClientSteps *m_srpClient = nullptr;
