@@ -27,16 +27,23 @@ const QList<StateEntry> s_stateTable = {
     {TwoFactorMethodState::UNKNOWN, QStringLiteral("unknown")},
 };
 
+// The first value whose text matches, whatever the case; fallback without one.
+template <typename Value>
+Value fromText(const QList<QPair<Value, QString>> &table, const QString &text, Value fallback)
+{
+    const QString wanted = text.toUpper();
+    for (const auto &entry : table) {
+        if (entry.second.toUpper() == wanted)
+            return entry.first;
+    }
+    return fallback;
+}
+
 } // namespace
 
 TwoFactorMethod methodFromText(const QString &text)
 {
-    const QString wanted = text.toUpper();
-    for (const MethodEntry &entry : s_methodTable) {
-        if (entry.second.toUpper() == wanted)
-            return entry.first;
-    }
-    return TwoFactorMethod::NONE;
+    return fromText(s_methodTable, text, TwoFactorMethod::NONE);
 }
 
 QString methodToText(TwoFactorMethod method)
@@ -50,12 +57,7 @@ QString methodToText(TwoFactorMethod method)
 
 TwoFactorMethodState stateFromText(const QString &text)
 {
-    const QString wanted = text.toUpper();
-    for (const StateEntry &entry : s_stateTable) {
-        if (entry.second.toUpper() == wanted)
-            return entry.first;
-    }
-    return TwoFactorMethodState::UNKNOWN;
+    return fromText(s_stateTable, text, TwoFactorMethodState::UNKNOWN);
 }
 
 void registerTwoFactorMetaTypes()
