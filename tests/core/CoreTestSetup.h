@@ -14,7 +14,20 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <exception>
+#include <functional>
 #include <memory>
+
+// The text of the exception f throws; "<no exception>" when it returns.
+inline QString messageOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<no exception>");
+}
 
 // Writes content to path; a test whose files cannot be set up stops at once.
 inline QString writeTestFile(const QString &path, const QByteArray &content)

@@ -1,3 +1,4 @@
+#include "CoreTestSetup.h"
 #include "TestMain.h"
 
 #include "core/ConfigurationManager.h"
@@ -22,16 +23,6 @@ QByteArray referenceEncrypt(const QByteArray &key, const QByteArray &iv, const Q
     EVP_EncryptFinal_ex(c, reinterpret_cast<unsigned char *>(out.data()) + n1, &n2);
     EVP_CIPHER_CTX_free(c);
     return out.left(n1 + n2);
-}
-
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no exception>");
 }
 
 } // namespace

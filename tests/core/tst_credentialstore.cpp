@@ -1,3 +1,4 @@
+#include "CoreTestSetup.h"
 #include "TestMain.h"
 
 #include "core/AppLocations.h"
@@ -70,16 +71,6 @@ public:
     int writes = 0;
     std::function<void()> onRead;
 };
-
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no exception>");
-}
 
 } // namespace
 
