@@ -99,6 +99,32 @@ bool isRegularFd(int fd)
     return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Reads the folder open at fd, which it takes over, calling visit with every
+// entry until visit returns false. 0, or the negative errno of a failed read.
+int visitEntries(int fd, const std::function<bool(DIR *, const struct dirent *)> &visit)
+{
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int result = errnoResult();
+        ::close(fd);
+        return result;
+    }
+    ::rewinddir(dir);
+    errno = 0;
+    while (struct dirent *ent = ::readdir(dir)) {
+        if (!visit(dir, ent))
+            break;
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error) {
+        LOG_ERROR("Unexpected error: {}", error);
+        return -error;
+    }
+    return 0;
+}
+
 const char *lastName(const char *path)
 {
     const char *slash = std::strrchr(path, '/');
@@ -227,38 +253,19 @@ int FuseDriverImpl::readdir(const char *path, void *buf, fuse_fill_dir_t filler,
         LOG_ERROR("invalid handle {}", errno);
         return errnoResult();
     }
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        const int result = errnoResult();
-        ::close(fd);
-        return result;
-    }
-    ::rewinddir(dir);
     const bool plus = (flags & FUSE_READDIR_PLUS) != 0;
-    errno = 0;
-    while (struct dirent *ent = ::readdir(dir)) {
+    return visitEntries(fd, [&](DIR *dir, const struct dirent *ent) {
         const std::string name = ent->d_name;
         struct stat st = {};
         const bool dots = name == "." || name == "..";
         if (plus && !dots && ::fstatat(::dirfd(dir), ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
             toPlain(&st);
-            if (filler(buf, ent->d_name, &st, 0, FUSE_FILL_DIR_PLUS))
-                break;
-        } else {
-            st.st_ino = ent->d_ino;
-            st.st_mode = DTTOIF(ent->d_type);
-            if (filler(buf, ent->d_name, &st, 0, static_cast<fuse_fill_dir_flags>(0)))
-                break;
+            return filler(buf, ent->d_name, &st, 0, FUSE_FILL_DIR_PLUS) == 0;
         }
-        errno = 0;
-    }
-    const int error = errno;
-    ::closedir(dir);
-    if (error) {
-        LOG_ERROR("Unexpected error: {}", error);
-        return -error;
-    }
-    return 0;
+        st.st_ino = ent->d_ino;
+        st.st_mode = DTTOIF(ent->d_type);
+        return filler(buf, ent->d_name, &st, 0, static_cast<fuse_fill_dir_flags>(0)) == 0;
+    });
 }
 
 int FuseDriverImpl::releasedir(fuse_file_info *fi)
@@ -441,28 +448,20 @@ int FuseDriverImpl::rmdir(const char *path)
         LOG_ERROR("invalid handle {}", -result);
         return result;
     }
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        const int result = errnoResult();
-        ::close(fd);
-        return result;
-    }
-    errno = 0;
-    while (struct dirent *ent = ::readdir(dir)) {
+    std::string found;
+    const int result = visitEntries(fd, [&found](DIR *, const struct dirent *ent) {
         const std::string name = ent->d_name;
-        if (name != "." && name != "..") {
-            ::closedir(dir);
-            LOG_DEBUG("Cannot delete folder {} as it is not empty (found file '{}').", path, name);
-            return -ENOTEMPTY;
-        }
-        errno = 0;
+        if (name == "." || name == "..")
+            return true;
+        found = name;
+        return false;
+    });
+    if (!found.empty()) {
+        LOG_DEBUG("Cannot delete folder {} as it is not empty (found file '{}').", path, found);
+        return -ENOTEMPTY;
     }
-    const int error = errno;
-    ::closedir(dir);
-    if (error) {
-        LOG_ERROR("Unexpected error: {}", error);
-        return -error;
-    }
+    if (result != 0)
+        return result;
     LOG_DEBUG("Folder {} is safe to delete.", path);
     if (::unlinkat(entry.dirFd(), entry.name(), AT_REMOVEDIR) != 0) {
         // Filled in the meantime.
