@@ -1,3 +1,8 @@
+// The test replaces the random source through the older interface, which
+// the library still honours.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/rand.h>
+
 #include "TestMain.h"
 
 #include "SyncHarness.h"
@@ -5,11 +10,6 @@
 #include <QtTest>
 
 #include <memory>
-
-// The test replaces the random source through the older interface, which
-// the library still honours.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/rand.h>
 
 namespace {
 
