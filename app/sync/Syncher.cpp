@@ -953,18 +953,43 @@ QString Syncher::destinationFolderId(const SyncAction &a)
     return fileObjectDao->get(a.relativeDir, syncSetting.id()).getObjectId();
 }
 
+template<typename T>
+Callback<T> Syncher::completionOf(void (Syncher::*slot)(Result<T>))
+{
+    QPointer<Syncher> guard(this);
+    return [guard, slot](const Result<T> &result) {
+        if (!guard)
+            return;
+        if (guard->startingRequest) {
+            QMetaObject::invokeMethod(
+                guard.data(),
+                [guard, slot, result]() {
+                    if (guard)
+                        (guard.data()->*slot)(result);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        (guard.data()->*slot)(result);
+    };
+}
+
 void Syncher::startRemoteDeleteFile(SyncAction *a, bool toTrash)
 {
     a->requestPending = true;
     pendingAction = a;
-    filesafeRI->trashFile(a->objectId, toTrash, bind<Nothing>(this, &Syncher::on_remoteDeleteFileFinished));
+    startingRequest = true;
+    filesafeRI->trashFile(a->objectId, toTrash, completionOf<Nothing>(&Syncher::on_remoteDeleteFileFinished));
+    startingRequest = false;
 }
 
 void Syncher::startRemoteDeleteDir(SyncAction *a, bool toTrash)
 {
     a->requestPending = true;
     pendingAction = a;
-    filesafeRI->trashFolder(a->objectId, toTrash, bind<Nothing>(this, &Syncher::on_remoteDeleteDirFinished));
+    startingRequest = true;
+    filesafeRI->trashFolder(a->objectId, toTrash, completionOf<Nothing>(&Syncher::on_remoteDeleteDirFinished));
+    startingRequest = false;
 }
 
 void Syncher::startDownload(SyncAction *a)
@@ -972,13 +997,15 @@ void Syncher::startDownload(SyncAction *a)
     a->requestPending = true;
     pendingAction = a;
     QPointer<Syncher> guard(this);
+    startingRequest = true;
     filesafeRI->downloadFile(
-        a->objectId, a->getLocalPath(), a->remoteSize, bind<qint64>(this, &Syncher::on_downloadFileFinished),
+        a->objectId, a->getLocalPath(), a->remoteSize, completionOf<qint64>(&Syncher::on_downloadFileFinished),
         [guard](qint64 done, qint64 total) {
             if (guard)
                 guard->on_downloadFileProgress(done, total);
         },
         a->remoteChecksum);
+    startingRequest = false;
 }
 
 void Syncher::startUpload(SyncAction *a)
@@ -988,20 +1015,24 @@ void Syncher::startUpload(SyncAction *a)
     const QString destination = destinationFolderId(*a);
     const QString objectId = a->actionType == SyncAction::UpdateRemoteFile ? a->objectId : QString();
     QPointer<Syncher> guard(this);
+    startingRequest = true;
     filesafeRI->sendRemoteFileAction(objectId, a->getLocalPath(), destination,
-                                     bind<FilesafeObjectsTO_v2>(this, &Syncher::on_uploadFileFinished),
+                                     completionOf<FilesafeObjectsTO_v2>(&Syncher::on_uploadFileFinished),
                                      [guard](qint64 done, qint64 total) {
                                          if (guard)
                                              guard->on_uploadFileProgress(done, total);
                                      });
+    startingRequest = false;
 }
 
 void Syncher::startRemoteCreateDir(SyncAction *a)
 {
     a->requestPending = true;
     pendingAction = a;
+    startingRequest = true;
     filesafeRI->createFolder(destinationFolderId(*a), a->name,
-                             bind<FilesafeObjectsTO_v2>(this, &Syncher::on_remoteCreateDirFinished));
+                             completionOf<FilesafeObjectsTO_v2>(&Syncher::on_remoteCreateDirFinished));
+    startingRequest = false;
 }
 
 void Syncher::completeRemoteAction(SyncAction *a, bool ok, const QString &text, bool check)

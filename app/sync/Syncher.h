@@ -101,6 +101,12 @@ private:
     bool isLocalTargetInside(const SyncAction &action) const;
     QString destinationFolderId(const SyncAction &action);
 
+    // The callback of a remote action; an answer that arrives before the
+    // request has left (a file that cannot be opened, say) is taken up from
+    // the event loop, so a long row of them does not nest call in call.
+    template<typename T>
+    Callback<T> completionOf(void (Syncher::*slot)(Result<T>));
+
     void startRemoteDeleteFile(SyncAction *action, bool toTrash);
     void startDownload(SyncAction *action);
     void startUpload(SyncAction *action);
@@ -130,6 +136,8 @@ private:
 
     ProgressInfo progressInfo;
     bool stopRequested = false;
+    // Set while a starter hands a request to the interface.
+    bool startingRequest = false;
     SyncSetting syncSetting;
     FilesafeTO_v2 fileSafe;
     SyncHistoryEntry historyEntry;

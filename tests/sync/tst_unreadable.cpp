@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <sys/resource.h>
+
 // Folders the client cannot list must never read as "everything deleted".
 class TestUnreadable : public QObject
 {
@@ -12,6 +14,7 @@ class TestUnreadable : public QObject
 private slots:
     void unreadableSubfolderIsLeftAlone();
     void unreadableBaseFolderDeletesNothing();
+    void manyUnreadableFilesFailOneByOne();
 
 private:
     static bool locked(const QString &folder)
@@ -77,6 +80,37 @@ void TestUnreadable::unreadableBaseFolderDeletesNothing()
     QCOMPARE(int(list.first().status), int(SyncAction::ERR_FILE_NOT_READABLE));
     QCOMPARE(describeTree(h.remoteTree()), describeTree(before));
     QCOMPARE(h.recorded().size(), 1);
+}
+
+// Uploads that fail before any request is sent answer at once; a long row
+// of them must not nest the engine's calls one inside the other.
+void TestUnreadable::manyUnreadableFilesFailOneByOne()
+{
+    START(h);
+    const int count = 1500;
+    for (int i = 0; i < count; ++i) {
+        const QString path = h.local(QStringLiteral("f%1.txt").arg(i));
+        QVERIFY(writeFile(path, "x"));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    }
+    if (QFile(h.local(QStringLiteral("f0.txt"))).open(QIODevice::ReadOnly))
+        QSKIP("this process can read any file");
+
+    // A small stack: nesting per failed action would overflow it long
+    // before the end of the list.
+    rlimit saved{};
+    QCOMPARE(getrlimit(RLIMIT_STACK, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1024 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_STACK, &small), 0);
+    const bool ended = h.sync(600000);
+    setrlimit(RLIMIT_STACK, &saved);
+    QVERIFY(ended);
+    const QMap<QString, int> statuses = h.statuses();
+    QCOMPARE(statuses.size(), count);
+    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it)
+        QCOMPARE(it.value(), int(SyncAction::ERR_FILE_NOT_READABLE));
+    QVERIFY(h.remoteTree().empty());
 }
 
 CORVANE_TEST_MAIN(TestUnreadable)
