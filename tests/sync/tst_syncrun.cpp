@@ -2,6 +2,8 @@
 
 #include "SyncHarness.h"
 
+#include "core/FileUtil.h"
+
 #include <QtTest>
 
 
@@ -25,7 +27,8 @@ private slots:
     void stopDuringDownload();
     void missingLocalFolderDeletesNothing();
     void depthLimitHoldsForBothSides();
-    void uploadAnsweredWithOtherSizeIsAnError();
+    void uploadAnsweredWithOtherContentIsAnError_data();
+    void uploadAnsweredWithOtherContentIsAnError();
     void failedReplaceKeepsTheOldFile();
 };
 
@@ -299,21 +302,36 @@ void TestSyncRun::depthLimitHoldsForBothSides()
     QCOMPARE(fileContent(h.remote(deep)), QByteArray("too deep"));
 }
 
-void TestSyncRun::uploadAnsweredWithOtherSizeIsAnError()
+void TestSyncRun::uploadAnsweredWithOtherContentIsAnError_data()
 {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("sameChecksum");
+    QTest::newRow("other size") << 3 << true;
+    QTest::newRow("other checksum") << 12 << false;
+    QTest::newRow("both differ") << 3 << false;
+}
+
+void TestSyncRun::uploadAnsweredWithOtherContentIsAnError()
+{
+    QFETCH(int, size);
+    QFETCH(bool, sameChecksum);
     START(h);
     QVERIFY(h.sync());
     QVERIFY(writeFile(h.local(QStringLiteral("a.txt")), "twelve bytes"));
+    const QString checksum = sameChecksum
+                                 ? FileUtil::calculateCheckSumByName(QStringLiteral("sha256"), h.local(QStringLiteral("a.txt")))
+                                 : QStringLiteral("sha256:") + QString(64, QLatin1Char('0'));
+    QVERIFY(!checksum.isEmpty());
     const QJsonObject bogus{{"status", 0},
                             {"data",
                              QJsonObject{{"filesafe_objects",
                                           QJsonArray{QJsonObject{{"object_id", "x1"},
                                                                  {"path", "a.txt"},
-                                                                 {"size", 3},
+                                                                 {"size", size},
                                                                  {"mtime", "2024-03-05 10:00:00"},
                                                                  {"access", "rcud"},
                                                                  {"type", "f"},
-                                                                 {"checksum", "sha256:00"}}}}}}};
+                                                                 {"checksum", checksum}}}}}}};
     h.service.control(QStringLiteral("/__control/fault"),
                       {{"endpoint", "upload"}, {"envelope", bogus}, {"when", "after"}, {"times", 1}});
     QVERIFY(h.sync());
