@@ -12,6 +12,20 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <limits>
+
+namespace {
+
+// A hand-edited interval must neither make the timer fire without pause
+// (0 or less) nor overflow the milliseconds of the timer.
+int timerIntervalMs(int minutes)
+{
+    const int longest = std::numeric_limits<int>::max() / 60000;
+    return qBound(1, minutes, longest) * 60000;
+}
+
+} // namespace
+
 MultiSyncher::MultiSyncher(AppLocations *appLocations, FileObjectDao *fileObjectDao, SyncHistoryDao *syncHistoryDao,
                            IFileSystemDriverManager *driverManager, FileSafeDao *fileSafeDao, FilesafeRI *filesafeRI,
                            SyncSettingsDao *syncSettingsDao, QObject *parent)
@@ -38,7 +52,7 @@ void MultiSyncher::loggedIn()
     connect(syncTimer, &QTimer::timeout, this, &MultiSyncher::startAutoSync);
     const int minutes = QSettings().value(QStringLiteral("app/sync_interval_minutes"), 5).toInt();
     qDebug("MultiSyncher::loggedIn: initial start sync timer %dm", minutes);
-    syncTimer->start(minutes * 60 * 1000);
+    syncTimer->start(timerIntervalMs(minutes));
     QTimer::singleShot(1000, this, &MultiSyncher::startAutoSync);
 }
 
@@ -53,10 +67,10 @@ void MultiSyncher::loggedOut()
 
 void MultiSyncher::setSyncTimer(int minutes)
 {
-    if (!syncTimer || syncTimer->interval() == minutes * 60000)
+    if (!syncTimer || syncTimer->interval() == timerIntervalMs(minutes))
         return;
     qDebug("MultiSyncher::setSyncTimer: restart sync timer %dm", minutes);
-    syncTimer->start(minutes * 60000);
+    syncTimer->start(timerIntervalMs(minutes));
 }
 
 void MultiSyncher::setSynchronize(bool value)

@@ -24,6 +24,8 @@ class TestScheduler : public QObject
 
 private slots:
     void timerFollowsSettings();
+    void intervalOutOfRangeIsBounded_data();
+    void intervalOutOfRangeIsBounded();
     void wifiGateHoldsAutomaticRunsOnly();
     void deletedSettingEndsEmpty();
     void encryptedSettingNeedsRunningDrive_data();
@@ -60,6 +62,35 @@ void TestScheduler::timerFollowsSettings()
     QVERIFY(!h.scheduler->findChild<QTimer *>());
     h.scheduler->setSyncTimer(3); // no timer, nothing happens
     QVERIFY(!h.scheduler->findChild<QTimer *>());
+}
+
+void TestScheduler::intervalOutOfRangeIsBounded_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("intervalMs");
+    QTest::newRow("zero") << 0 << 60000;
+    QTest::newRow("negative") << -5 << 60000;
+    QTest::newRow("one") << 1 << 60000;
+    QTest::newRow("beyond the timer's range") << 40000 << 35791 * 60000;
+}
+
+void TestScheduler::intervalOutOfRangeIsBounded()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, intervalMs);
+    SyncHarness h;
+    QVERIFY(h.start());
+    QSettings().setValue(QStringLiteral("app/sync_interval_minutes"), minutes);
+    h.scheduler->loggedIn();
+    QTimer *timer = h.scheduler->findChild<QTimer *>();
+    QVERIFY(timer);
+    QCOMPARE(timer->interval(), intervalMs);
+    h.scheduler->setSyncTimer(5);
+    QCOMPARE(timer->interval(), 300000);
+    h.scheduler->setSyncTimer(minutes);
+    QCOMPARE(timer->interval(), intervalMs);
+    h.scheduler->loggedOut();
+    QSettings().remove(QStringLiteral("app/sync_interval_minutes"));
 }
 
 void TestScheduler::wifiGateHoldsAutomaticRunsOnly()
