@@ -1,7 +1,4 @@
-// The test replaces the random source through the older interface, which
-// the library still honours.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/rand.h>
+#include "FailingRandom.h" // before any other OpenSSL header
 
 #include "TestMain.h"
 
@@ -60,24 +57,6 @@ QStringList leftovers(const QString &dir)
 {
     return QDir(dir).entryList({QStringLiteral("~$*")}, QDir::Files | QDir::Hidden);
 }
-
-// Makes the process's cryptographic random source fail while it lives.
-class FailingRandom
-{
-public:
-    FailingRandom()
-        : m_previous(RAND_get_rand_method())
-    {
-        m_method.bytes = [](unsigned char *, int) { return 0; };
-        m_method.status = [] { return 0; };
-        RAND_set_rand_method(&m_method);
-    }
-    ~FailingRandom() { RAND_set_rand_method(m_previous); }
-
-private:
-    const RAND_METHOD *m_previous;
-    RAND_METHOD m_method{};
-};
 
 QByteArray content(const QString &path)
 {
