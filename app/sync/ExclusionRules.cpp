@@ -2,10 +2,8 @@
 
 #include "core/TextUtil.h"
 #include "database/FileObject.h"
+#include "sync/PatternFileReader.h"
 #include "sync/SyncAction.h"
-
-#include <QFile>
-#include <QTextStream>
 
 QList<QRegularExpression> ExclusionRules::excludePatterns;
 QList<QRegularExpression> ExclusionRules::silentExcludePatterns;
@@ -21,29 +19,18 @@ void ExclusionRules::loadPatternLists()
 QList<QRegularExpression> ExclusionRules::loadExcludePatterns(const QString &resourcePath)
 {
     QList<QRegularExpression> patterns;
-    QFile file(resourcePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning("Syncher::loadExcludePatterns: Failed to read exclude patterns: %s",
-                 qUtf8Printable(file.errorString()));
+    QString error;
+    const auto accept = [&patterns](const QString &line) {
+        const QRegularExpression pattern(QLatin1Char('^') + line + QLatin1Char('$'));
+        if (!pattern.isValid())
+            return false;
+        patterns.append(pattern);
+        return true;
+    };
+    if (!PatternFileReader::read(resourcePath, "Syncher::loadExcludePatterns", accept, error)) {
+        qWarning("Syncher::loadExcludePatterns: Failed to read exclude patterns: %s", qUtf8Printable(error));
         return patterns;
     }
-    static const QRegularExpression comment(QStringLiteral("^\\s*(|#.*)$"));
-    QTextStream in(&file);
-    int lineNumber = 0;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        ++lineNumber;
-        if (comment.match(line).hasMatch())
-            continue;
-        const QRegularExpression pattern(QLatin1Char('^') + line + QLatin1Char('$'));
-        if (!pattern.isValid()) {
-            qWarning("Syncher::loadExcludePatterns: invalid pattern (line: %d): %s", lineNumber,
-                     qUtf8Printable(line));
-            continue;
-        }
-        patterns.append(pattern);
-    }
-    file.close();
     qDebug("Syncher::loadExcludePatterns: exclude patterns found: %d", patterns.size());
     return patterns;
 }

@@ -2,13 +2,12 @@
 
 #include "core/FileUtil.h"
 #include "database/SyncSetting.h"
+#include "sync/PatternFileReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
-#include <QTextStream>
 
 namespace {
 
@@ -508,27 +507,18 @@ int SyncAction::countErrors(const QList<SyncAction> &actions)
 
 QRegularExpression SyncAction::loadDeletablePatterns()
 {
-    QFile file(QStringLiteral(":/res/patterns/deletable.txt"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug("SyncAction::loadDeletablePatterns: Failed to read deletable patterns: %s",
-               qUtf8Printable(file.errorString()));
-        return QRegularExpression();
-    }
-    static const QRegularExpression comment(QStringLiteral("^\\s*(|#.*)$"));
     QStringList patterns;
-    QTextStream in(&file);
-    int lineNumber = 0;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        ++lineNumber;
-        if (comment.match(line).hasMatch())
-            continue;
-        if (!QRegularExpression(line).isValid()) {
-            qWarning("SyncAction::loadDeletablePatterns: invalid pattern (line: %d): %s", lineNumber,
-                     qUtf8Printable(line));
-            continue;
-        }
+    QString error;
+    const auto accept = [&patterns](const QString &line) {
+        if (!QRegularExpression(line).isValid())
+            return false;
         patterns.append(line);
+        return true;
+    };
+    if (!PatternFileReader::read(QStringLiteral(":/res/patterns/deletable.txt"), "SyncAction::loadDeletablePatterns",
+                                 accept, error)) {
+        qDebug("SyncAction::loadDeletablePatterns: Failed to read deletable patterns: %s", qUtf8Printable(error));
+        return QRegularExpression();
     }
     const QString combined = QStringLiteral("^(") + patterns.join(QLatin1Char('|')) + QStringLiteral(")$");
     QRegularExpression expression(combined);
