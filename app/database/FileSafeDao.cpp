@@ -35,6 +35,23 @@ FilesafeTO_v2 readRow(const QSqlQuery &query)
     return safe;
 }
 
+// Every column the insert and the update write alike; the safe type is set
+// once, on insert.
+void bindSafeColumns(QSqlQuery &query, const FilesafeTO_v2 &safe, qint64 userId)
+{
+    query.bindValue(QStringLiteral(":safe_name"), safe.safeName);
+    query.bindValue(QStringLiteral(":access"), safe.access);
+    query.bindValue(QStringLiteral(":storage_quota"), safe.storageQuota);
+    query.bindValue(QStringLiteral(":storage_used"), safe.storageUsed);
+    query.bindValue(QStringLiteral(":has_trash"), safe.hasTrash);
+    query.bindValue(QStringLiteral(":root_folder_id"), safe.rootFolderId);
+    query.bindValue(QStringLiteral(":role_type"), safe.roleType);
+    query.bindValue(QStringLiteral(":last_event"), safe.lastEvent);
+    query.bindValue(QStringLiteral(":expiry_date"), safe.expiryDate);
+    query.bindValue(QStringLiteral(":user_id"), userId);
+    query.bindValue(QStringLiteral(":safe_id"), safe.safeId);
+}
+
 } // namespace
 
 FileSafeDao::FileSafeDao(R9Database *db, AppLocations *appLocations, FilesafeRI *filesafeRI, QObject *parent)
@@ -150,18 +167,8 @@ void FileSafeDao::insert(const FilesafeTO_v2 &safe)
         "has_trash,   user_id,   root_folder_id,   role_type,   last_event,   expiry_date) VALUES (  :safe_id,   "
         ":safe_name,   :safe_type,   :access,   :storage_quota,   :storage_used,   :has_trash,   :user_id,   "
         ":root_folder_id,   :role_type,   :last_event,   :expiry_date)"));
-    query.bindValue(QStringLiteral(":safe_id"), safe.safeId);
-    query.bindValue(QStringLiteral(":safe_name"), safe.safeName);
+    bindSafeColumns(query, safe, userId());
     query.bindValue(QStringLiteral(":safe_type"), safe.safeType);
-    query.bindValue(QStringLiteral(":access"), safe.access);
-    query.bindValue(QStringLiteral(":storage_quota"), safe.storageQuota);
-    query.bindValue(QStringLiteral(":storage_used"), safe.storageUsed);
-    query.bindValue(QStringLiteral(":has_trash"), safe.hasTrash);
-    query.bindValue(QStringLiteral(":user_id"), userId());
-    query.bindValue(QStringLiteral(":root_folder_id"), safe.rootFolderId);
-    query.bindValue(QStringLiteral(":role_type"), safe.roleType);
-    query.bindValue(QStringLiteral(":last_event"), safe.lastEvent);
-    query.bindValue(QStringLiteral(":expiry_date"), safe.expiryDate);
     m_db->exec(query);
 }
 
@@ -173,17 +180,7 @@ void FileSafeDao::update(const FilesafeTO_v2 &safe)
         "storage_used = :storage_used,   has_trash = :has_trash,   root_folder_id = :root_folder_id,   role_type = "
         ":role_type,   last_event = :last_event,   expiry_date = :expiry_date WHERE user_id = :user_id AND safe_id = "
         ":safe_id"));
-    query.bindValue(QStringLiteral(":safe_name"), safe.safeName);
-    query.bindValue(QStringLiteral(":access"), safe.access);
-    query.bindValue(QStringLiteral(":storage_quota"), safe.storageQuota);
-    query.bindValue(QStringLiteral(":storage_used"), safe.storageUsed);
-    query.bindValue(QStringLiteral(":has_trash"), safe.hasTrash);
-    query.bindValue(QStringLiteral(":root_folder_id"), safe.rootFolderId);
-    query.bindValue(QStringLiteral(":role_type"), safe.roleType);
-    query.bindValue(QStringLiteral(":last_event"), safe.lastEvent);
-    query.bindValue(QStringLiteral(":expiry_date"), safe.expiryDate);
-    query.bindValue(QStringLiteral(":user_id"), userId());
-    query.bindValue(QStringLiteral(":safe_id"), safe.safeId);
+    bindSafeColumns(query, safe, userId());
     m_db->exec(query);
 
     query.prepare(QStringLiteral(
