@@ -9,6 +9,20 @@ int registerProgressInfoType()
     return qRegisterMetaType<ProgressInfo>("ProgressInfo");
 }
 const int progressInfoTypeId = registerProgressInfoType();
+
+// The counters derived from an action list, all but the skipped count.
+void zeroActionCounters(ProgressInfo &pi)
+{
+    pi.processed = 0;
+    pi.total = 0;
+    pi.filesProcessed = 0;
+    pi.foldersProcessed = 0;
+    pi.files = 0;
+    pi.folders = 0;
+    pi.filesPending = 0;
+    pi.foldersPending = 0;
+    pi.failed = 0;
+}
 } // namespace
 
 ProgressInfo::ProgressInfo()
@@ -24,15 +38,7 @@ void ProgressInfo::clear()
     message.clear();
     actionType = -1;
 
-    processed = 0;
-    total = 0;
-    filesProcessed = 0;
-    foldersProcessed = 0;
-    files = 0;
-    folders = 0;
-    filesPending = 0;
-    foldersPending = 0;
-    failed = 0;
+    zeroActionCounters(*this);
 
     bytesTransferred = 0;
     bytesToTransfer = 0;
@@ -92,15 +98,7 @@ QString ProgressInfo::activityName(int value)
 
 void ProgressInfo::resetActionCounts()
 {
-    processed = 0;
-    total = 0;
-    filesProcessed = 0;
-    foldersProcessed = 0;
-    files = 0;
-    folders = 0;
-    filesPending = 0;
-    foldersPending = 0;
-    failed = 0;
+    zeroActionCounters(*this);
     skipped = 0;
 }
 
