@@ -43,6 +43,7 @@
 #include <QJsonArray>
 #include <QNetworkCookieJar>
 #include "DevService.h"
+#include "FakeSession.h"
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -54,28 +55,16 @@
 
 inline bool writeFile(const QString &path, const QByteArray &content);
 
-class StandInSession : public ISession, public ILoggedInUser
+// The request bookkeeping comes from FakeSession; this adds the logged-in
+// user the data-access objects ask for and a real login against the service.
+class StandInSession : public FakeSession, public ILoggedInUser
 {
 public:
-    QString url;
-    QByteArray key;
-    QByteArray token;
-    QNetworkAccessManager nam;
+    using FakeSession::serverId;
 
-    QString serverUrl() override { return url; }
-    QNetworkAccessManager *networkAccessManager() override { return &nam; }
+    // The service puts its CA into the default configuration only when it
+    // starts, after this session is built: read it at each request.
     QSslConfiguration sslConfiguration() override { return QSslConfiguration::defaultConfiguration(); }
-    int nextRequestId() override { return ++m_ids; }
-    void setXsrfToken(QByteArray t) override { token = t; }
-    QByteArray xsrfToken() override { return token; }
-    QByteArray sessionKey() override { return key; }
-    void setSessionKey(QByteArray k) override { key = k; }
-    QString serverId() override { return QStringLiteral("TEST"); }
-    void setUser(const User &) override {}
-    void requestSuccessful() override {}
-    void requestFailed(ErrorCode) override {}
-    void setIgnoreSslErrors(bool) override {}
-    bool ignoreSslErrors() override { return false; }
 
     qint64 id = 1;
     qint64 userId() const override { return id; }
@@ -136,8 +125,6 @@ private:
         reply->deleteLater();
         return answer;
     }
-
-    int m_ids = 0;
 };
 
 class MemoryKeyStore : public ISyncSettingKeyStore
