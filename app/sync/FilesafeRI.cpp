@@ -41,6 +41,14 @@ QString pathSegment(const QString &id)
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
+// Why an upload source could not be opened, with what is known of its path.
+QString openFailure(const QFile &file, const QString &localFilePath)
+{
+    return QStringLiteral("Failed to open file: [%1] %2 (details:%3)")
+        .arg(int(file.error()))
+        .arg(file.errorString(), describePath(localFilePath).join(QLatin1Char(',')));
+}
+
 } // namespace
 
 FilesafeRI::FilesafeRI(AppLocations *appLocations, ISession *session, QObject *parent)
@@ -222,9 +230,7 @@ void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &lo
     if (!file->open(QIODevice::ReadOnly)) {
         qWarning("R9Session::sendRemoteFileAction: cannot open file '%s'",
                  qUtf8Printable(escapeNonPrintable(fileName)));
-        const QString message = QStringLiteral("Failed to open file: [%1] %2 (details:%3)")
-                                    .arg(int(file->error()))
-                                    .arg(file->errorString(), describePath(localFilePath).join(QLatin1Char(',')));
+        const QString message = openFailure(*file, localFilePath);
         delete file;
         invokeCallbackWithError(callback, EC_UPLOAD_OPEN, message);
         return;
@@ -235,9 +241,7 @@ void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &lo
     if (!device->open(QIODevice::ReadOnly)) {
         qWarning("R9Session::sendRemoteFileAction: cannot open file to enc '%s'",
                  qUtf8Printable(escapeNonPrintable(fileName)));
-        const QString message = QStringLiteral("Failed to open file: [%1] %2 (details:%3)")
-                                    .arg(int(file->error()))
-                                    .arg(file->errorString(), describePath(localFilePath).join(QLatin1Char(',')));
+        const QString message = openFailure(*file, localFilePath);
         delete device;
         invokeCallbackWithError(callback, EC_UPLOAD_OPEN, message);
         return;
