@@ -210,6 +210,14 @@ bool isDirDeletion(SyncAction::ActionType type)
     return type == SyncAction::DeleteLocalDir || type == SyncAction::DeleteRemoteDir;
 }
 
+int countWhere(const QList<SyncAction> &actions, bool (SyncAction::*test)() const)
+{
+    int count = 0;
+    for (const SyncAction &action : actions)
+        count += (action.*test)() ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 SyncAction::SyncAction()
@@ -463,10 +471,7 @@ bool SyncAction::operator<(const SyncAction &other) const
 
 int SyncAction::countDone(const QList<SyncAction> &actions)
 {
-    int count = 0;
-    for (const SyncAction &action : actions)
-        count += action.isDone() ? 1 : 0;
-    return count;
+    return countWhere(actions, &SyncAction::isDone);
 }
 
 int SyncAction::countToDo(const QList<SyncAction> &actions)
@@ -491,18 +496,12 @@ int SyncAction::countToDo(const QList<SyncAction> &actions)
 
 int SyncAction::countWarnings(const QList<SyncAction> &actions)
 {
-    int count = 0;
-    for (const SyncAction &action : actions)
-        count += action.isWarning() ? 1 : 0;
-    return count;
+    return countWhere(actions, &SyncAction::isWarning);
 }
 
 int SyncAction::countErrors(const QList<SyncAction> &actions)
 {
-    int count = 0;
-    for (const SyncAction &action : actions)
-        count += action.isError() ? 1 : 0;
-    return count;
+    return countWhere(actions, &SyncAction::isError);
 }
 
 QRegularExpression SyncAction::loadDeletablePatterns()
