@@ -16,8 +16,8 @@ private slots:
     void firstSyncMergesBothSides();
     void editsOnEachSide();
     void editOnBothSidesMakesConflictedCopy();
-    void conflictedCopyWhoseDownloadFailsKeepsRemote();
-    void conflictedCopyWhoseDownloadIsStoppedKeepsRemote();
+    void conflictedCopyWhoseDownloadBreaksKeepsRemote_data();
+    void conflictedCopyWhoseDownloadBreaksKeepsRemote();
     void deletionsOnEachSide();
     void newFolders();
     void massDeletionGuard_data();
@@ -87,42 +87,38 @@ void TestSyncRun::editOnBothSidesMakesConflictedCopy()
     QCOMPARE(conflictedCopies(h.localRoot).size(), 1);
 }
 
-void TestSyncRun::conflictedCopyWhoseDownloadFailsKeepsRemote()
+void TestSyncRun::conflictedCopyWhoseDownloadBreaksKeepsRemote_data()
 {
-    START(h);
-    QVERIFY(writeFile(h.local(QStringLiteral("doc.txt")), "v1"));
-    QVERIFY(h.sync());
-    QVERIFY(writeFile(h.local(QStringLiteral("doc.txt")), "mine, local"));
-    QVERIFY(writeFile(h.remote(QStringLiteral("doc.txt")), "theirs, remote side"));
-    h.service.control(QStringLiteral("/__control/fault"), {{"endpoint", "download"}, {"httpStatus", 500}});
-    QVERIFY(h.sync());
-    QCOMPARE(h.statuses().value(QStringLiteral("doc.txt")), int(SyncAction::ERR_FILE_DOWNLOAD));
-    QVERIFY(!QFile::exists(h.local(QStringLiteral("doc.txt"))));
-    QCOMPARE(conflictedCopies(h.localRoot).size(), 1);
-
-    h.service.control(QStringLiteral("/__control/faults/clear"));
-    QVERIFY(h.sync());
-    QCOMPARE(fileContent(h.remote(QStringLiteral("doc.txt"))), QByteArray("theirs, remote side"));
-    QCOMPARE(fileContent(h.local(QStringLiteral("doc.txt"))), QByteArray("theirs, remote side"));
-    QCOMPARE(fileContent(h.local(conflictedCopies(h.localRoot).first())), QByteArray("mine, local"));
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<bool>("stopMidway");
+    QTest::newRow("fails") << QJsonObject{{"endpoint", "download"}, {"httpStatus", 500}} << false;
+    QTest::newRow("stopped") << QJsonObject{{"endpoint", "download"}, {"hang", true}} << true;
 }
 
-void TestSyncRun::conflictedCopyWhoseDownloadIsStoppedKeepsRemote()
+void TestSyncRun::conflictedCopyWhoseDownloadBreaksKeepsRemote()
 {
+    QFETCH(QJsonObject, fault);
+    QFETCH(bool, stopMidway);
     START(h);
     QVERIFY(writeFile(h.local(QStringLiteral("doc.txt")), "v1"));
     QVERIFY(h.sync());
     QVERIFY(writeFile(h.local(QStringLiteral("doc.txt")), "mine, local"));
     QVERIFY(writeFile(h.remote(QStringLiteral("doc.txt")), "theirs, remote side"));
-    h.service.control(QStringLiteral("/__control/fault"), {{"endpoint", "download"}, {"hang", true}});
+    h.service.control(QStringLiteral("/__control/fault"), fault);
     QObject guard;
-    connect(h.scheduler.get(), &MultiSyncher::syncProgress, &guard, [&h](bool, ProgressInfo pi) {
-        if (pi.actionType == SyncAction::BackupDownloadFile)
-            QTimer::singleShot(300, h.scheduler.get(), &MultiSyncher::stopSync);
-    });
-    QVERIFY(h.sync(20000));
-    QCOMPARE(conflictedCopies(h.localRoot).size(), 1);
+    if (stopMidway) {
+        connect(h.scheduler.get(), &MultiSyncher::syncProgress, &guard, [&h](bool, ProgressInfo pi) {
+            if (pi.actionType == SyncAction::BackupDownloadFile)
+                QTimer::singleShot(300, h.scheduler.get(), &MultiSyncher::stopSync);
+        });
+        QVERIFY(h.sync(20000));
+    } else {
+        QVERIFY(h.sync());
+        QCOMPARE(h.statuses().value(QStringLiteral("doc.txt")), int(SyncAction::ERR_FILE_DOWNLOAD));
+    }
     QVERIFY(!QFile::exists(h.local(QStringLiteral("doc.txt"))));
+    QCOMPARE(conflictedCopies(h.localRoot).size(), 1);
+
     h.service.control(QStringLiteral("/__control/faults/clear"));
     QVERIFY(h.sync());
     QCOMPARE(fileContent(h.remote(QStringLiteral("doc.txt"))), QByteArray("theirs, remote side"));
