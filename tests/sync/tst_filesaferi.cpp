@@ -58,12 +58,6 @@ QStringList leftovers(const QString &dir)
     return QDir(dir).entryList({QStringLiteral("~$*")}, QDir::Files | QDir::Hidden);
 }
 
-QByteArray content(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 } // namespace
 
 class TestFilesafeRI : public QObject
@@ -154,8 +148,8 @@ void TestFilesafeRI::uploadShapes()
         QCOMPARE(header(request, "content-length").toInt(), name[0] == 'e' ? 16 : 32);
         ivs << header(request, "X-Transport-Iv");
     }
-    QCOMPARE(content(h.remote(QStringLiteral("sixteen.txt"))), QByteArray(16, 's'));
-    QCOMPARE(content(h.remote(QStringLiteral("empty.txt"))), QByteArray());
+    QCOMPARE(fileContent(h.remote(QStringLiteral("sixteen.txt"))), QByteArray(16, 's'));
+    QCOMPARE(fileContent(h.remote(QStringLiteral("empty.txt"))), QByteArray());
     for (const QString &iv : ivs)
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(iv).hasMatch(), qPrintable(iv));
     QVERIFY(ivs.at(0) != ivs.at(1));
@@ -169,7 +163,7 @@ void TestFilesafeRI::uploadShapes()
     QVERIFY2(r.isOk(), qPrintable(r.errorMessage()));
     QCOMPARE(lastRequest(h, QStringLiteral("newVersion")).value(QStringLiteral("path")).toString(),
              QStringLiteral("/api/sync/1/files/file/") + id);
-    QCOMPARE(content(h.remote(QStringLiteral("sixteen.txt"))), QByteArray("changed"));
+    QCOMPARE(fileContent(h.remote(QStringLiteral("sixteen.txt"))), QByteArray("changed"));
 }
 
 void TestFilesafeRI::uploadThatCannotStartFailsAtOnce_data()
@@ -296,7 +290,7 @@ void TestFilesafeRI::download()
     QCOMPARE(int(r.errorCode()), code);
     if (!message.isEmpty())
         QVERIFY2(r.errorMessage().startsWith(message), qPrintable(r.errorMessage()));
-    QCOMPARE(content(h.local(QStringLiteral("f.bin"))), code == 0 ? remote : QByteArray("the old local version"));
+    QCOMPARE(fileContent(h.local(QStringLiteral("f.bin"))), code == 0 ? remote : QByteArray("the old local version"));
     if (code == 0)
         QCOMPARE(r.value(), expected);
     QVERIFY2(leftovers(h.localRoot).isEmpty(), qPrintable(leftovers(h.localRoot).join(QLatin1Char(','))));
