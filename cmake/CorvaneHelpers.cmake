@@ -103,3 +103,14 @@ macro(corvane_add_subsystem_tests)
     endif()
   endforeach()
 endmacro()
+
+# corvane_add_gallery(<name> SOURCES <files>... [LIBS <targets>...])
+# A program that renders windows and views to PNG files; scripts/gallery.sh
+# runs every gallery_* program with the output folder as its one argument.
+function(corvane_add_gallery name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(gallery_${name} ${ARG_SOURCES})
+  set_target_properties(gallery_${name} PROPERTIES AUTOMOC ON AUTOUIC ON)
+  target_link_libraries(gallery_${name} PRIVATE ${ARG_LIBS} test_support Qt5::Widgets Qt5::Test)
+  corvane_link_resources(gallery_${name})
+endfunction()

@@ -16,6 +16,10 @@ packages=(
   xvfb xauth
   sqlite3
   gocryptfs
+  qttools5-dev qttranslations5-l10n libqt5svg5 libqt5dbus5
+  python3-dbusmock libglib2.0-bin libglib2.0-dev gvfs gvfs-daemons
+  libx11-dev x11-utils
+  dbench imagemagick
 )
 
 missing=()

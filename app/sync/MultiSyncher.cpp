@@ -168,8 +168,9 @@ bool MultiSyncher::nextSyncSettingAnalyze()
             continue;
         }
         if (setting.isEncrypted()) {
-            const int status = driverManager ? driverManager->daemonStatus(setting) : 196;
-            if (status != 1) {
+            const int status = driverManager ? driverManager->daemonStatus(setting)
+                                             : orbelin::daemon::api::NO_DAEMON;
+            if (status != orbelin::daemon::api::RUNNING) {
                 qInfo("Sync of %d skipped as the FS daemon is not running (%d).", setting.id(), status);
                 continue;
             }

@@ -179,8 +179,13 @@ inline bool writeFile(const QString &path, const QByteArray &content)
 class FakeDrives : public IFileSystemDriverManager
 {
 public:
-    int status = 196;
-    int daemonStatus(const SyncSetting &) override { return status; }
+    int status = orbelin::daemon::api::NO_DAEMON;
+    orbelin::daemon::api::status daemonStatus(const SyncSetting &) override
+    {
+        return orbelin::daemon::api::status(status);
+    }
+    void setDecryptWhenOffline(bool) override {}
+    void setOnline(bool) override {}
 };
 
 class SyncHarness

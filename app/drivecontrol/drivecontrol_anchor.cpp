@@ -1,0 +1,2 @@
+// Keeps the drive-control library non-empty while it only holds interfaces.
+#include "drivecontrol/IFileSystemDriverManager.h"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the client and renders every window and view in its main states to
+# PNG files under <build>/gallery/<program>/, offscreen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build}
+if [ ! -f "$build/build.ninja" ]; then
+  bash scripts/setup.sh
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$build" -j"$(nproc)"
+out="$build/gallery"
+mkdir -p "$out"
+found=0
+while IFS= read -r prog; do
+  name=$(basename "$prog")
+  name=${name#gallery_}
+  mkdir -p "$out/$name"
+  echo "gallery: $name"
+  QT_QPA_PLATFORM=offscreen "$prog" "$out/$name"
+  found=1
+done < <(find "$build" -type f -name 'gallery_*' -perm -u+x | sort)
+[ "$found" = 1 ] || echo "gallery: no gallery programs are built yet"
+echo "gallery: pictures in $out"
