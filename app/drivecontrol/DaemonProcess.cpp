@@ -201,7 +201,9 @@ void DaemonProcess::stopProcess()
     ending = p;
     // The daemon takes SIGTERM as its "exit" event.
     p->terminate();
-    QTimer::singleShot(timing.killAfterMs, Qt::VeryCoarseTimer, p, &QProcess::kill);
+    // Precise: a coarse timer may fire half a second early, and the daemon
+    // is owed its time to unmount.
+    QTimer::singleShot(timing.killAfterMs, Qt::PreciseTimer, p, &QProcess::kill);
 }
 
 void DaemonProcess::restartProcess(int delaySeconds)
