@@ -169,16 +169,17 @@ void DaemonProcess::startProcess()
     qInfo("Launching new FS daemon: %s", qUtf8Printable(path));
     auto *p = new QProcess;
     process = p;
-    const QString mount = mountFolder();
-    // Bound to the process, so it runs even when this object is gone.
-    connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), p, [mount] {
-        MountCleanup::detach(mount);
-    });
-    connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), p, &QObject::deleteLater);
     connect(p, &QProcess::started, this, &DaemonProcess::startWatchdog);
     connect(p, &QProcess::errorOccurred, this, &DaemonProcess::handleProcessError);
     connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             &DaemonProcess::handleProcessFinished);
+    // After the handler, which clears the mount itself once the status says
+    // the drive is gone; this one is for a process that outlives us.
+    const QString mount = mountFolder();
+    connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), p, [mount] {
+        MountCleanup::detach(mount);
+    });
+    connect(p, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), p, &QObject::deleteLater);
     p->setProcessEnvironment(populateEnvironment());
     p->setStandardOutputFile(QProcess::nullDevice());
     p->setStandardErrorFile(QProcess::nullDevice());
@@ -292,7 +293,10 @@ void DaemonProcess::handleProcessFinished(int exitCode, QProcess::ExitStatus exi
     }
     const RestartPolicy::Decision decision = RestartPolicy::decide(crashed, exitCode, consecutiveFailures);
     consecutiveFailures = decision.failures;
+    // First the status, so that a sync of the folder stops before the dead
+    // mount goes and the folder looks empty.
     setDaemonStatus(decision.status);
+    MountCleanup::detach(mountFolder());
     if (launchAfterEnd) {
         launchAfterEnd = false;
         startProcess();
