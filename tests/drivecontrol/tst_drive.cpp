@@ -234,6 +234,11 @@ private slots:
         QCOMPARE(ctrref::decryptStorageFile(storage + "/hello.txt", daemonKey(key), &ok), plain);
         QVERIFY(ok);
 
+        // A new client log level reaches the running daemon.
+        manager->setLogLevel(ApplicationLog::DBG);
+        const QString daemonLog = QString(h.locations->daemonLogFilePath()).replace("%3", QString::number(id));
+        QTRY_VERIFY(readAll(daemonLog).contains("Changing log severity to DEBUG"));
+
         // The service gets the plain file, read through the drive.
         QVERIFY(h.sync());
         QCOMPARE(readAll(h.remote("hello.txt")), plain);
