@@ -307,8 +307,9 @@ private slots:
 
     void missingExecutable()
     {
-        setPath({dir->filePath("nowhere")});
+        // Nothing on the search path; init() restores it for the next test.
         qputenv("PATH", dir->filePath("nowhere").toLocal8Bit());
+        DaemonProcess::clearExecutableCache();
         LogCapture log;
         DaemonProcess daemon(locations.get(), setting(), fast(), nullptr);
         daemon.start();
@@ -316,7 +317,6 @@ private slots:
         QCOMPARE(daemon.status(), api::EXECUTABLE_NOT_FOUND);
         QVERIFY(!daemon.isRunning());
         QCOMPARE(log.count("Could not find executable: /encrypted"), 2);
-        qputenv("PATH", originalPath);
     }
 
     void cachedExecutableRemovedFailsToStart()
