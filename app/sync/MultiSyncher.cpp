@@ -40,6 +40,18 @@ MultiSyncher::MultiSyncher(AppLocations *appLocations, FileObjectDao *fileObject
 {
     qRegisterMetaType<QList<SyncSetting>>("QList<SyncSetting>");
     qDebug("MultiSyncher: init");
+    if (driverManager) {
+        // An encrypted folder whose drive is gone looks empty: syncing on
+        // would delete the remote files or store downloads unencrypted.
+        connect(driverManager, &IFileSystemDriverManager::daemonStatusChanged, this,
+                [this](SyncSetting setting, orbelin::daemon::api::status status) {
+                    if (status == orbelin::daemon::api::RUNNING || !isSyncing()
+                        || currentSetting.id() != setting.id())
+                        return;
+                    qInfo("Sync of %d stopped as its FS daemon is no longer running (%d).", setting.id(), int(status));
+                    stopSync();
+                });
+    }
 }
 
 void MultiSyncher::loggedIn()

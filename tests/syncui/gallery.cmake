@@ -1,0 +1,6 @@
+# The space pictures on one labelled sheet.
+corvane_add_gallery(spacepresentation SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gallery_spacepresentation.cpp
+                    LIBS ${CORVANE_TEST_LIBS})
+# The program's folder icon is delivered beside the client, not this program.
+target_compile_definitions(gallery_spacepresentation PRIVATE
+                           FOLDER_ICON_FILE="${CMAKE_SOURCE_DIR}/app/resources/folder_icon.png")
