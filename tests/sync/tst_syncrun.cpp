@@ -3,6 +3,7 @@
 #include "SyncHarness.h"
 
 #include "core/FileUtil.h"
+#include "sync/SyncPlanner.h"
 
 #include <QtTest>
 
@@ -332,7 +333,11 @@ void TestSyncRun::uploadAnsweredWithOtherContentIsAnError()
                       {{"endpoint", "upload"}, {"envelope", bogus}, {"when", "after"}, {"times", 1}});
     QVERIFY(h.sync());
     QCOMPARE(h.statuses().value(QStringLiteral("a.txt")), int(SyncAction::ERR_FILE_UPLOAD));
-    QVERIFY(!h.recorded().contains(QStringLiteral("a.txt")));
+    // The record, if any, never vouches for the local file: it holds what
+    // the service answered, marked as not confirmed.
+    const FileObjectHash recorded = h.recorded();
+    QVERIFY(!recorded.contains(QStringLiteral("a.txt"))
+            || recorded.value(QStringLiteral("a.txt")).getLocalMtime() == SyncPlanner::unconfirmedUploadMark());
     QVERIFY(h.sync());
     COMPARE_SIDES(h);
     QCOMPARE(fileContent(h.local(QStringLiteral("a.txt"))), QByteArray("twelve bytes"));
