@@ -247,6 +247,8 @@ void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *
     // The user may have saved the file while it was downloaded: a
     // destination that is no longer what the plan saw is kept, and the
     // download goes beside it.
+    if (m_beforeReplaceHook)
+        m_beforeReplaceHook(localDestFilePath);
     if (target) {
         bool placed = false;
         if (targetUnchanged(localDestFilePath, *target)) {
@@ -318,7 +320,11 @@ void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &lo
                                 QStringLiteral("Failed to create transport IV: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
-    QFile *file = new UploadSourceFile(localFilePath, source);
+    UploadSourceFile *file = new UploadSourceFile(localFilePath, source);
+    if (m_uploadReadHook) {
+        const auto hook = m_uploadReadHook;
+        file->setFirstReadHook([hook, localFilePath]() { hook(localFilePath); });
+    }
     const QString fileName = QFileInfo(localFilePath).fileName();
     if (!file->open(QIODevice::ReadOnly)) {
         qWarning("R9Session::sendRemoteFileAction: cannot open file '%s'",

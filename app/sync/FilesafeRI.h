@@ -58,6 +58,12 @@ public:
     void sendRemoteFileAction(const QString &objectId, const QString &localFilePath, const QString &destinationId,
                               Callback<FilesafeObjectsTO_v2> callback, TransferProgress progress,
                               std::shared_ptr<UploadSourceFile::Snapshot> source = nullptr);
+    // Seams for tests that play a user working during a transfer: called
+    // with the local path once an upload has read its first bytes, and
+    // once a download is complete, just before it replaces its destination.
+    void setUploadReadHook(std::function<void(const QString &path)> hook) { m_uploadReadHook = std::move(hook); }
+    void setBeforeReplaceHook(std::function<void(const QString &path)> hook) { m_beforeReplaceHook = std::move(hook); }
+
     void trashFile(const QString &objectId, bool toTrash, Callback<Nothing> callback);
     void trashFolder(const QString &objectId, bool toTrash, Callback<Nothing> callback);
     void createFolder(const QString &parentId, const QString &folderName, Callback<FilesafeObjectsTO_v2> callback);
@@ -71,4 +77,6 @@ private:
     AppLocations *appLocations;
     // Checksum the download in hand must have; empty when not checked.
     QString m_expectedChecksum;
+    std::function<void(const QString &)> m_uploadReadHook;
+    std::function<void(const QString &)> m_beforeReplaceHook;
 };

@@ -206,11 +206,17 @@ bool MultiSyncher::nextSyncSettingAnalyze()
 bool MultiSyncher::shouldProceedWithSync(const QString &safeName, const QList<SyncAction> &actions)
 {
     int deletes = 0;
+    int folderDeletes = 0;
     for (const SyncAction &a : actions) {
         if (a.actionType == SyncAction::DeleteRemoteFile)
             ++deletes;
+        else if (a.actionType == SyncAction::DeleteRemoteDir)
+            ++folderDeletes;
     }
-    if (deletes < tooManyDeletes)
+    // An emptied local folder (an unmounted disk, a folder moved away) looks
+    // like the user deleted everything: asked whatever the count.
+    const bool emptied = syncher && syncher->hasEmptiedLocalFolder() && deletes + folderDeletes > 0;
+    if (deletes < tooManyDeletes && !emptied)
         return true;
     qWarning("MultiSyncher::shouldProceedWithSync: Too many files to delete (%d) warning invoked for filesafe '%s'",
              deletes, qUtf8Printable(escapeNonPrintable(safeName)));

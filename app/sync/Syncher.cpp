@@ -459,14 +459,15 @@ QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const F
         list.append(action);
     }
     // Names that cannot be synchronised because they cannot even be read
-    // as text; reported, once each.
+    // as text; reported to the user, once each per run.
     for (const QString &name : qAsConst(undecodableNames)) {
         SyncAction action;
         action.setSyncSetting(syncSetting);
         action.name = lastPathPart(name);
         action.relativeDir = name.left(qMax(0, name.lastIndexOf(QLatin1Char('/'))));
         action.actionType = SyncAction::NoAction;
-        action.status = SyncAction::WARN_EXCLUDED_BY_NAME;
+        action.objectType = QStringLiteral("f");
+        action.status = SyncAction::ERR_FILE_BAD_NAME;
         action.addReason(QStringLiteral("(X) name is not valid UTF-8"));
         qWarning("Syncher::buildSyncActions: not synchronised, name is not valid UTF-8: '%s'",
                  qUtf8Printable(pathText(name)));

@@ -67,6 +67,11 @@ qint64 UploadSourceFile::readData(char *data, qint64 maxSize)
     if (got > 0) {
         m_hash.addData(data, int(got));
         m_offset += got;
+        if (m_firstReadHook) {
+            const std::function<void()> hook = std::move(m_firstReadHook);
+            m_firstReadHook = nullptr;
+            hook();
+        }
     }
     if (got < 0 || m_offset < m_snapshot->size)
         return got;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The local file an upload reads. Its size, modification time and change
@@ -30,6 +31,10 @@ public:
 
     UploadSourceFile(const QString &path, std::shared_ptr<Snapshot> snapshot);
 
+    // Called once, right after the first bytes were read: the moment at
+    // which a test plays the user saving the file again.
+    void setFirstReadHook(std::function<void()> hook) { m_firstReadHook = std::move(hook); }
+
     bool open(OpenMode mode) override;
     bool seek(qint64 pos) override;
 
@@ -42,4 +47,5 @@ private:
     std::shared_ptr<Snapshot> m_snapshot;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     qint64 m_offset = 0;
+    std::function<void()> m_firstReadHook;
 };

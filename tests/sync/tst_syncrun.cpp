@@ -178,16 +178,18 @@ void TestSyncRun::massDeletionGuard()
     QFETCH(int, files);
     QFETCH(bool, asked);
     START(h);
+    // One file stays: an emptied folder is asked about whatever the count.
+    QVERIFY(writeFile(h.local(QStringLiteral("keep.txt")), "kept"));
     for (int i = 0; i < files; ++i)
         QVERIFY(writeFile(h.local(QStringLiteral("f%1.txt").arg(i)), "data"));
     QVERIFY(h.sync());
-    QCOMPARE(int(h.remoteTree().size()), files);
+    QCOMPARE(int(h.remoteTree().size()), files + 1);
     for (int i = 0; i < files; ++i)
         QVERIFY(QFile::remove(h.local(QStringLiteral("f%1.txt").arg(i))));
     h.confirmDeletes = false;
     QVERIFY(h.sync());
     QCOMPARE(h.promptedDeletes, asked ? files : 0);
-    QCOMPARE(int(h.remoteTree().size()), asked ? files : 0);
+    QCOMPARE(int(h.remoteTree().size()), asked ? files + 1 : 1);
 }
 
 void TestSyncRun::quotaStopsTheRun()
