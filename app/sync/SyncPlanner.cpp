@@ -62,11 +62,21 @@ void SyncPlanner::setFoldersWithUnknownContent(const QSet<QString> &local, const
     m_remoteUnknown = remote;
 }
 
-QSet<QString> SyncPlanner::foldersHoldingUnknown(const StatusMap &map, const StatusMap &known)
+QSet<QString> SyncPlanner::foldersHoldingUnknown(const StatusMap &map, const StatusMap &known, bool remote)
 {
     QSet<QString> folders;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (known.contains(it.key()))
+        const auto seen = known.constFind(it.key());
+        // On the service an object also counts as new when it is another
+        // object now, or a file with other content.
+        bool isKnown = seen != known.cend();
+        if (isKnown && remote) {
+            const FileObject &o = it.value();
+            isKnown = o.getObjectId() == seen->getObjectId() && o.getType() == seen->getType()
+                      && (!o.isFile()
+                          || (o.getSize() == seen->getSize() && o.getRemoteMtime() == seen->getRemoteMtime()));
+        }
+        if (isKnown)
             continue;
         QString path = it.key();
         for (int slash = path.lastIndexOf(QLatin1Char('/')); slash > 0; slash = path.lastIndexOf(QLatin1Char('/'))) {
@@ -232,7 +242,7 @@ SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const St
     if (!hasS)
         decideInitial(a, l, r, hasL, hasR);
     else if (!(hasL && hasR))
-        decideKnown(a, l, s, hasL, hasR);
+        decideKnown(a, l, s, r, hasL, hasR);
     else
         decideAllPresent(a, l, s, r);
 
@@ -320,7 +330,8 @@ void SyncPlanner::decideInitial(SyncAction &a, FileObject &l, const FileObject &
         set(SyncAction::BackupDownloadFile, SyncAction::STATUS_TODO, "(Hd) initial sync: file checksum is different");
 }
 
-void SyncPlanner::decideKnown(SyncAction &a, const FileObject &l, const FileObject &s, bool hasL, bool hasR) const
+void SyncPlanner::decideKnown(SyncAction &a, const FileObject &l, const FileObject &s, const FileObject &r, bool hasL,
+                              bool hasR) const
 {
     const bool isDir = a.objectType == QLatin1String("d");
     auto set = [&a](SyncAction::ActionType t, const char *note) {
@@ -347,6 +358,10 @@ void SyncPlanner::decideKnown(SyncAction &a, const FileObject &l, const FileObje
             set(SyncAction::CreateLocalDir, "(M2) sync: dir no longer exists on local side but holds new remote objects");
         else if (isDir)
             set(SyncAction::DeleteRemoteDir, "(M) sync: dir no longer exists on local side");
+        else if (!isUnchangedRemote(s, r))
+            // Changed on the service since the last run: that version was
+            // never seen here, so it is fetched rather than trashed.
+            set(SyncAction::DownloadFile, "(N2) sync: file no longer exists on local side but changed on remote side");
         else
             set(SyncAction::DeleteRemoteFile, "(N) sync: file no longer exists on local side");
     }

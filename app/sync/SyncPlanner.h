@@ -27,8 +27,9 @@ public:
     // Folders holding, on that side, objects that the last run did not
     // record: deleting such a folder would take them along.
     void setFoldersWithUnknownContent(const QSet<QString> &local, const QSet<QString> &remote);
-    // The folders above every path of the map that is missing from known.
-    static QSet<QString> foldersHoldingUnknown(const StatusMap &map, const StatusMap &known);
+    // The folders above every path of the map that is missing from known
+    // (for the remote map: or is another object, or changed, since).
+    static QSet<QString> foldersHoldingUnknown(const StatusMap &map, const StatusMap &known, bool remote);
 
     // The action of one path; a computed local checksum is stored in local.
     SyncAction planPath(const QString &path, StatusMap &local, const StatusMap &last,
@@ -48,7 +49,8 @@ public:
 
 private:
     void decideInitial(SyncAction &a, FileObject &l, const FileObject &r, bool hasL, bool hasR) const;
-    void decideKnown(SyncAction &a, const FileObject &l, const FileObject &s, bool hasL, bool hasR) const;
+    void decideKnown(SyncAction &a, const FileObject &l, const FileObject &s, const FileObject &r, bool hasL,
+                     bool hasR) const;
     void decideAllPresent(SyncAction &a, FileObject &l, const FileObject &s, const FileObject &r) const;
     QString computeLocalChecksum(FileObject &l, const FileObject &r) const;
     bool isBelowUnlistedFolder(const QString &path) const;

@@ -439,8 +439,8 @@ QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const F
     SyncPlanner planner(syncSetting);
     planner.setSilentExcludePatterns(silentExcludePatterns);
     planner.setUnlistedLocalFolders(unlistedLocalFolders);
-    planner.setFoldersWithUnknownContent(SyncPlanner::foldersHoldingUnknown(localStatus, lastStatus),
-                                         SyncPlanner::foldersHoldingUnknown(remoteStatus, lastStatus));
+    planner.setFoldersWithUnknownContent(SyncPlanner::foldersHoldingUnknown(localStatus, lastStatus, false),
+                                         SyncPlanner::foldersHoldingUnknown(remoteStatus, lastStatus, true));
 
     QList<SyncAction> list;
     list.reserve(paths.size());
@@ -1009,7 +1009,31 @@ QString Syncher::destinationFolderId(const SyncAction &a)
 {
     if (a.relativeDir.isEmpty())
         return syncSetting.rootFolderId();
-    return fileObjectDao->get(a.relativeDir, syncSetting.id()).getObjectId();
+    // Only a recorded folder is a destination: a file that a folder replaced
+    // keeps its old record until the folder is created.
+    const FileObject parent = fileObjectDao->get(a.relativeDir, syncSetting.id());
+    return parent.isDir() ? parent.getObjectId() : QString();
+}
+
+void Syncher::failWithoutRequest(SyncAction *a, const QString &text)
+{
+    a->requestPending = true;
+    pendingAction = a;
+    // Completed from the event loop, as an answer would be.
+    QPointer<Syncher> guard(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, text]() {
+            if (!guard)
+                return;
+            SyncAction *current = guard->currentAction();
+            if (!current)
+                return;
+            current->setExecuted(SyncAction::ERR_DEST_NOT_FOUND,
+                                 QStringLiteral("Destination folder not found: '%1'").arg(current->relativeDir));
+            guard->completeRemoteAction(current, false, text, false);
+        },
+        Qt::QueuedConnection);
 }
 
 template<typename T>
@@ -1120,6 +1144,10 @@ void Syncher::startUpload(SyncAction *a)
     a->requestPending = true;
     pendingAction = a;
     const QString destination = destinationFolderId(*a);
+    if (destination.isEmpty()) {
+        failWithoutRequest(a, QStringLiteral("Uploading ..."));
+        return;
+    }
     const QString objectId = a->actionType == SyncAction::UpdateRemoteFile ? a->objectId : QString();
     QPointer<Syncher> guard(this);
     uploadSource = std::make_shared<UploadSourceFile::Snapshot>();
@@ -1136,6 +1164,10 @@ void Syncher::startUpload(SyncAction *a)
 
 void Syncher::startRemoteCreateDir(SyncAction *a)
 {
+    if (destinationFolderId(*a).isEmpty()) {
+        failWithoutRequest(a, QStringLiteral("Create remote folders ..."));
+        return;
+    }
     a->requestPending = true;
     pendingAction = a;
     startingRequest = true;

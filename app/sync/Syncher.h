@@ -124,6 +124,8 @@ private:
     void startRemoteDeleteDir(SyncAction *action, bool toTrash);
     // Trashes the remote object that the action's new object replaces.
     void startReplacedTrash(SyncAction *action);
+    // Ends a remote action that cannot be sent, as a failed answer would.
+    void failWithoutRequest(SyncAction *action, const QString &text);
     void recordUnconfirmedUpload(SyncAction *action, const FileObject &object);
 
     AppLocations *appLocations;

@@ -343,6 +343,8 @@ void TestSyncRun::uploadAnsweredWithOtherContentIsAnError()
     QVERIFY(h.sync());
     COMPARE_SIDES(h);
     QCOMPARE(fileContent(h.local(QStringLiteral("a.txt"))), QByteArray("twelve bytes"));
+    // Settled by uploading or by agreeing, never by a conflict resolution.
+    QVERIFY(conflictedCopies(h.localRoot).isEmpty());
 }
 
 void TestSyncRun::failedReplaceKeepsTheOldFile()

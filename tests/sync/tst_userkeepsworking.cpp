@@ -19,6 +19,7 @@ private slots:
     void downloadKeepsWhatWasSavedMeanwhile_data();
     void downloadKeepsWhatWasSavedMeanwhile();
     void deletionKeepsAFileSavedMeanwhile();
+    void localDeletionKeepsARemoteEdit();
     void uploadOfAFileRewrittenWhileReadStoresNothing();
     void unchangedShortcutNeedsAFreshSafeList();
     void emptiedFolderIsAskedAbout();
@@ -153,6 +154,20 @@ void TestUserKeepsWorking::deletionKeepsAFileSavedMeanwhile()
     QVERIFY(h.sync());
     COMPARE_SIDES(h);
     QCOMPARE(fileContent(h.remote(QStringLiteral("a.txt"))), QByteArray("edited meanwhile"));
+}
+
+void TestUserKeepsWorking::localDeletionKeepsARemoteEdit()
+{
+    START(h);
+    QVERIFY(writeFile(h.local(QStringLiteral("keep.txt")), "k"));
+    QVERIFY(writeFile(h.local(QStringLiteral("a.txt")), "v1"));
+    QVERIFY(h.sync());
+    QVERIFY(QFile::remove(h.local(QStringLiteral("a.txt"))));
+    QVERIFY(writeFile(h.remote(QStringLiteral("a.txt")), "edited on another device"));
+    QVERIFY(h.sync());
+    QVERIFY(h.sync());
+    COMPARE_SIDES(h);
+    QCOMPARE(fileContent(h.local(QStringLiteral("a.txt"))), QByteArray("edited on another device"));
 }
 
 void TestUserKeepsWorking::uploadOfAFileRewrittenWhileReadStoresNothing()
