@@ -265,6 +265,7 @@ void TestLocalFileOps::deleteDir()
             QVERIFY(entry == QLatin1String("<latin1>") ? ::access(latin1.constData(), F_OK) == 0
                                                         : QFile::exists(a.getLocalPath() + QLatin1Char('/') + entry));
     }
+    ::unlink(latin1.constData()); // Qt cannot remove what it cannot list
 }
 
 CORVANE_TEST_MAIN(TestLocalFileOps)

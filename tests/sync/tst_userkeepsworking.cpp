@@ -323,6 +323,7 @@ void TestUserKeepsWorking::undecodableNameKeepsItsFolder()
     QVERIFY(h.sync());
     QCOMPARE(::access(raw.constData(), F_OK), 0);
     QVERIFY(QFileInfo(h.remote(QStringLiteral("d"))).isDir());
+    ::unlink(raw.constData()); // Qt cannot remove what it cannot list
 }
 
 void TestUserKeepsWorking::linuxLitterStaysLocal()
