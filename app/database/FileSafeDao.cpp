@@ -196,14 +196,14 @@ void FileSafeDao::remove(const QString &safeId)
 {
     QSqlQuery query;
     query.prepare(QStringLiteral(
-        "DELETE FROM fs_object WHERE setting_id = (  SELECT ss.id   FROM sync_setting AS ss   JOIN file_safe AS fs "
+        "DELETE FROM fs_object WHERE setting_id IN (  SELECT ss.id   FROM sync_setting AS ss   JOIN file_safe AS fs "
         "ON ss.file_safe_id = fs.id   WHERE fs.safe_id = :safe_id   AND fs.user_id = :user_id)"));
     query.bindValue(QStringLiteral(":safe_id"), safeId);
     query.bindValue(QStringLiteral(":user_id"), userId());
     m_db->exec(query);
 
     query.prepare(QStringLiteral(
-        "UPDATE sync_setting SET remote_state = :remote_state WHERE file_safe_id = (  SELECT id   FROM file_safe   "
+        "UPDATE sync_setting SET remote_state = :remote_state WHERE file_safe_id IN (  SELECT id   FROM file_safe   "
         "WHERE safe_id = :safe_id   AND user_id = :user_id)"));
     query.bindValue(QStringLiteral(":remote_state"), int(SyncSetting::REMOTE_MISSING));
     query.bindValue(QStringLiteral(":safe_id"), safeId);

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -150,6 +151,15 @@ bool SyncSettingsDao::add(SyncSetting &setting)
         return false;
     }
 
+    // Two settings over one folder, or one inside the other, would each take
+    // the other's files for their own and delete or duplicate them.
+    const QString overlapping = overlappingFolder(setting.localDir());
+    if (!overlapping.isEmpty()) {
+        qWarning("SyncSettingsDao::add: folder '%s' overlaps the synchronised folder '%s'",
+                 qUtf8Printable(setting.localDir()), qUtf8Printable(overlapping));
+        return false;
+    }
+
     QSqlQuery query;
     query.prepare(QStringLiteral(
         "INSERT INTO sync_setting (  file_safe_id,   remote_dir,   local_dir,   mode,   remote_state,   "
@@ -193,6 +203,40 @@ bool SyncSettingsDao::add(SyncSetting &setting)
     qDebug("SyncSettingsDao::add: new setting for safe %s (%s)", qUtf8Printable(setting.safeName()),
            qUtf8Printable(setting.safeId()));
     return true;
+}
+
+QString SyncSettingsDao::overlappingFolder(const QString &localDir) const
+{
+    // Compared by whole path parts, as written and as resolved on disk.
+    auto forms = [](const QString &dir) {
+        QStringList list{QDir::cleanPath(QDir::fromNativeSeparators(dir))};
+        const QString canonical = QFileInfo(dir).canonicalFilePath();
+        if (!canonical.isEmpty() && canonical != list.first())
+            list << canonical;
+        return list;
+    };
+    auto overlaps = [](const QString &a, const QString &b) {
+        if (a == b || a == QLatin1String("/") || b == QLatin1String("/"))
+            return true;
+        return a.startsWith(b + QLatin1Char('/')) || b.startsWith(a + QLatin1Char('/'));
+    };
+    const QStringList mine = forms(localDir);
+    QSqlQuery query;
+    query.prepare(QStringLiteral("SELECT local_dir FROM sync_setting"));
+    if (!m_db->exec(query))
+        return QString();
+    while (query.next()) {
+        const QString stored = query.value(0).toString();
+        if (stored.isEmpty())
+            continue;
+        for (const QString &theirs : forms(stored)) {
+            for (const QString &own : mine) {
+                if (overlaps(own, theirs))
+                    return stored;
+            }
+        }
+    }
+    return QString();
 }
 
 bool SyncSettingsDao::deleteRow(int settingId)

@@ -51,6 +51,8 @@ private:
                                        const QString &newLocalPath, int settingId);
     SyncSetting buildFromCursor(const QSqlQuery &query);
     bool deleteRow(int settingId);
+    // The stored folder that equals, contains or lies inside localDir.
+    QString overlappingFolder(const QString &localDir) const;
 
     std::shared_ptr<ISyncSettingKeyStore> m_keyStore;
     R9Database *m_db;

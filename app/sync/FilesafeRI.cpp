@@ -8,9 +8,12 @@
 #include "core/FileUtil.h"
 #include "core/KeyDerivation.h"
 #include "core/TextUtil.h"
+#include "sync/LocalFileOperations.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QHostInfo>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryFile>
@@ -20,6 +23,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +54,48 @@ QString openFailure(const QFile &file, const QString &localFilePath)
     return QStringLiteral("Failed to open file: [%1] %2 (details:%3)")
         .arg(int(file.error()))
         .arg(file.errorString(), describePath(localFilePath).join(QLatin1Char(',')));
+}
+
+// Renames from to to unless to exists; false with errno EEXIST when it does.
+bool renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without the flag: a hard link fails on an existing name too.
+    if (::link(f.constData(), t.constData()) != 0)
+        return false;
+    ::unlink(f.constData());
+    return true;
+}
+
+// True when the destination is still what the plan saw.
+bool targetUnchanged(const QString &path, const FilesafeRI::DownloadTarget &target)
+{
+    const QFileInfo info(path);
+    if (target.expectAbsent)
+        return !info.exists() && !info.isSymLink();
+    return info.isFile() && !info.isSymLink() && info.size() == target.size && info.lastModified() == target.mtime;
+}
+
+// Moves a finished download beside its destination as a conflicted copy.
+QString keepAsConflictedCopy(const QString &staging, const QString &destination)
+{
+    const QFileInfo info(destination);
+    const QString host = QHostInfo::localHostName();
+    const QDate today = QDate::currentDate();
+    for (int counter = 0; counter < 1000; ++counter) {
+        const QString copy = info.absolutePath() + QLatin1Char('/')
+                             + LocalFileOperations::conflictedCopyName(info.fileName(), host, today, counter);
+        if (renameNoReplace(staging, copy))
+            return copy;
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
 }
 
 } // namespace
@@ -82,7 +131,7 @@ void FilesafeRI::getObjectInfo(const QString &safeId, const QString &path, int d
 
 void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestFilePath, qint64 bytesExpected,
                               Callback<qint64> callback, TransferProgress progress,
-                              const QString &expectedChecksum)
+                              const QString &expectedChecksum, std::shared_ptr<DownloadTarget> target)
 {
     const QString internalName = appLocations ? appLocations->appNameInternal : QString();
     QString pattern = tr("%1/~$$%2_XXXXXX.${APP_NAME_INTERNAL}");
@@ -101,14 +150,14 @@ void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestF
             self->on_readyReadDownloadFile(request, guardedFile);
     });
     connect(request, &Request::success, this,
-            [this, request, bytesExpected, guardedFile, localDestFilePath, callback, expectedChecksum]() {
+            [this, request, bytesExpected, guardedFile, localDestFilePath, callback, expectedChecksum, target]() {
                 if (!guardedFile)
                     return;
                 // Bytes that arrived with the end of the reply.
                 if (guardedFile->isOpen())
                     on_readyReadDownloadFile(request, guardedFile);
                 m_expectedChecksum = expectedChecksum;
-                on_finishedDownloadFile(bytesExpected, guardedFile, localDestFilePath, callback);
+                on_finishedDownloadFile(bytesExpected, guardedFile, localDestFilePath, callback, target);
                 m_expectedChecksum.clear();
                 delete guardedFile.data();
             },
@@ -139,7 +188,7 @@ void FilesafeRI::on_readyReadDownloadFile(Request *request, DownloadFile *file)
 }
 
 void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *file, QString localDestFilePath,
-                                         Callback<qint64> callback)
+                                         Callback<qint64> callback, std::shared_ptr<DownloadTarget> target)
 {
     // A reply without any body never started the decryption.
     if (!file->isOpen()) {
@@ -195,6 +244,52 @@ void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *
         }
     }
 
+    // The user may have saved the file while it was downloaded: a
+    // destination that is no longer what the plan saw is kept, and the
+    // download goes beside it.
+    if (m_beforeReplaceHook)
+        m_beforeReplaceHook(localDestFilePath);
+    if (target) {
+        bool placed = false;
+        if (targetUnchanged(localDestFilePath, *target)) {
+            if (target->expectAbsent) {
+                placed = renameNoReplace(staging, localDestFilePath);
+                if (!placed && errno != EEXIST) {
+                    QFile::remove(staging);
+                    invokeCallbackWithError(callback, EC_DOWNLOAD, QStringLiteral("Could not rename file."));
+                    return;
+                }
+            } else {
+                placed = std::rename(QFile::encodeName(staging).constData(),
+                                     QFile::encodeName(localDestFilePath).constData())
+                         == 0;
+                if (!placed) {
+                    const int err = errno;
+                    QFile::remove(staging);
+                    invokeCallbackWithError(
+                        callback, EC_DOWNLOAD,
+                        err == EBUSY || err == ETXTBSY || err == EACCES || err == EPERM
+                            ? QStringLiteral("Could not override file. File '%1' seems to be open.").arg(localDestFilePath)
+                            : QStringLiteral("Could not rename file."));
+                    return;
+                }
+            }
+        }
+        if (!placed) {
+            target->keptAs = keepAsConflictedCopy(staging, localDestFilePath);
+            if (target->keptAs.isEmpty()) {
+                QFile::remove(staging);
+                invokeCallbackWithError(callback, EC_DOWNLOAD, QStringLiteral("Could not rename file."));
+                return;
+            }
+            qWarning("FilesafeRI: '%s' changed during its download; the download was kept as '%s'",
+                     qUtf8Printable(escapeNonPrintable(localDestFilePath)),
+                     qUtf8Printable(escapeNonPrintable(target->keptAs)));
+        }
+        invokeCallback(callback, written);
+        return;
+    }
+
     if (std::rename(QFile::encodeName(staging).constData(), QFile::encodeName(localDestFilePath).constData()) != 0) {
         const int err = errno;
         QFile::remove(staging);
@@ -212,7 +307,7 @@ void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *
 
 void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &localFilePath,
                                       const QString &destinationId, Callback<FilesafeObjectsTO_v2> callback,
-                                      TransferProgress progress)
+                                      TransferProgress progress, std::shared_ptr<UploadSourceFile::Snapshot> source)
 {
     // A failing random source must end this upload, not the process: the
     // caller may be deep inside an event-loop callback.
@@ -225,7 +320,11 @@ void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &lo
                                 QStringLiteral("Failed to create transport IV: %1").arg(QString::fromUtf8(e.what())));
         return;
     }
-    QFile *file = new QFile(localFilePath);
+    UploadSourceFile *file = new UploadSourceFile(localFilePath, source);
+    if (m_uploadReadHook) {
+        const auto hook = m_uploadReadHook;
+        file->setFirstReadHook([hook, localFilePath]() { hook(localFilePath); });
+    }
     const QString fileName = QFileInfo(localFilePath).fileName();
     if (!file->open(QIODevice::ReadOnly)) {
         qWarning("R9Session::sendRemoteFileAction: cannot open file '%s'",

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QtDebug>
 
+#include <dirent.h>
+
 namespace {
 
 QRegularExpression &deletablePatterns()
@@ -27,7 +29,36 @@ QString hostPart(const QString &hostName)
     return host.isEmpty() ? QString() : host + QStringLiteral("'s ");
 }
 
+// The names in a folder as the system has them, also those that Qt's
+// listing leaves out because they are not valid in the file name encoding.
+bool listNames(const QString &path, QStringList &names, int &undecodable)
+{
+    DIR *dir = ::opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return false;
+    undecodable = 0;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QString decoded = QFile::decodeName(name);
+        if (QFile::encodeName(decoded) != name)
+            ++undecodable;
+        else
+            names << decoded;
+    }
+    ::closedir(dir);
+    names.sort();
+    return true;
+}
+
 } // namespace
+
+bool LocalFileOperations::isAsPlanned(const SyncAction &a)
+{
+    const QFileInfo info(a.getLocalPath());
+    return info.isFile() && !info.isSymLink() && info.size() == a.localSize && info.lastModified() == a.localMtime;
+}
 
 QString LocalFileOperations::conflictedCopyName(const QString &fileName, const QString &hostName, const QDate &date,
                                                 int counter)
@@ -49,6 +80,10 @@ bool LocalFileOperations::execDeleteLocalFile(SyncAction &a)
         a.setExecuted(SyncAction::ERR_LOCAL_FILE_DELETE, QStringLiteral("Local file to delete not found: '%1'").arg(path));
     } else if (!info.isFile()) {
         a.setExecuted(SyncAction::ERR_LOCAL_FILE_DELETE, QStringLiteral("File to delete is not a file: '%1'").arg(path));
+    } else if (!isAsPlanned(a)) {
+        // Saved again since the run looked at it: the new version is
+        // uploaded by the next run.
+        a.setExecuted(SyncAction::WARN_SKIPPED, QStringLiteral("File changed since the run began, kept: '%1'").arg(path));
     } else if (MoveToTrashUtil::moveToTrash(path)) {
         a.setExecuted(SyncAction::STATUS_OK, QString());
         ok = true;
@@ -143,20 +178,28 @@ bool LocalFileOperations::execDeleteLocalDir(SyncAction &a)
         a.setExecuted(SyncAction::ERR_DIR_MISSING, QStringLiteral("Missing folder: '%1'").arg(path));
         return false;
     }
-    const QFileInfoList entries = QDir(path).entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList entries;
+    int undecodable = 0;
+    if (!listNames(path, entries, undecodable)) {
+        a.setExecuted(SyncAction::ERR_DIR_DELETE, QStringLiteral("Unable to delete local folder: '%1' (cannot list)").arg(path));
+        return false;
+    }
     QString blocker;
-    for (const QFileInfo &entry : entries) {
-        const bool matches = !deletable.pattern().isEmpty() && deletable.isValid()
-                             && deletable.match(entry.fileName()).hasMatch();
-        if (!matches) {
-            blocker = entry.fileName();
+    if (undecodable > 0)
+        blocker = QStringLiteral("a name that is not valid UTF-8");
+    for (const QString &entry : qAsConst(entries)) {
+        if (!blocker.isEmpty())
             break;
-        }
+        // A conflicted copy holds a version that exists nowhere else.
+        const bool matches = !deletable.pattern().isEmpty() && deletable.isValid()
+                             && deletable.match(entry).hasMatch()
+                             && !entry.contains(QLatin1String("conflicted copy"));
+        if (!matches)
+            blocker = entry;
     }
     QString message;
     bool ok = false;
-    if (entries.isEmpty()) {
+    if (entries.isEmpty() && blocker.isEmpty()) {
         ok = MoveToTrashUtil::moveToTrash(path);
         message = QStringLiteral("Unable to delete local folder: '%1' (is empty)").arg(path);
     } else if (!blocker.isEmpty()) {
@@ -178,4 +221,28 @@ bool LocalFileOperations::execDeleteLocalDir(SyncAction &a)
         qWarning("SyncAction::execDeleteLocalDir: delete local dir failed: '%s'/'%s'",
                  qUtf8Printable(escapeNonPrintable(a.getLocalDirPath())), qUtf8Printable(escapeNonPrintable(a.name)));
     return ok;
+}
+
+bool LocalFileOperations::execRemoveReplacedLocal(SyncAction &a)
+{
+    const QString path = a.getLocalPath();
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (a.replacedType == QLatin1String("d")) {
+        SyncAction folder(a);
+        folder.objectType = a.replacedType;
+        if (execDeleteLocalDir(folder))
+            return true;
+        a.setExecuted(folder.status, folder.execErrMsg);
+        return false;
+    }
+    // A file that was changed, or changed since the plan, is kept aside.
+    if (a.replaceLocal == SyncAction::TrashLocal && isAsPlanned(a) && MoveToTrashUtil::moveToTrash(path))
+        return true;
+    SyncAction file(a);
+    if (execBackupLocalFile(file))
+        return true;
+    a.setExecuted(file.status, file.execErrMsg);
+    return false;
 }

@@ -11,12 +11,20 @@ class SyncAction;
 class LocalFileOperations
 {
 public:
+    // Only a file that is still what the plan saw; a changed one stays.
     static bool execDeleteLocalFile(SyncAction &action);
     // Moves the local file aside as a conflicted copy.
     static bool execBackupLocalFile(SyncAction &action);
     static bool execCreateLocalDir(SyncAction &action);
-    // Only an empty folder, or one holding only deletable names.
+    // Only an empty folder, or one holding only deletable names; names the
+    // listing cannot decode and conflicted copies keep it.
     static bool execDeleteLocalDir(SyncAction &action);
+    // Moves away the local object that an object of the other type replaces:
+    // a folder as a deletion does, an unchanged file to the trash, a changed
+    // one aside as a conflicted copy.
+    static bool execRemoveReplacedLocal(SyncAction &action);
+    // True when the local file still has the size and time the plan saw.
+    static bool isAsPlanned(const SyncAction &action);
 
     // "name(<host>'s conflicted copy <date>[ n]).suffix" for the given parts.
     static QString conflictedCopyName(const QString &fileName, const QString &hostName, const QDate &date,

@@ -120,9 +120,16 @@ void MultiSyncher::startSyncOf(QList<SyncSetting> settings)
     if (isSyncing() || settings.isEmpty())
         return;
     QPointer<MultiSyncher> self(this);
-    fileSafeDao->getFilesafes([self, settings](const Result<FileSafes> &result) {
-        if (self)
-            self->on_getFilesafesForStartSync(result, settings);
+    const int generation = startGeneration;
+    ++refreshesPending;
+    fileSafeDao->getFilesafes([self, settings, generation](const Result<FileSafes> &result) {
+        if (!self)
+            return;
+        --self->refreshesPending;
+        // A stop while the list was refreshed cancelled this start.
+        if (generation != self->startGeneration)
+            return;
+        self->on_getFilesafesForStartSync(result, settings);
     });
 }
 
@@ -133,7 +140,6 @@ bool MultiSyncher::isSyncing()
 
 void MultiSyncher::on_getFilesafesForStartSync(Result<FileSafes> fileSafes, QList<SyncSetting> settings)
 {
-    Q_UNUSED(fileSafes);
     if (isSyncing())
         return;
     settingsQueue = settings;
@@ -150,10 +156,15 @@ void MultiSyncher::on_getFilesafesForStartSync(Result<FileSafes> fileSafes, QLis
     connect(engine, &Syncher::syncProgress, this, &MultiSyncher::on_syncProgress);
     connect(engine, &Syncher::quotaExceeded, this, &MultiSyncher::on_quotaExceeded);
     connect(engine, &Syncher::sessionTimeout, this, &MultiSyncher::on_sessionTimeout);
+    // Without a fresh list the stored last event may be stale, and the
+    // unchanged-safe shortcut would skip changes made meanwhile.
+    engine->setSafeListFresh(fileSafes.isOk());
     emit syncStarted();
     if (!nextSyncSettingAnalyze()) {
-        if (syncher)
-            syncher->deleteLater();
+        // A stop from a slot of startSyncSafe has already ended the run.
+        if (!syncher)
+            return;
+        syncher->deleteLater();
         syncher = nullptr;
         emit syncFinished(0, 0, executedSyncActions);
     }
@@ -207,11 +218,17 @@ bool MultiSyncher::nextSyncSettingAnalyze()
 bool MultiSyncher::shouldProceedWithSync(const QString &safeName, const QList<SyncAction> &actions)
 {
     int deletes = 0;
+    int folderDeletes = 0;
     for (const SyncAction &a : actions) {
         if (a.actionType == SyncAction::DeleteRemoteFile)
             ++deletes;
+        else if (a.actionType == SyncAction::DeleteRemoteDir)
+            ++folderDeletes;
     }
-    if (deletes < tooManyDeletes)
+    // An emptied local folder (an unmounted disk, a folder moved away) looks
+    // like the user deleted everything: asked whatever the count.
+    const bool emptied = syncher && syncher->hasEmptiedLocalFolder() && deletes + folderDeletes > 0;
+    if (deletes < tooManyDeletes && !emptied)
         return true;
     qWarning("MultiSyncher::shouldProceedWithSync: Too many files to delete (%d) warning invoked for filesafe '%s'",
              deletes, qUtf8Printable(escapeNonPrintable(safeName)));
@@ -244,13 +261,16 @@ void MultiSyncher::on_syncAnalyzed(bool ok, QString msg, QList<SyncAction> syncA
             if (a.isError())
                 emit syncExecutedOne(false, msg, a);
         }
-        if (nextSyncSettingAnalyze())
+        if (nextSyncSettingAnalyze() || !syncher)
             return;
         endRun(0, nErr, syncActionList);
         return;
     }
     if (shouldProceedWithSync(currentSetting.safeName(), syncActionList)) {
         if (syncher && syncher->syncExecute(syncActionList))
+            return;
+        // Stopped while the engine started: the stop has ended the run.
+        if (!syncher)
             return;
         qDebug("MultiSyncher::on_syncAnalyzed: failed to start sync execution. Safe name: %s",
                qUtf8Printable(escapeNonPrintable(currentSetting.safeName())));
@@ -284,10 +304,9 @@ void MultiSyncher::on_syncExecutedAll(int nTotal, int nDone, int nFailed, QList<
         qDebug("MultiSyncher::on_syncExecutedAll: nTotal:%d nDone:%d nFailed:%d", nTotal, nDone, nFailed);
     for (SyncAction *a : qAsConst(syncActionList))
         executedSyncActions.append(*a);
-    if (nextSyncSettingAnalyze())
+    if (nextSyncSettingAnalyze() || !syncher)
         return;
-    if (syncher)
-        syncher->deleteLater();
+    syncher->deleteLater();
     syncher = nullptr;
     emit syncFinished(nDoneTotal, nFailedTotal, executedSyncActions);
 }
@@ -325,8 +344,14 @@ void MultiSyncher::on_sessionTimeout(R9Session::SessionState errCode, ErrorCode 
 void MultiSyncher::stopSync()
 {
     qDebug("MultiSyncher::requestToStop");
-    if (!isSyncing())
+    if (!isSyncing()) {
+        // A start still waiting for the file-safe list is dropped.
+        if (refreshesPending > 0) {
+            ++startGeneration;
+            emit syncCanceled();
+        }
         return;
+    }
     syncher->requestToStop();
     syncher = nullptr;
     emit syncCanceled();

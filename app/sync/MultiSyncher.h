@@ -96,4 +96,8 @@ private:
     QList<SyncSetting> settingsQueue;
     bool synchronize = true;
     DeletePrompt deletePrompt;
+    // Start requests whose file-safe refresh has not answered yet; a stop
+    // moves the generation on so that their answers are dropped.
+    int refreshesPending = 0;
+    int startGeneration = 0;
 };

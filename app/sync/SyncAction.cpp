@@ -270,6 +270,9 @@ void SyncAction::copyFrom(const SyncAction &other)
     shoId = other.shoId;
     id = other.id;
     localDiskPath = other.localDiskPath;
+    replacedObjectId = other.replacedObjectId;
+    replacedType = other.replacedType;
+    replaceLocal = other.replaceLocal;
 }
 
 void SyncAction::clear()
@@ -453,6 +456,20 @@ QString SyncAction::actionStatusDescription(int status, const QString &reason)
 
 bool SyncAction::operator<(const SyncAction &other) const
 {
+    // A download that replaces a local folder waits until the folder's
+    // files are gone, as a backup download does.
+    const bool lateDownload = actionType == DownloadFile && replaceLocal != KeepLocal && objectType == QLatin1String("f");
+    const bool otherLateDownload = other.actionType == DownloadFile && other.replaceLocal != KeepLocal
+                                   && other.objectType == QLatin1String("f");
+    if (lateDownload != otherLateDownload) {
+        const ActionType mine = lateDownload ? BackupDownloadFile : actionType;
+        const ActionType theirs = otherLateDownload ? BackupDownloadFile : other.actionType;
+        if (mine == theirs)
+            return otherLateDownload;
+        if (isUpload(mine) != isUpload(theirs))
+            return isUpload(theirs);
+        return mine < theirs;
+    }
     if (actionType != other.actionType) {
         // Uploads go last; between the two upload types the number decides.
         if (isUpload(actionType) && isUpload(other.actionType))

@@ -184,6 +184,13 @@ public:
     // Relative path of the local object as its names stand on disk, when
     // they differ from the normalised key (see FileObject::getDiskPath).
     QString localDiskPath;
+    // An object of the other type that this action replaces: the remote one
+    // is trashed by id before the transfer, the local one is moved away
+    // (to the trash, or aside as a conflicted copy when it was changed).
+    QString replacedObjectId;
+    QString replacedType;
+    enum LocalReplacement { KeepLocal = 0, TrashLocal = 1, CopyLocalAside = 2 };
+    int replaceLocal = KeepLocal;
 
 private:
     void copyFrom(const SyncAction &other);

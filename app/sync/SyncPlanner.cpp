@@ -51,6 +51,44 @@ void SyncPlanner::setUnlistedLocalFolders(const QSet<QString> &folders)
     m_unlisted = folders;
 }
 
+QDateTime SyncPlanner::unconfirmedUploadMark()
+{
+    return QDateTime::fromMSecsSinceEpoch(1, Qt::UTC);
+}
+
+void SyncPlanner::setFoldersWithUnknownContent(const QSet<QString> &local, const QSet<QString> &remote)
+{
+    m_localUnknown = local;
+    m_remoteUnknown = remote;
+}
+
+QSet<QString> SyncPlanner::foldersHoldingUnknown(const StatusMap &map, const StatusMap &known, bool remote)
+{
+    QSet<QString> folders;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const auto seen = known.constFind(it.key());
+        // On the service an object also counts as new when it is another
+        // object now, or a file with other content.
+        bool isKnown = seen != known.cend();
+        if (isKnown && remote) {
+            const FileObject &o = it.value();
+            isKnown = o.getObjectId() == seen->getObjectId() && o.getType() == seen->getType()
+                      && (!o.isFile()
+                          || (o.getSize() == seen->getSize() && o.getRemoteMtime() == seen->getRemoteMtime()));
+        }
+        if (isKnown)
+            continue;
+        QString path = it.key();
+        for (int slash = path.lastIndexOf(QLatin1Char('/')); slash > 0; slash = path.lastIndexOf(QLatin1Char('/'))) {
+            path.truncate(slash);
+            if (folders.contains(path))
+                break;
+            folders.insert(path);
+        }
+    }
+    return folders;
+}
+
 bool SyncPlanner::isSafeRelativePath(const QString &path)
 {
     if (path.isEmpty())
@@ -126,6 +164,9 @@ SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const St
         types.insert(s.getType());
     if (hasR)
         types.insert(r.getType());
+    if (types.size() > 1 && !(!hasL && (m_unlisted.contains(path) || isBelowUnlistedFolder(path)))
+        && decideTypeChange(a, l, s, r, hasL, hasS, hasR))
+        return a;
     if (types.size() > 1) {
         qWarning("Syncher::buildSyncActions: Different object types for: %s",
                  qUtf8Printable(escapeNonPrintable(path)));
@@ -157,7 +198,7 @@ SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const St
     }
 
     // Below a local folder that could not be listed, absence means nothing.
-    if (!hasL && isBelowUnlistedFolder(path)) {
+    if (!hasL && (m_unlisted.contains(path) || isBelowUnlistedFolder(path))) {
         a.actionType = SyncAction::NoAction;
         a.status = SyncAction::ERR_FILE_NOT_READABLE;
         a.addReason(QStringLiteral("(R) local folder could not be listed"));
@@ -201,7 +242,7 @@ SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const St
     if (!hasS)
         decideInitial(a, l, r, hasL, hasR);
     else if (!(hasL && hasR))
-        decideKnown(a, l, s, hasL, hasR);
+        decideKnown(a, l, s, r, hasL, hasR);
     else
         decideAllPresent(a, l, s, r);
 
@@ -289,7 +330,8 @@ void SyncPlanner::decideInitial(SyncAction &a, FileObject &l, const FileObject &
         set(SyncAction::BackupDownloadFile, SyncAction::STATUS_TODO, "(Hd) initial sync: file checksum is different");
 }
 
-void SyncPlanner::decideKnown(SyncAction &a, const FileObject &l, const FileObject &s, bool hasL, bool hasR) const
+void SyncPlanner::decideKnown(SyncAction &a, const FileObject &l, const FileObject &s, const FileObject &r, bool hasL,
+                              bool hasR) const
 {
     const bool isDir = a.objectType == QLatin1String("d");
     auto set = [&a](SyncAction::ActionType t, const char *note) {
@@ -303,15 +345,23 @@ void SyncPlanner::decideKnown(SyncAction &a, const FileObject &l, const FileObje
         else
             set(SyncAction::RemoveSyncState, "(I) sync: file does not exist on both sides");
     } else if (hasL) {
-        if (isDir)
+        if (isDir && m_localUnknown.contains(a.getRelativePath()))
+            set(SyncAction::CreateRemoteDir, "(K2) sync: dir no longer exists on remote side but holds new local objects");
+        else if (isDir)
             set(SyncAction::DeleteLocalDir, "(K) sync: dir no longer exists on remote side");
         else if (l.getSize() == s.getSize() && l.getLocalMtime() == s.getLocalMtime())
             set(SyncAction::DeleteLocalFile, "(La) sync: file no longer exists on remote side");
         else
             set(SyncAction::UploadFile, "(Lb) sync: file no longer exists on remote side but changed on local side");
     } else if (hasR) {
-        if (isDir)
+        if (isDir && m_remoteUnknown.contains(a.getRelativePath()))
+            set(SyncAction::CreateLocalDir, "(M2) sync: dir no longer exists on local side but holds new remote objects");
+        else if (isDir)
             set(SyncAction::DeleteRemoteDir, "(M) sync: dir no longer exists on local side");
+        else if (!isUnchangedRemote(s, r))
+            // Changed on the service since the last run: that version was
+            // never seen here, so it is fetched rather than trashed.
+            set(SyncAction::DownloadFile, "(N2) sync: file no longer exists on local side but changed on remote side");
         else
             set(SyncAction::DeleteRemoteFile, "(N) sync: file no longer exists on local side");
     }
@@ -335,6 +385,22 @@ void SyncPlanner::decideAllPresent(SyncAction &a, FileObject &l, const FileObjec
     }
 
     a.addReason(QStringLiteral("(Z)"));
+    // An upload whose answer did not match what was sent: the service's
+    // copy is not the local file.
+    if (s.getLocalMtime() == unconfirmedUploadMark() && !FileUtil::isEmptyCheckSum(r.getChecksum())) {
+        const QString localSum = computeLocalChecksum(l, r);
+        if (!localSum.isEmpty() && localSum == r.getChecksum()) {
+            a.localChecksum = localSum;
+            set(SyncAction::UpdateSyncState, todo, QStringLiteral("(N4) file: unconfirmed upload, checksums same"));
+        } else if (isUnchangedRemote(s, r)) {
+            set(SyncAction::UpdateRemoteFile, todo,
+                QStringLiteral("(U6) file: unconfirmed upload, remote unchanged since"));
+        } else {
+            set(SyncAction::BackupDownloadFile, todo,
+                QStringLiteral("(B8) file: unconfirmed upload, remote changed since"));
+        }
+        return;
+    }
     if (s.getLocalMtime().isNull()) {
         set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_LAST_LOCAL_MTIME,
             QStringLiteral("(Z1) file: sizes same, stored last local mtime is empty"));
@@ -364,6 +430,31 @@ void SyncPlanner::decideAllPresent(SyncAction &a, FileObject &l, const FileObjec
     const bool remoteUnchanged = r.getRemoteMtime() == s.getRemoteMtime();
     const bool remoteUpdated = r.getRemoteMtime() > s.getRemoteMtime();
     const bool remoteBackdated = r.getRemoteMtime() < s.getRemoteMtime();
+
+    // A local file that looks unchanged may still have been rewritten with
+    // the same size within the same time stamp: before the service's version
+    // replaces it, its content must be what was recorded.
+    auto localMatchesRecord = [&]() {
+        if (FileUtil::isEmptyCheckSum(s.getChecksum()))
+            return true;
+        const QString sum = computeLocalChecksum(l, s);
+        return !sum.isEmpty() && sum == s.getChecksum();
+    };
+    const bool remoteSumChanged = !FileUtil::isEmptyCheckSum(s.getChecksum())
+                                  && !FileUtil::isEmptyCheckSum(r.getChecksum())
+                                  && FileUtil::isSameCheckSumAlgorithm(s.getChecksum(), r.getChecksum())
+                                  && s.getChecksum() != r.getChecksum();
+
+    // 0. Size and time unchanged, content changed: the checksum decides.
+    if (localSizeSame && remoteSizeSame && localUnchanged && remoteUnchanged && remoteSumChanged) {
+        if (localMatchesRecord())
+            set(SyncAction::DownloadFile, todo,
+                QStringLiteral("(D6) file: size and mtime unchanged, remote checksum changed"));
+        else
+            set(SyncAction::BackupDownloadFile, todo,
+                QStringLiteral("(B9) file: size and mtime unchanged, local and remote checksum changed"));
+        return;
+    }
 
     // 1. Nothing changed.
     if (localSizeSame && remoteSizeSame && localUnchanged && remoteUnchanged) {
@@ -398,6 +489,11 @@ void SyncPlanner::decideAllPresent(SyncAction &a, FileObject &l, const FileObjec
 
     // 3. Remote change only.
     if (localSizeSame && !remoteSizeSame && localUnchanged) {
+        if (!localMatchesRecord()) {
+            set(SyncAction::BackupDownloadFile, todo,
+                QStringLiteral("(B10) file: remote size changed, local content changed at same size and mtime"));
+            return;
+        }
         if (remoteUpdated) {
             set(SyncAction::DownloadFile, todo, QStringLiteral("(D1) file: remote size changed, remote mtime updated"));
             return;
@@ -510,4 +606,77 @@ void SyncPlanner::decideAllPresent(SyncAction &a, FileObject &l, const FileObjec
         words << QStringLiteral("remote mtime backdated");
     set(SyncAction::NoAction, SyncAction::ERR_FILE_ATTR_CONFLICT,
         QStringLiteral("(Z9) file attributes conflict: ") + words.join(QStringLiteral(", ")));
+}
+
+bool SyncPlanner::isUnchangedRemote(const FileObject &s, const FileObject &r) const
+{
+    if (r.getObjectId() != s.getObjectId() || r.getSize() != s.getSize() || r.getRemoteMtime() != s.getRemoteMtime())
+        return false;
+    return FileUtil::isEmptyCheckSum(s.getChecksum()) || FileUtil::isEmptyCheckSum(r.getChecksum())
+           || !FileUtil::isSameCheckSumAlgorithm(s.getChecksum(), r.getChecksum())
+           || s.getChecksum() == r.getChecksum();
+}
+
+// A file replaced by a folder or the reverse. Settles in one run: the
+// replaced object goes (to a trash, or aside as a conflicted copy), the new
+// one is transferred. False when the change cannot be settled safely.
+bool SyncPlanner::decideTypeChange(SyncAction &a, FileObject &l, const FileObject &s, const FileObject &r, bool hasL,
+                                   bool hasS, bool hasR) const
+{
+    const QString path = a.getRelativePath();
+    auto typed = [&a](const QString &type) {
+        a.objectType = type;
+        return type == QLatin1String("f") || type == QLatin1String("d");
+    };
+    // The side that kept the recorded type is gone, or both sides changed
+    // alike: the record no longer describes anything; start afresh.
+    if (hasS && ((hasL && !hasR && l.getType() != s.getType()) || (hasR && !hasL && r.getType() != s.getType())
+                 || (hasL && hasR && l.getType() == r.getType()))) {
+        if (!typed(hasL ? l.getType() : r.getType()))
+            return false;
+        if (!hasL)
+            a.localSize = -1;
+        a.addReason(QStringLiteral("(Tc) object type changed"));
+        decideInitial(a, l, r, hasL, hasR);
+        return true;
+    }
+    if (!hasS || !hasL || !hasR)
+        return false;
+
+    if (l.getType() != s.getType() && r.getType() == s.getType()) {
+        // Replaced locally: the remote object goes to the service's trash.
+        const bool remoteKnown = r.isDir() ? !m_remoteUnknown.contains(path) : isUnchangedRemote(s, r);
+        if (!remoteKnown || !typed(l.getType()))
+            return false;
+        a.replacedObjectId = r.getObjectId();
+        a.replacedType = r.getType();
+        a.objectId.clear();
+        a.remoteSize = -1;
+        a.remoteChecksum.clear();
+        a.remoteMtime = QDateTime();
+        a.actionType = l.isDir() ? SyncAction::CreateRemoteDir : SyncAction::UploadFile;
+        a.status = SyncAction::STATUS_TODO;
+        a.addReason(QStringLiteral("(Tl) object type changed on local side"));
+        return true;
+    }
+    if (r.getType() != s.getType() && l.getType() == s.getType()) {
+        // Replaced remotely: the local object goes to the desktop trash, or
+        // aside as a conflicted copy when it holds changes of its own.
+        if (!typed(r.getType()))
+            return false;
+        if (l.isFile()) {
+            const bool unchanged = l.getSize() == s.getSize() && l.getLocalMtime() == s.getLocalMtime();
+            a.replaceLocal = unchanged ? SyncAction::TrashLocal : SyncAction::CopyLocalAside;
+        } else {
+            if (m_localUnknown.contains(path))
+                return false;
+            a.replaceLocal = SyncAction::TrashLocal;
+        }
+        a.replacedType = l.getType();
+        a.actionType = r.isDir() ? SyncAction::CreateLocalDir : SyncAction::DownloadFile;
+        a.status = SyncAction::STATUS_TODO;
+        a.addReason(QStringLiteral("(Tr) object type changed on remote side"));
+        return true;
+    }
+    return false;
 }

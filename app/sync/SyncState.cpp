@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-FileObjectHash SyncState::scan(const QString &baseDir, bool *ok)
+#include <dirent.h>
+
+FileObjectHash SyncState::scan(const QString &baseDir, bool *ok, QStringList *undecodable)
 {
+    m_undecodable = undecodable;
     if (ok)
         *ok = false;
     FileObjectHash result;
@@ -30,6 +33,8 @@ void SyncState::walk(const QString &absoluteDir, const QString &prefix, const QS
         QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     const QString childPrefix = prefix.isEmpty() ? QString() : prefix + QLatin1Char('/');
     const QString childDiskPrefix = diskPrefix.isEmpty() ? QString() : diskPrefix + QLatin1Char('/');
+    if (m_undecodable)
+        collectUndecodable(absoluteDir, childPrefix);
 
     auto makeObject = [&](const QFileInfo &entry, const char *type) {
         FileObject object(QString(), childPrefix + entry.fileName(), entry.size(), entry.lastModified(), QDateTime(),
@@ -58,4 +63,18 @@ void SyncState::walk(const QString &absoluteDir, const QString &prefix, const QS
                      qUtf8Printable(escapeNonPrintable(object.getPath())));
         }
     }
+}
+
+void SyncState::collectUndecodable(const QString &absoluteDir, const QString &childPrefix)
+{
+    DIR *dir = ::opendir(QFile::encodeName(absoluteDir).constData());
+    if (!dir)
+        return;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        const QString decoded = QFile::decodeName(name);
+        if (QFile::encodeName(decoded) != name)
+            m_undecodable->append(childPrefix + QString::fromUtf8(name));
+    }
+    ::closedir(dir);
 }

@@ -149,7 +149,7 @@ void Syncher::analyzeStep1()
 
     // An empty marker says nothing about the remote side, so it never
     // stands for "unchanged".
-    if (!fileSafe.lastEvent.isEmpty() && fileSafe.lastEvent == syncSetting.syncedLastEvent()) {
+    if (safeListFresh && !fileSafe.lastEvent.isEmpty() && fileSafe.lastEvent == syncSetting.syncedLastEvent()) {
         progressInfo.processed = 0;
         progressInfo.files = 0;
         progressInfo.folders = 0;
@@ -335,7 +335,8 @@ bool Syncher::loadLocalStatus(FileObjectHash &local, bool &usable)
     }
     SyncState scanner;
     bool ok = true;
-    local = scanner.scan(base, &ok);
+    undecodableNames.clear();
+    local = scanner.scan(base, &ok, &undecodableNames);
     if (!ok) {
         usable = false;
         const QString message = QStringLiteral("Local folder '%1' is not readable").arg(base);
@@ -415,9 +416,31 @@ QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const F
         || !self)
         return QList<SyncAction>();
 
+    // A link (or anything but a folder) where a folder was recorded: the
+    // folder may only have moved; nothing below it is absent for sure.
+    const QString base = syncSetting.localDir();
+    bool localHasFiles = false;
+    bool lastHasFiles = false;
+    for (auto it = localStatus.cbegin(); it != localStatus.cend() && !localHasFiles; ++it)
+        localHasFiles = it->isFile();
+    for (auto it = lastStatus.cbegin(); it != lastStatus.cend(); ++it) {
+        lastHasFiles = lastHasFiles || it->isFile();
+        if (!it->isDir() || localStatus.contains(it.key()))
+            continue;
+        const QFileInfo info(base + QLatin1Char('/') + it.key());
+        if (info.isSymLink() || info.exists()) {
+            qWarning("Syncher::buildSyncActions: recorded folder is no folder now: '%s'",
+                     qUtf8Printable(pathText(it.key())));
+            unlistedLocalFolders.insert(it.key());
+        }
+    }
+    localEmptied = !localHasFiles && lastHasFiles;
+
     SyncPlanner planner(syncSetting);
     planner.setSilentExcludePatterns(silentExcludePatterns);
     planner.setUnlistedLocalFolders(unlistedLocalFolders);
+    planner.setFoldersWithUnknownContent(SyncPlanner::foldersHoldingUnknown(localStatus, lastStatus, false),
+                                         SyncPlanner::foldersHoldingUnknown(remoteStatus, lastStatus, true));
 
     QList<SyncAction> list;
     list.reserve(paths.size());
@@ -433,6 +456,21 @@ QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const F
         SyncAction action = planner.planPath(path, localStatus, lastStatus, remoteStatus);
         if (action.actionType == SyncAction::UpdateSyncState || action.actionType == SyncAction::RemoveSyncState)
             updateSyncState(&action);
+        list.append(action);
+    }
+    // Names that cannot be synchronised because they cannot even be read
+    // as text; reported to the user, once each per run.
+    for (const QString &name : qAsConst(undecodableNames)) {
+        SyncAction action;
+        action.setSyncSetting(syncSetting);
+        action.name = lastPathPart(name);
+        action.relativeDir = name.left(qMax(0, name.lastIndexOf(QLatin1Char('/'))));
+        action.actionType = SyncAction::NoAction;
+        action.objectType = QStringLiteral("f");
+        action.status = SyncAction::ERR_FILE_BAD_NAME;
+        action.addReason(QStringLiteral("(X) name is not valid UTF-8"));
+        qWarning("Syncher::buildSyncActions: not synchronised, name is not valid UTF-8: '%s'",
+                 qUtf8Printable(pathText(name)));
         list.append(action);
     }
 
@@ -469,7 +507,11 @@ void Syncher::updateSyncState(SyncAction *a)
     Change change = None;
     bool expected = true;
     const char *expectation = "STATUS_OK";
-    switch (a->actionType) {
+    // Left alone because the local object changed meanwhile: the record
+    // stays as it was, so the next run sees the change.
+    const SyncAction::ActionType skippedType = a->status == SyncAction::WARN_SKIPPED ? SyncAction::ActionUndefined
+                                                                              : a->actionType;
+    switch (skippedType) {
     case SyncAction::CreateLocalDir:
     case SyncAction::CreateRemoteDir:
     case SyncAction::DownloadFile:
@@ -502,7 +544,7 @@ void Syncher::updateSyncState(SyncAction *a)
         expectation = nullptr;
         break;
     default:
-        if (!a->isError())
+        if (!a->isError() && a->status != SyncAction::WARN_SKIPPED)
             return;
         expectation = nullptr;
         expected = false;
@@ -842,7 +884,8 @@ void Syncher::executeNextAction()
             } else {
                 switch (a->actionType) {
                 case SyncAction::CreateLocalDir:
-                    proceed = LocalFileOperations::execCreateLocalDir(*a);
+                    proceed = (a->replaceLocal == SyncAction::KeepLocal || LocalFileOperations::execRemoveReplacedLocal(*a))
+                              && LocalFileOperations::execCreateLocalDir(*a);
                     progressInfo.localFoldersCreated += proceed;
                     break;
                 case SyncAction::DeleteLocalFile:
@@ -852,6 +895,12 @@ void Syncher::executeNextAction()
                 case SyncAction::DeleteLocalDir:
                     proceed = LocalFileOperations::execDeleteLocalDir(*a);
                     progressInfo.localFoldersDeleted += proceed;
+                    // What keeps the folder is new to the service: without
+                    // its record the next run creates the folder there again.
+                    if (!proceed && QFileInfo(a->getLocalPath()).isDir()) {
+                        fileObjectDao->remove(relPath, syncSetting.id());
+                        lastStatus.remove(relPath);
+                    }
                     break;
                 case SyncAction::BackupDownloadFile:
                     proceed = LocalFileOperations::execBackupLocalFile(*a);
@@ -867,16 +916,26 @@ void Syncher::executeNextAction()
                     }
                     break;
                 case SyncAction::DownloadFile:
+                    if (a->replaceLocal != SyncAction::KeepLocal && !LocalFileOperations::execRemoveReplacedLocal(*a)) {
+                        proceed = false;
+                        break;
+                    }
                     startDownload(a);
                     startedRemote = true;
                     break;
                 case SyncAction::UploadFile:
                 case SyncAction::UpdateRemoteFile:
-                    startUpload(a);
+                    if (a->replacedObjectId.isEmpty())
+                        startUpload(a);
+                    else
+                        startReplacedTrash(a);
                     startedRemote = true;
                     break;
                 case SyncAction::CreateRemoteDir:
-                    startRemoteCreateDir(a);
+                    if (a->replacedObjectId.isEmpty())
+                        startRemoteCreateDir(a);
+                    else
+                        startReplacedTrash(a);
                     startedRemote = true;
                     break;
                 case SyncAction::DeleteRemoteFile:
@@ -950,7 +1009,31 @@ QString Syncher::destinationFolderId(const SyncAction &a)
 {
     if (a.relativeDir.isEmpty())
         return syncSetting.rootFolderId();
-    return fileObjectDao->get(a.relativeDir, syncSetting.id()).getObjectId();
+    // Only a recorded folder is a destination: a file that a folder replaced
+    // keeps its old record until the folder is created.
+    const FileObject parent = fileObjectDao->get(a.relativeDir, syncSetting.id());
+    return parent.isDir() ? parent.getObjectId() : QString();
+}
+
+void Syncher::failWithoutRequest(SyncAction *a, const QString &text)
+{
+    a->requestPending = true;
+    pendingAction = a;
+    // Completed from the event loop, as an answer would be.
+    QPointer<Syncher> guard(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, text]() {
+            if (!guard)
+                return;
+            SyncAction *current = guard->currentAction();
+            if (!current)
+                return;
+            current->setExecuted(SyncAction::ERR_DEST_NOT_FOUND,
+                                 QStringLiteral("Destination folder not found: '%1'").arg(current->relativeDir));
+            guard->completeRemoteAction(current, false, text, false);
+        },
+        Qt::QueuedConnection);
 }
 
 template<typename T>
@@ -997,6 +1080,16 @@ void Syncher::startDownload(SyncAction *a)
     a->requestPending = true;
     pendingAction = a;
     QPointer<Syncher> guard(this);
+    // The download replaces only what the plan saw: no file where there was
+    // none (or where the old one was moved away), else the same size and time.
+    downloadTarget = std::make_shared<FilesafeRI::DownloadTarget>();
+    if (a->actionType == SyncAction::BackupDownloadFile || a->replaceLocal != SyncAction::KeepLocal
+        || a->localSize < 0 || !a->localMtime.isValid()) {
+        downloadTarget->expectAbsent = true;
+    } else {
+        downloadTarget->size = a->localSize;
+        downloadTarget->mtime = a->localMtime;
+    }
     startingRequest = true;
     filesafeRI->downloadFile(
         a->objectId, a->getLocalPath(), a->remoteSize, completionOf<qint64>(&Syncher::on_downloadFileFinished),
@@ -1004,8 +1097,46 @@ void Syncher::startDownload(SyncAction *a)
             if (guard)
                 guard->on_downloadFileProgress(done, total);
         },
-        a->remoteChecksum);
+        a->remoteChecksum, downloadTarget);
     startingRequest = false;
+}
+
+void Syncher::startReplacedTrash(SyncAction *a)
+{
+    a->requestPending = true;
+    pendingAction = a;
+    startingRequest = true;
+    if (a->replacedType == QLatin1String("d"))
+        filesafeRI->trashFolder(a->replacedObjectId, fileSafe.hasTrash,
+                                completionOf<Nothing>(&Syncher::on_replacedTrashFinished));
+    else
+        filesafeRI->trashFile(a->replacedObjectId, fileSafe.hasTrash,
+                              completionOf<Nothing>(&Syncher::on_replacedTrashFinished));
+    startingRequest = false;
+}
+
+void Syncher::on_replacedTrashFinished(EmptyResult result)
+{
+    SyncAction *a = currentAction();
+    if (!a)
+        return;
+    const bool folder = a->replacedType == QLatin1String("d");
+    if (!result.isOk()) {
+        qWarning("Syncher::on_replacedTrashFinished: error: %s", qUtf8Printable(result.errorMessage()));
+        a->setExecuted(folder ? SyncAction::ERR_REMOTE_DIR_DELETE : SyncAction::ERR_REMOTE_FILE_DELETE,
+                       QStringLiteral("Unable to delete the replaced object: '%1'").arg(a->getRemotePath()));
+        completeRemoteAction(a, false, QStringLiteral("Delete remote files ..."), true);
+        return;
+    }
+    if (folder)
+        ++progressInfo.remoteFoldersDeleted;
+    else
+        ++progressInfo.remoteFilesDeleted;
+    a->replacedObjectId.clear();
+    if (a->actionType == SyncAction::CreateRemoteDir)
+        startRemoteCreateDir(a);
+    else
+        startUpload(a);
 }
 
 void Syncher::startUpload(SyncAction *a)
@@ -1013,20 +1144,30 @@ void Syncher::startUpload(SyncAction *a)
     a->requestPending = true;
     pendingAction = a;
     const QString destination = destinationFolderId(*a);
+    if (destination.isEmpty()) {
+        failWithoutRequest(a, QStringLiteral("Uploading ..."));
+        return;
+    }
     const QString objectId = a->actionType == SyncAction::UpdateRemoteFile ? a->objectId : QString();
     QPointer<Syncher> guard(this);
+    uploadSource = std::make_shared<UploadSourceFile::Snapshot>();
     startingRequest = true;
     filesafeRI->sendRemoteFileAction(objectId, a->getLocalPath(), destination,
                                      completionOf<FilesafeObjectsTO_v2>(&Syncher::on_uploadFileFinished),
                                      [guard](qint64 done, qint64 total) {
                                          if (guard)
                                              guard->on_uploadFileProgress(done, total);
-                                     });
+                                     },
+                                     uploadSource);
     startingRequest = false;
 }
 
 void Syncher::startRemoteCreateDir(SyncAction *a)
 {
+    if (destinationFolderId(*a).isEmpty()) {
+        failWithoutRequest(a, QStringLiteral("Create remote folders ..."));
+        return;
+    }
     a->requestPending = true;
     pendingAction = a;
     startingRequest = true;
@@ -1122,7 +1263,17 @@ void Syncher::on_downloadFileFinished(Result<qint64> result)
     if (!a)
         return;
     bool ok = false;
-    if (result.isOk() && result.value() == a->remoteSize) {
+    const QString keptAs = downloadTarget ? downloadTarget->keptAs : QString();
+    downloadTarget.reset();
+    if (result.isOk() && result.value() == a->remoteSize && !keptAs.isEmpty()) {
+        // The local file changed while the download ran: it stays, the
+        // download sits beside it, and the record stays as it was.
+        a->setExecuted(SyncAction::WARN_SKIPPED,
+                       QStringLiteral("Local file changed during the download; the download was kept as '%1'")
+                           .arg(QFileInfo(keptAs).fileName()));
+        progressInfo.bytesTransferred = result.value();
+        progressInfo.bytesDownloaded += result.value();
+    } else if (result.isOk() && result.value() == a->remoteSize) {
         qDebug("Syncher::on_downloadFileFinished: file download ok (%lld bytes)", (long long)result.value());
         if (a->actionType == SyncAction::BackupDownloadFile)
             a->setExecuted(SyncAction::WARN_AUTO_RESOLVED, QStringLiteral("Local backup file created"));
@@ -1159,20 +1310,25 @@ void Syncher::on_uploadFileFinished(Result<FilesafeObjectsTO_v2> result)
     if (!a)
         return;
     bool ok = false;
+    const std::shared_ptr<UploadSourceFile::Snapshot> source = uploadSource;
+    uploadSource.reset();
+    const bool changedWhileRead = source && source->changed;
     if (result.isOk() && result.value().size() == 1) {
         const FilesafeObjectRecord &o = result.value().objects.first();
         qDebug("Syncher::on_uploadFileFinished: file upload ok. size: %lld checksum: '%s' file: '%s'",
                (long long)o.size, qUtf8Printable(o.checksum), qUtf8Printable(pathText(o.path)));
+        // The file as it was read, not as the plan saw it.
+        const bool read = source && source->taken && !source->sha256.isEmpty();
+        const qint64 sentSize = read ? source->size : a->localSize;
         // What the service stored must be what was sent; otherwise the
         // recorded state would claim both sides agree when they do not.
         QString mismatch;
-        if (o.size != a->localSize) {
+        if (o.size != sentSize) {
             qWarning("Syncher::on_uploadFileFinished: returned size does not match local size");
-            mismatch = QStringLiteral("size %1, local %2").arg(o.size).arg(a->localSize);
+            mismatch = QStringLiteral("size %1, local %2").arg(o.size).arg(sentSize);
         }
-        // One pass over the file: the checksum recorded for it is sha256,
-        // and the service's is compared in its own algorithm.
-        const QString localSha256 = FileUtil::calculateCheckSumByName(QStringLiteral("sha256"), a->getLocalPath());
+        const QString localSha256 =
+            read ? source->sha256 : FileUtil::calculateCheckSumByName(QStringLiteral("sha256"), a->getLocalPath());
         if (FileUtil::isEmptyCheckSum(o.checksum)) {
             qWarning("Syncher::on_uploadFileFinished: returned checksum is empty");
         } else {
@@ -1190,21 +1346,37 @@ void Syncher::on_uploadFileFinished(Result<FilesafeObjectsTO_v2> result)
             a->setRemoteMtime(parseServerDateTime(o.mtime));
             a->setRemoteSize(o.size);
             a->setRemoteChecksum(o.checksum);
+            if (read) {
+                a->localSize = source->size;
+                a->localMtime = source->mtime;
+            }
             a->localChecksum.clear();
             a->setLocalChecksum(localSha256);
             a->objectId = o.objectId;
-            progressInfo.bytesTransferred = a->localSize;
-            progressInfo.bytesUploaded += a->localSize;
+            progressInfo.bytesTransferred = sentSize;
+            progressInfo.bytesUploaded += sentSize;
             ++progressInfo.filesUploaded;
             a->setExecuted(SyncAction::STATUS_OK, QString());
             ok = true;
         } else {
             a->setExecuted(SyncAction::ERR_FILE_UPLOAD,
                            QStringLiteral("Failed to upload correctly: '%1' (%2)").arg(a->getRemotePath(), mismatch));
+            // The service holds something else than the local file: remember
+            // what it holds, so that the next run uploads again instead of
+            // taking the service's copy for a change made there.
+            FileObject unconfirmed(o.objectId, a->getRelativePath(), o.size, SyncPlanner::unconfirmedUploadMark(),
+                                   parseServerDateTime(o.mtime),
+                                   QString(), QStringLiteral("f"), o.checksum);
+            recordUnconfirmedUpload(a, unconfirmed);
         }
     } else if (result.isOk()) {
         qWarning("Syncher::on_uploadFileFinished: Error: answer holds %d objects", result.value().size());
         a->setExecuted(SyncAction::ERR_FILE_UPLOAD, QStringLiteral("Failed to upload file: '%1'").arg(a->getRemotePath()));
+    } else if (changedWhileRead) {
+        qWarning("Syncher::on_uploadFileFinished: file changed while it was read: %s",
+                 qUtf8Printable(result.errorMessage()));
+        a->setExecuted(SyncAction::ERR_FILE_UPLOAD,
+                       QStringLiteral("File changed while it was uploaded: '%1'").arg(a->getRemotePath()));
     } else {
         qWarning("Syncher::on_uploadFileFinished: Error: %s", qUtf8Printable(result.errorMessage()));
         SyncAction::ActionStatus status = SyncAction::ERR_FILE_UPLOAD;
@@ -1233,6 +1405,13 @@ void Syncher::on_uploadFileFinished(Result<FilesafeObjectsTO_v2> result)
         }
     }
     completeRemoteAction(a, ok, QStringLiteral("Uploading ..."), false);
+}
+
+void Syncher::recordUnconfirmedUpload(SyncAction *a, const FileObject &object)
+{
+    const QString path = a->getRelativePath();
+    fileObjectDao->remove(path, syncSetting.id());
+    fileObjectDao->store(object, syncSetting.id());
 }
 
 void Syncher::on_downloadFileProgress(qlonglong bytesReceived, qlonglong bytesTotal)

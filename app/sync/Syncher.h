@@ -10,6 +10,7 @@
 #include "database/SyncSetting.h"
 #include "sync/ExclusionRules.h"
 #include "sync/FilesafeObjectsTO_v2.h"
+#include "sync/FilesafeRI.h"
 #include "sync/ProgressInfo.h"
 #include "sync/SyncAction.h"
 
@@ -18,6 +19,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class AppLocations;
 class FileObjectDao;
@@ -59,6 +62,12 @@ public:
                                 const QString &message, const FileObject *object);
 
     const ProgressInfo &progress() const { return progressInfo; }
+    // Whether the file-safe list was refreshed for this run; only then may
+    // an unchanged last event stand for an unchanged safe.
+    void setSafeListFresh(bool fresh) { safeListFresh = fresh; }
+    // The last analysis found no local file where files were recorded: an
+    // emptied or unmounted folder, whose deletions the user must confirm.
+    bool hasEmptiedLocalFolder() const { return localEmptied; }
     bool isStopRequested() const { return stopRequested; }
 
 signals:
@@ -79,6 +88,7 @@ private slots:
     void on_downloadFileProgress(qlonglong bytesReceived, qlonglong bytesTotal);
     void on_uploadFileProgress(qlonglong bytesSent, qlonglong bytesTotal);
     void on_sessionTimeout(R9Session::SessionState errCode, ErrorCode netErrCode);
+    void on_replacedTrashFinished(EmptyResult result);
 
 private:
     void analyzeStep1();
@@ -112,6 +122,11 @@ private:
     void startUpload(SyncAction *action);
     void startRemoteCreateDir(SyncAction *action);
     void startRemoteDeleteDir(SyncAction *action, bool toTrash);
+    // Trashes the remote object that the action's new object replaces.
+    void startReplacedTrash(SyncAction *action);
+    // Ends a remote action that cannot be sent, as a failed answer would.
+    void failWithoutRequest(SyncAction *action, const QString &text);
+    void recordUnconfirmedUpload(SyncAction *action, const FileObject &object);
 
     AppLocations *appLocations;
     FileObjectDao *fileObjectDao;
@@ -133,6 +148,13 @@ private:
     FileObjectHash remoteStatus;
     // Local folders whose listing failed in this run.
     QSet<QString> unlistedLocalFolders;
+    // Names below the local folder that the listing cannot decode.
+    QStringList undecodableNames;
+    bool safeListFresh = true;
+    bool localEmptied = false;
+    // What the transfer in hand found out about its local file.
+    std::shared_ptr<FilesafeRI::DownloadTarget> downloadTarget;
+    std::shared_ptr<UploadSourceFile::Snapshot> uploadSource;
 
     ProgressInfo progressInfo;
     bool stopRequested = false;

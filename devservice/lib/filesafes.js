@@ -87,6 +87,11 @@ class FileSafes {
     this.metaStamp = null;
     this.sums = new Map();
     this.events = new Map(); // safe_id -> { fp, event, time }
+    // Object ids are random, as a real service's are, and follow the object
+    // (its inode and birth time) through renames on disk; they never say
+    // anything about the path.
+    this.idsByKey = new Map(); // "<safe>\0<dev>:<ino>:<birth>:<type>" -> id
+    this.objects = new Map(); // id -> { safeId, rel, key }
     this.eventCounter = Date.now();
     this.log = options.log || [];
     fs.mkdirSync(this.tmpDir, { recursive: true });
@@ -191,21 +196,53 @@ class FileSafes {
     return path.join(this.dir, safeId);
   }
 
-  // Opaque, URL-safe object ids that name safe and path.
+  objectKey(safeId, entry) {
+    const st = entry.st;
+    return `${safeId}\0${st.dev}:${st.ino}:${Math.round(st.birthtimeMs * 1000)}:${entry.type}`;
+  }
+
+  // The id of an object on disk; a new random one for an object never seen.
+  idFor(safeId, entry) {
+    const key = this.objectKey(safeId, entry);
+    let id = this.idsByKey.get(key);
+    if (!id) {
+      do id = crypto.randomBytes(12).toString('base64url'); while (this.objects.has(id));
+      this.idsByKey.set(key, id);
+    }
+    this.objects.set(id, { safeId, rel: entry.rel, key });
+    return id;
+  }
+
+  // Keeps an object's id when its content was replaced by a new file.
+  carryId(safeId, id, entry) {
+    const key = this.objectKey(safeId, entry);
+    const old = this.objects.get(id);
+    if (old) this.idsByKey.delete(old.key);
+    this.idsByKey.set(key, id);
+    this.objects.set(id, { safeId, rel: entry.rel, key });
+  }
+
+  // The id of the object at a path, or '' when there is none.
   objectId(safeId, relPath) {
-    return Buffer.from(`${safeId}/${relPath}`, 'utf8').toString('base64url');
+    const entry = SAFE_ID_RE.test(safeId) && splitPath(relPath) !== null ? this.entry(safeId, relPath) : null;
+    return entry ? this.idFor(safeId, entry) : '';
   }
 
   parseObjectId(id) {
     if (typeof id !== 'string' || !/^[A-Za-z0-9_-]+$/.test(id)) return null;
-    const text = Buffer.from(id, 'base64url').toString('utf8');
-    const i = text.indexOf('/');
-    if (i <= 0) return null;
-    const safeId = text.slice(0, i);
-    const parts = splitPath(text.slice(i + 1));
-    if (!SAFE_ID_RE.test(safeId) || parts === null) return null;
-    if (this.objectId(safeId, parts.join('/')) !== id) return null;
-    return { safeId, relPath: parts.join('/') };
+    const current = (known) => {
+      if (!known) return null;
+      const entry = this.entry(known.safeId, known.rel);
+      return entry && this.objectKey(known.safeId, entry) === known.key ? { safeId: known.safeId, relPath: known.rel } : null;
+    };
+    let found = current(this.objects.get(id));
+    if (found) return found;
+    // Moved on disk since it was last seen: look it up afresh.
+    const known = this.objects.get(id);
+    if (!known) return null;
+    for (const e of this.walk(known.safeId)) this.idFor(known.safeId, e);
+    found = current(this.objects.get(id));
+    return found;
   }
 
   // Every object below `relPath` (itself included), parents before children.
@@ -258,7 +295,7 @@ class FileSafes {
 
   record(safe, entry) {
     return {
-      object_id: this.objectId(safe.safe_id, entry.rel),
+      object_id: this.idFor(safe.safe_id, entry),
       path: entry.rel,
       size: entry.size,
       mtime: serviceDate(entry.mtimeMs),
@@ -473,6 +510,8 @@ class FileSafes {
       fs.rmSync(tmp, { force: true });
       return fail(objectId ? STATUS.NOT_FOUND : STATUS.DEST_NOT_FOUND, `Cannot store '${relPath}': ${e.message}`);
     }
+    // A new version is the same object.
+    if (objectId) this.carryId(safe.safe_id, objectId, this.entry(safe.safe_id, relPath));
     this.changed(safe.safe_id);
     this.record_(objectId ? 'newVersion' : 'upload', {
       safeId: safe.safe_id, path: relPath, size: plainSize, checksum: 'sha256:' + hash.digest('hex'),

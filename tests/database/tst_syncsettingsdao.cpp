@@ -199,6 +199,36 @@ private slots:
         QCOMPARE(st.dao->getOverlappingList(candidate).size(), overlaps ? 1 : 0);
     }
 
+    // Whatever the view checked: a second setting over the same folder, or
+    // one nested in another, is refused by whole path parts.
+    void addRefusesOverlappingFolders_data()
+    {
+        QTest::addColumn<QString>("candidate");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("same folder") << "/data/Work" << false;
+        QTest::newRow("same with slash") << "/data/Work/" << false;
+        QTest::newRow("inside") << "/data/Work/sub" << false;
+        QTest::newRow("containing") << "/data" << false;
+        QTest::newRow("root") << "/" << false;
+        QTest::newRow("dot parts") << "/data/x/../Work/sub" << false;
+        QTest::newRow("name prefix") << "/data/Wor" << true;
+        QTest::newRow("sibling") << "/data/Workshop" << true;
+    }
+
+    void addRefusesOverlappingFolders()
+    {
+        QFETCH(QString, candidate);
+        QFETCH(bool, accepted);
+        Store st;
+        QVERIFY(!st.add(QStringLiteral("S1"), QStringLiteral("/data/Work")).isNull());
+        QSignalSpy added(st.dao.get(), &SyncSettingsDao::settingAdded);
+        st.user.id = 2; // also against another user's folder
+        const SyncSetting s = st.add(QStringLiteral("S1"), candidate);
+        QCOMPARE(!s.isNull(), accepted);
+        QCOMPARE(added.count(), accepted ? 1 : 0);
+        QCOMPARE(st.dao->getListOfAllUsers().size(), accepted ? 2 : 1);
+    }
+
     void overlapCoversEveryUser()
     {
         Store st;

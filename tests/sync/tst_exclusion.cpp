@@ -14,7 +14,7 @@ private slots:
     {
         ExclusionRules::loadPatternLists();
         QCOMPARE(ExclusionRules::excludePatterns.size(), 5);
-        QCOMPARE(ExclusionRules::silentExcludePatterns.size(), 21);
+        QCOMPARE(ExclusionRules::silentExcludePatterns.size(), 26);
     }
 
     void pathsAgainstBothLists_data()
@@ -44,6 +44,12 @@ private slots:
         QTest::newRow("tab") << "a\tb" << false << true;
         QTest::newRow("pipe") << "a|b" << false << true;
         QTest::newRow("accented") << "r\u00e9sum\u00e9.txt" << false << false;
+        QTest::newRow("volume trash") << ".Trash-1000/files/a.txt" << true << false;
+        QTest::newRow("shared trash") << ".Trash/1000/files/a.txt" << true << false;
+        QTest::newRow("trash-like name") << ".Trash-me" << false << false;
+        QTest::newRow("fuse leftover") << "d/.fuse_hidden0000001a00000001" << true << false;
+        QTest::newRow("nfs leftover") << ".nfs000000000012345600000001" << true << false;
+        QTest::newRow("editor temp") << "d/.goutputstream-ABC123" << true << false;
         QTest::newRow("empty path") << "" << false << false;
         QTest::newRow("only slashes") << "//" << false << false;
     }

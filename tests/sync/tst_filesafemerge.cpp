@@ -163,15 +163,26 @@ void TestFileSafeMerge::vanishedSafeInUse()
     merge({safe("A"), safe("B")});
     const int id = addSetting("B", "/", "root-1");
     QVERIFY(id > 0);
+    // A second setting of the same safe, over a folder of its own.
+    SyncSetting second;
+    second.setSafeId(QStringLiteral("B"));
+    second.setRemoteDir(QStringLiteral("/sub"));
+    second.setLocalDir(folder->path() + QStringLiteral("/second"));
+    QVERIFY(settings->add(second));
     FileObjectDao objects(fixture->db.get());
-    objects.store(FileObject(QStringLiteral("o"), QStringLiteral("x.txt"), 1, QDateTime(), QDateTime(), QString(),
-                             QStringLiteral("f"), QString()),
-                  id);
+    for (int setting : {id, second.id()})
+        objects.store(FileObject(QStringLiteral("o"), QStringLiteral("x.txt"), 1, QDateTime(), QDateTime(), QString(),
+                                 QStringLiteral("f"), QString()),
+                      setting);
 
     const FileSafes r = merge({safe("A")});
     QCOMPARE(ids(r.removed), QStringList({"B"}));
-    QCOMPARE(int(settings->get(id).remoteState()), int(SyncSetting::REMOTE_MISSING));
-    QVERIFY(objects.getList(id).isEmpty());
+    // Every setting of the vanished safe loses its recorded state.
+    for (int setting : {id, second.id()}) {
+        QCOMPARE(int(settings->get(setting).remoteState()), int(SyncSetting::REMOTE_MISSING));
+        QVERIFY(objects.getList(setting).isEmpty());
+    }
+    QVERIFY(settings->remove(settings->get(second.id())));
     QVERIFY(!dao->get(QStringLiteral("B")).safeId.isEmpty()); // kept while a setting uses it
 
     QVERIFY(settings->remove(settings->get(id)));

@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 class TestLocalFileOps : public QObject
 {
     Q_OBJECT
@@ -154,6 +157,8 @@ void TestLocalFileOps::deleteFile_data()
                               << "Local file to delete not found: '%1'";
     QTest::newRow("folder is left alone") << "dir" << false << int(SyncAction::ERR_LOCAL_FILE_DELETE)
                                           << "File to delete is not a file: '%1'";
+    QTest::newRow("saved again since the plan") << "changed" << false << int(SyncAction::WARN_SKIPPED)
+                                                << "File changed since the run began, kept: '%1'";
 }
 
 void TestLocalFileOps::deleteFile()
@@ -163,11 +168,17 @@ void TestLocalFileOps::deleteFile()
     QFETCH(int, status);
     QFETCH(QString, message);
     const QString name = QStringLiteral("victim-%1.txt").arg(QString::fromLatin1(QTest::currentDataTag()).length());
-    if (setup == QLatin1String("file"))
+    if (setup == QLatin1String("file") || setup == QLatin1String("changed"))
         write(name, "keep me recoverable");
     else if (setup == QLatin1String("dir"))
         QVERIFY(QDir(m_dir->path()).mkpath(name + QStringLiteral("/inner")));
     SyncAction a = action(QString(), name, "f");
+    // What the plan saw.
+    const QFileInfo planned(a.getLocalPath());
+    a.localSize = planned.size();
+    a.localMtime = planned.lastModified();
+    if (setup == QLatin1String("changed"))
+        write(name, "the user's newer words");
     QCOMPARE(LocalFileOperations::execDeleteLocalFile(a), ok);
     QCOMPARE(int(a.status), status);
     QCOMPARE(a.execErrMsg, message.isEmpty() ? QString() : message.arg(a.getLocalPath()));
@@ -177,6 +188,8 @@ void TestLocalFileOps::deleteFile()
     }
     if (setup == QLatin1String("dir"))
         QVERIFY(QFileInfo(a.getLocalPath() + QStringLiteral("/inner")).isDir());
+    if (setup == QLatin1String("changed"))
+        QCOMPARE(QFile(a.getLocalPath()).size(), qint64(22));
 }
 
 void TestLocalFileOps::createDir_data()
@@ -216,6 +229,14 @@ void TestLocalFileOps::deleteDir_data()
                                         << "Unable to delete local folder: '%1' (not empty: 'inner')";
     QTest::newRow("case matters") << QStringList{"THUMBS.DB"} << false
                                   << "Unable to delete local folder: '%1' (not empty: 'THUMBS.DB')";
+    // A conflicted copy holds a version found nowhere else.
+    QTest::newRow("a conflicted copy stays") << QStringList{"a(pc's conflicted copy 2024-01-01).txt"} << false
+                                             << "Unable to delete local folder: '%1' (not empty: "
+                                                "'a(pc's conflicted copy 2024-01-01).txt')";
+    // Qt's listing leaves such a name out; the folder is still not empty.
+    QTest::newRow("a name that is not UTF-8 stays") << QStringList{"<latin1>"} << false
+                                                    << "Unable to delete local folder: '%1' (not empty: "
+                                                       "'a name that is not valid UTF-8')";
 }
 
 void TestLocalFileOps::deleteDir()
@@ -224,8 +245,16 @@ void TestLocalFileOps::deleteDir()
     QFETCH(bool, ok);
     QFETCH(QString, message);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("gone")));
-    for (const QString &entry : entries)
-        write(QStringLiteral("gone/") + entry);
+    const QByteArray latin1 = QFile::encodeName(m_dir->path()) + "/gone/caf\xe9.txt";
+    for (const QString &entry : entries) {
+        if (entry == QLatin1String("<latin1>")) {
+            const int fd = ::open(latin1.constData(), O_CREAT | O_WRONLY, 0600);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        } else {
+            write(QStringLiteral("gone/") + entry);
+        }
+    }
     SyncAction a = action(QString(), QStringLiteral("gone"), "d");
     QCOMPARE(LocalFileOperations::execDeleteLocalDir(a), ok);
     QCOMPARE(int(a.status), ok ? int(SyncAction::STATUS_OK) : int(SyncAction::ERR_DIR_DELETE));
@@ -233,8 +262,10 @@ void TestLocalFileOps::deleteDir()
     QCOMPARE(QFileInfo(a.getLocalPath()).isDir(), !ok);
     if (!ok) {
         for (const QString &entry : entries)
-            QVERIFY(QFile::exists(a.getLocalPath() + QLatin1Char('/') + entry));
+            QVERIFY(entry == QLatin1String("<latin1>") ? ::access(latin1.constData(), F_OK) == 0
+                                                        : QFile::exists(a.getLocalPath() + QLatin1Char('/') + entry));
     }
+    ::unlink(latin1.constData()); // Qt cannot remove what it cannot list
 }
 
 CORVANE_TEST_MAIN(TestLocalFileOps)

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -113,6 +114,29 @@ private slots:
         if (criticals > 0)
             QVERIFY(log.texts(QtCriticalMsg).first().startsWith(QStringLiteral("SyncState::scan: Local base dir ")));
         QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // Names that are not valid UTF-8 never reach the map, but the scan
+    // says where they are, so that they can be reported.
+    void undecodableNamesAreCollected()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath(QStringLiteral("sub/ok.txt")));
+        for (const QByteArray &name : {QByteArray("/caf\xe9.txt"), QByteArray("/sub/\xff")}) {
+            const QByteArray path = QFile::encodeName(dir.path()) + name;
+            FILE *f = ::fopen(path.constData(), "w");
+            QVERIFY(f);
+            ::fclose(f);
+        }
+        QStringList undecodable;
+        const FileObjectHash map = SyncState().scan(dir.path(), nullptr, &undecodable);
+        QCOMPARE(types(map), QStringLiteral("sub:d sub/ok.txt:f"));
+        undecodable.sort();
+        QCOMPARE(undecodable,
+                 (QStringList{QStringLiteral("caf\ufffd.txt"), QStringLiteral("sub/\ufffd")}));
+        // Qt cannot remove what it cannot list.
+        for (const QByteArray &name : {QByteArray("/caf\xe9.txt"), QByteArray("/sub/\xff")})
+            ::unlink((QFile::encodeName(dir.path()) + name).constData());
     }
 
     void decomposedNamesKeepTheirNameOnDisk()

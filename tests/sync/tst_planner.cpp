@@ -22,7 +22,7 @@ QString sha256(const QByteArray &content, bool upper = false)
 }
 
 // "t=f,s=10,lm=0,rm=0,id=o1,cs=@abc": type, size, local/remote time in seconds
-// after T0 ("null" for none), object id, checksum ("@x" the digest of x, "^x"
+// after T0 ("null" for none, "mark" for an unconfirmed upload), object id, checksum ("@x" the digest of x, "^x"
 // the same in upper-case hex, anything else literally).
 enum Side { Local, Last, Remote };
 
@@ -38,6 +38,8 @@ FileObject object(const QString &path, const QString &spec, Side side)
         const QString key = item.section(QLatin1Char('='), 0, 0);
         const QString value = item.section(QLatin1Char('='), 1);
         const auto time = [&value]() {
+            if (value == QLatin1String("mark"))
+                return SyncPlanner::unconfirmedUploadMark();
             return value == QLatin1String("null") ? QDateTime() : T0.addSecs(value.toLongLong());
         };
         if (key == QLatin1String("t"))
@@ -150,7 +152,9 @@ void TestPlanner::planPath_data()
     row("Lb deleted remotely, size changed locally", doc, "s=11", "", x, ten, SyncAction::UploadFile, todo, "(Lb)");
     row("Lb deleted remotely, touched locally", doc, "lm=5", "", x, ten, SyncAction::UploadFile, todo, "(Lb)");
     row("M folder deleted locally", "sub", x, "t=d", "t=d", x, SyncAction::DeleteRemoteDir, todo, "(M)");
-    row("N file deleted locally", doc, x, "", "s=20,rm=9", x, SyncAction::DeleteRemoteFile, todo, "(N)");
+    row("N file deleted locally", doc, x, "", "", x, SyncAction::DeleteRemoteFile, todo, "(N)");
+    // A version the last run never saw is fetched, not trashed.
+    row("N2 deleted locally, changed remotely", doc, x, "", "s=20,rm=9", x, SyncAction::DownloadFile, todo, "(N2)");
 
     // Present everywhere: folders.
     row("O folder unchanged", "sub", "t=d", "t=d", "t=d", x, SyncAction::NoAction, ok, "(O)");
@@ -168,6 +172,21 @@ void TestPlanner::planPath_data()
     row("N1 recorded checksum missing", doc, "", "cs=", "", ten, SyncAction::UpdateSyncState, todo, "(N1)");
     row("Hf file id changed, then N3", doc, "", "", "id=o2", ten, SyncAction::UpdateSyncState, todo,
         "(Hf) file: object_id changed,(N3)");
+
+    // Same size and time, other content: the checksums decide.
+    row("D6 remote content changed in place", doc, "", "", "cs=@abcdefghij", ten, SyncAction::DownloadFile, todo,
+        "(D6)");
+    row("B9 both contents changed in place", doc, "", "", "cs=@abcdefghij", "ABCDEFGHIJ",
+        SyncAction::BackupDownloadFile, todo, "(B9)");
+    row("B10 remote size changed, local content changed in place", doc, "", "", "s=20,rm=5", "ABCDEFGHIJ",
+        SyncAction::BackupDownloadFile, todo, "(B10)");
+    // The service answered an upload with other content than was sent.
+    row("U6 unconfirmed upload", doc, "lm=5", "lm=mark", "", "ABCDEFGHIJ", SyncAction::UpdateRemoteFile, todo,
+        "(U6)");
+    row("N4 unconfirmed upload, same content", doc, "lm=5", "lm=mark", "", ten, SyncAction::UpdateSyncState, todo,
+        "(N4)");
+    row("B8 unconfirmed upload, changed remotely since", doc, "lm=5", "lm=mark", "rm=5,cs=@zz", "ABCDEFGHIJ",
+        SyncAction::BackupDownloadFile, todo, "(B8)");
 
     // Rules 2 and 3: one side changed.
     row("U1", doc, "s=20,lm=5", "", "", ten, SyncAction::UpdateRemoteFile, todo,
@@ -206,6 +225,19 @@ void TestPlanner::planPath_data()
     row("Z9 undecidable", doc, "s=20,lm=5", "", "rm=-5", ten, SyncAction::NoAction,
         SyncAction::ERR_FILE_ATTR_CONFLICT,
         "(Z9) file attributes conflict: local size changed, local mtime updated, remote mtime backdated");
+
+    // A file replaced by a folder or the reverse.
+    row("Tc both sides became folders", doc, "t=d", "", "t=d,id=o2", x, SyncAction::UpdateSyncState, todo,
+        "(Tc) object type changed,(G)");
+    row("Tc became a folder here, deleted there", doc, "t=d", "", x, x, SyncAction::CreateRemoteDir, todo,
+        "(Tc) object type changed,(C)");
+    row("Tc became a folder there, deleted here", doc, x, "", "t=d,id=o2", x, SyncAction::CreateLocalDir, todo,
+        "(Tc) object type changed,(E)");
+    row("Tl became a folder here", doc, "t=d", "", "", x, SyncAction::CreateRemoteDir, todo, "(Tl)");
+    row("Tl changed there too", doc, "t=d", "", "s=20,rm=5", x, SyncAction::NoAction,
+        SyncAction::ERR_OBJECT_TYPE_MISMATCH, "(Ta)");
+    row("Tr became a folder there", doc, "", "", "t=d,id=o2", ten, SyncAction::CreateLocalDir, todo, "(Tr)");
+    row("Tr became a file there", "sub", "t=d", "t=d", "id=o2", x, SyncAction::DownloadFile, todo, "(Tr)");
 
     // Consistency and exclusions.
     row("Ta folder here, file there", "sub", "t=d", x, "", x, SyncAction::NoAction,
@@ -282,7 +314,11 @@ void TestPlanner::planPath()
     QCOMPARE(a.getRelativePath(), path);
     QCOMPARE(a.localBaseDir, m_dir->path());
     QCOMPARE(a.localSize, local == QLatin1String("-") ? qint64(-1) : l.value(path).getSize());
-    QCOMPARE(a.remoteSize, remote == QLatin1String("-") ? qint64(-1) : r.value(path).getSize());
+    // An action that replaces a remote object transfers a new one.
+    if (a.replacedObjectId.isEmpty())
+        QCOMPARE(a.remoteSize, remote == QLatin1String("-") ? qint64(-1) : r.value(path).getSize());
+    else
+        QCOMPARE(a.replacedObjectId, r.value(path).getObjectId());
 }
 
 void TestPlanner::storesComputedChecksum()

@@ -3,6 +3,7 @@
 #include "SyncHarness.h"
 
 #include "core/FileUtil.h"
+#include "sync/SyncPlanner.h"
 
 #include <QtTest>
 
@@ -177,16 +178,18 @@ void TestSyncRun::massDeletionGuard()
     QFETCH(int, files);
     QFETCH(bool, asked);
     START(h);
+    // One file stays: an emptied folder is asked about whatever the count.
+    QVERIFY(writeFile(h.local(QStringLiteral("keep.txt")), "kept"));
     for (int i = 0; i < files; ++i)
         QVERIFY(writeFile(h.local(QStringLiteral("f%1.txt").arg(i)), "data"));
     QVERIFY(h.sync());
-    QCOMPARE(int(h.remoteTree().size()), files);
+    QCOMPARE(int(h.remoteTree().size()), files + 1);
     for (int i = 0; i < files; ++i)
         QVERIFY(QFile::remove(h.local(QStringLiteral("f%1.txt").arg(i))));
     h.confirmDeletes = false;
     QVERIFY(h.sync());
     QCOMPARE(h.promptedDeletes, asked ? files : 0);
-    QCOMPARE(int(h.remoteTree().size()), asked ? files : 0);
+    QCOMPARE(int(h.remoteTree().size()), asked ? files + 1 : 1);
 }
 
 void TestSyncRun::quotaStopsTheRun()
@@ -332,10 +335,16 @@ void TestSyncRun::uploadAnsweredWithOtherContentIsAnError()
                       {{"endpoint", "upload"}, {"envelope", bogus}, {"when", "after"}, {"times", 1}});
     QVERIFY(h.sync());
     QCOMPARE(h.statuses().value(QStringLiteral("a.txt")), int(SyncAction::ERR_FILE_UPLOAD));
-    QVERIFY(!h.recorded().contains(QStringLiteral("a.txt")));
+    // The record, if any, never vouches for the local file: it holds what
+    // the service answered, marked as not confirmed.
+    const FileObjectHash recorded = h.recorded();
+    QVERIFY(!recorded.contains(QStringLiteral("a.txt"))
+            || recorded.value(QStringLiteral("a.txt")).getLocalMtime() == SyncPlanner::unconfirmedUploadMark());
     QVERIFY(h.sync());
     COMPARE_SIDES(h);
     QCOMPARE(fileContent(h.local(QStringLiteral("a.txt"))), QByteArray("twelve bytes"));
+    // Settled by uploading or by agreeing, never by a conflict resolution.
+    QVERIFY(conflictedCopies(h.localRoot).isEmpty());
 }
 
 void TestSyncRun::failedReplaceKeepsTheOldFile()
