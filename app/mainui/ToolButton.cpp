@@ -1,0 +1,8 @@
+#include "ToolButton.h"
+
+ToolButton::ToolButton(QWidget *parent)
+    : QToolButton(parent)
+{
+}
+
+ToolButton::~ToolButton() = default;
