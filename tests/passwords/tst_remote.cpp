@@ -26,6 +26,7 @@ private slots:
     void nonDecimalIdSendsNothing_data();
     void nonDecimalIdSendsNothing();
     void emptyCallbackStillSends();
+    void nonAsciiRoundTrip();
 
 private:
     DevService service;
@@ -185,6 +186,26 @@ void TestRemote::emptyCallbackStillSends()
 {
     remote->getPasswords(Callback<EmptyPasswordsTO>());
     QTRY_VERIFY(!lastRequest(service, "passwords").isEmpty());
+}
+
+void TestRemote::nonAsciiRoundTrip()
+{
+    PasswordController controller(&session, remote.get());
+    const QString typed = QStringLiteral("Pässwörd ✓ 密码 \U0001F511");
+    const auto created = waitFor<EmptyPasswordTO>([&](Callback<EmptyPasswordTO> cb) {
+        controller.createPassword(PasswordViewModel(QStringLiteral("Ünï"), typed), cb);
+    });
+    QVERIFY2(created.isOk(), qPrintable(created.errorMessage()));
+    QCOMPARE(created.value().title(), QStringLiteral("Ünï"));
+    bool stored = false;
+    for (const QJsonValue &e : storedEntries(service))
+        stored |= e.toObject().value("id").toString() == created.value().id()
+                  && e.toObject().value("password").toString() == typed;
+    QVERIFY(stored);
+    const auto fetched = waitFor<SinglePasswordTO>(
+        [&](Callback<SinglePasswordTO> cb) { controller.getPassword(created.value().id().toInt(), cb); });
+    QVERIFY(fetched.isOk());
+    QCOMPARE(controller.decryptPassword(fetched.value().password(), fetched.value().transportIv()), typed);
 }
 
 CORVANE_GUI_TEST_MAIN(TestRemote)
