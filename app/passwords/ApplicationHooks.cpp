@@ -6,10 +6,10 @@
 
 namespace ApplicationHooks {
 
-bool checkPasswordHash(const QString &password)
+bool checkPasswordHash(const QString &password, QObject *application)
 {
     bool matches = false;
-    QObject *app = QCoreApplication::instance();
+    QObject *app = application ? application : QCoreApplication::instance();
     if (!app)
         return false;
     if (!QMetaObject::invokeMethod(app, "checkPasswordHash", Qt::DirectConnection, Q_RETURN_ARG(bool, matches),

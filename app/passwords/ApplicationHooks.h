@@ -9,8 +9,9 @@ class QObject;
 // through the meta-object, so the safe builds and tests without it.
 namespace ApplicationHooks {
 
-// The application object's checkPasswordHash; false when there is none.
-bool checkPasswordHash(const QString &password);
+// The checkPasswordHash of the application object (or of the given one);
+// false when there is none.
+bool checkPasswordHash(const QString &password, QObject *application = nullptr);
 
 // Joins source's signal appStateChanged (one enum or int argument) to the
 // receiver's slot of the given name taking one int. Source none means the

@@ -11,7 +11,7 @@
 
 LockedOverlay::LockedOverlay(QWidget *parent, PasswordCheck passwordCheck)
     : OverlayWidget(parent)
-    , check(passwordCheck ? std::move(passwordCheck) : PasswordCheck(&ApplicationHooks::checkPasswordHash))
+    , check(passwordCheck ? std::move(passwordCheck) : PasswordCheck([](const QString &password) { return ApplicationHooks::checkPasswordHash(password); }))
 {
     if (parent)
         resize(parent->size());
