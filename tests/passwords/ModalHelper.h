@@ -15,7 +15,8 @@
 template<typename T>
 void whenModal(std::function<void(T *)> act)
 {
-    auto *timer = new QTimer;
+    auto *timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("whenModal"));
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, act]() {
         if (auto *window = qobject_cast<T *>(QApplication::activeModalWidget())) {
@@ -25,6 +26,12 @@ void whenModal(std::function<void(T *)> act)
         }
     });
     timer->start();
+}
+
+// Drops waits that found no window, so they cannot act in a later test.
+inline void cancelPendingModals()
+{
+    qDeleteAll(qApp->findChildren<QTimer *>(QStringLiteral("whenModal"), Qt::FindDirectChildrenOnly));
 }
 
 // Answers the next message box with a button; keeps its title and text.

@@ -89,6 +89,7 @@ void TestDialogs::init()
 
 void TestDialogs::cleanup()
 {
+    cancelPendingModals();
     controller.reset();
     store.reset();
 }
