@@ -52,6 +52,7 @@ void TestStrength::scores_data()
     QTest::newRow("empty") << "" << 0 << "weak" << "#FF0000";
     QTest::newRow("password") << "password" << 0 << "weak" << "#FF0000";
     QTest::newRow("hunter2") << "hunter2" << 1 << "low" << "#EA7000";
+    QTest::newRow("Hamster12") << "Hamster12" << 2 << "medium" << "#FBD400";
     QTest::newRow("Tr0ub4dor") << "Tr0ub4dor" << 3 << "good" << "#98DF00";
     QTest::newRow("15 random") << "q7#Vm2!kZp9@Lr4" << 4 << "very good" << "#09A02C";
     QTest::newRow("non-ASCII, random") << "ßüöäé€ẞøπ∑" << 4 << "very good" << "#09A02C";
