@@ -1,5 +1,6 @@
 #include "FailingRandom.h" // before any other OpenSSL header
 
+#include "passwords/ApplicationHooks.h"
 #include "passwords/PasswordController.h"
 
 #include "FakeAppState.h"
@@ -22,6 +23,21 @@
 #include <memory>
 
 namespace {
+
+// Shaped like the application object: the state travels as an enum of its own.
+class EnumStateApplication : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum AppState { Initial = 0, LoggedOut = 1, LoggedIn = 2 };
+    Q_ENUM(AppState)
+
+    Q_INVOKABLE bool checkPasswordHash(const QString &password) { return password == QLatin1String("login"); }
+
+signals:
+    void appStateChanged(AppState newStatus);
+};
 
 const QByteArray Key(32, '\x42');
 const QByteArray Iv = QByteArray::fromHex("00112233445566778899aabbccddeeff");
@@ -71,6 +87,7 @@ private slots:
     void foreignTextAndUsernameKept();
     void logoutAndQuitClearOnlyOwn_data();
     void logoutAndQuitClearOnlyOwn();
+    void applicationObjectReachedByMetaObject();
     void openUrlWebAddressesOnly_data();
     void openUrlWebAddressesOnly();
 
@@ -376,6 +393,22 @@ void TestController::logoutAndQuitClearOnlyOwn()
         emit appState.appStateChanged(1);
     }
     QCOMPARE(clipboard()->text(), left);
+}
+
+void TestController::applicationObjectReachedByMetaObject()
+{
+    EnumStateApplication application;
+    QVERIFY(ApplicationHooks::checkPasswordHash(QStringLiteral("login"), &application));
+    QVERIFY(!ApplicationHooks::checkPasswordHash(QStringLiteral("wrong"), &application));
+    // Without an application object that offers the check, nothing unlocks.
+    QVERIFY(!ApplicationHooks::checkPasswordHash(QStringLiteral("login")));
+
+    PasswordController watching(&session, &remote, nullptr, &application);
+    watching.copyPasswordToClipboard(QStringLiteral("mine"), QPoint());
+    emit application.appStateChanged(EnumStateApplication::LoggedIn);
+    QCOMPARE(clipboard()->text(), QStringLiteral("mine"));
+    emit application.appStateChanged(EnumStateApplication::LoggedOut);
+    QCOMPARE(clipboard()->text(), QString());
 }
 
 void TestController::openUrlWebAddressesOnly_data()

@@ -19,6 +19,7 @@
 #include "syncui/TableView.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
@@ -82,6 +83,7 @@ private slots:
     void rowsShowTextsAndMaskedPassword();
     void viewByDoubleClickEditByButton();
     void undecryptablePasswordOpensNoDialog();
+    void spaceClicksCellButton();
     void deleteAsksFirst();
     void textSearchChoiceClearsText();
     void passwordSearchWaitsAndDropsStaleReply();
@@ -263,6 +265,24 @@ void TestPage::undecryptablePasswordOpensNoDialog()
     QTest::qWait(50);
     QVERIFY(!dialogOpened);
     QVERIFY(!remote.calls.contains("updatePassword"));
+}
+
+void TestPage::spaceClicksCellButton()
+{
+    makePage();
+    page->show();
+    remote.listCallback(Result<EmptyPasswordsTO>(listOf({"Mail"}, 10)));
+    QGuiApplication::clipboard()->clear();
+    table()->setFocus();
+    table()->setCurrentIndex(table()->model()->index(0, 1));
+    QTRY_VERIFY(table()->indexWidget(table()->model()->index(0, 1)));
+    QTest::keyClick(table(), Qt::Key_Space);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("user1"));
+
+    // The comment column has no button: the key goes on to the table.
+    table()->setCurrentIndex(table()->model()->index(0, 4));
+    QTest::keyClick(table(), Qt::Key_Return);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("user1"));
 }
 
 void TestPage::deleteAsksFirst()
