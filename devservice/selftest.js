@@ -491,7 +491,15 @@ async function main() {
       const d = crypto.createDecipheriv('aes-256-cbc', c.key, Buffer.from(r.env.data.transportIv, 'hex'));
       assert.strictEqual(Buffer.concat([d.update(Buffer.from(r.env.data.password, 'hex')), d.final()]).toString('utf8'), 'lötter');
       r = await c.request('POST', `${B}/breached`, { body: enc('lötter') });
+      assert.deepStrictEqual(r.env.data['password-ids'], [Number(id)]);
+      r = await c.request('POST', `${B}/breached`, { body: enc('lötte') });
       assert.deepStrictEqual(r.env.data['password-ids'], []);
+      const seeded = await c.control('POST', 'passwords', { username: 'alice', entries: [{ title: 's', password: 'lötter' }] });
+      const seededId = seeded.entries.alice.find((e) => e.title === 's').id;
+      r = await c.request('POST', `${B}/breached`, { body: enc('lötter') });
+      assert.deepStrictEqual(r.env.data['password-ids'], [Number(id), Number(seededId)]);
+      r = await c.request('DELETE', `${B}/${seededId}`);
+      assert.strictEqual(r.env.status, 0);
       r = await c.request('GET', B);
       assert.strictEqual(r.env.data.passwords.length, 1);
       assert.ok(Number.isInteger(r.env.data.passwordsMax));

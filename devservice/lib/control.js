@@ -108,10 +108,7 @@ class Control {
             if (!Number.isInteger(body.passwordsMax)) throw new Error('"passwordsMax" must be an integer');
             svc.passwords.max = body.passwordsMax;
           }
-          if (body.breached !== undefined) {
-            if (!Array.isArray(body.breached)) throw new Error('"breached" must be a list of texts');
-            svc.passwords.breached = new Set(body.breached.map(String));
-          }
+          if (body.entries !== undefined) svc.passwords.seed(body.username, body.entries);
           return reply(Object.assign({ ok: true }, svc.passwords.describe()));
         case 'GET /object-id': {
           const safeId = url.searchParams.get('safe_id') || '';

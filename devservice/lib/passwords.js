@@ -13,7 +13,6 @@ class Passwords {
     this.byUser = new Map();
     this.nextId = 1;
     this.max = 100;
-    this.breached = new Set(['123456', 'password', 'qwerty', 'letmein']);
   }
 
   entries(username) {
@@ -88,18 +87,34 @@ class Passwords {
     return ok({});
   }
 
-  // Entries that hold the searched password, when that password is a known breached one.
+  // The search by password: the ids of the account's entries whose password equals the searched one.
   breachedIds(username, body, keyBytes) {
     const password = body ? this.decrypt(keyBytes, body.password, body.transportIv) : null;
     if (password === null) return fail(STATUS.DECRYPTION_FAILED, 'Password does not decrypt');
-    const ids = this.breached.has(password)
-      ? this.entries(username).filter((e) => e.password === password).map((e) => Number(e.id))
-      : [];
+    const ids = this.entries(username).filter((e) => e.password === password).map((e) => Number(e.id));
     return ok({ 'password-ids': ids });
   }
 
+  // Control: adds entries in clear for one account; answers the new entries with their ids.
+  seed(username, list) {
+    if (typeof username !== 'string' || !username) throw new Error('"username" must be a text');
+    if (!Array.isArray(list)) throw new Error('"entries" must be an array');
+    const added = [];
+    for (const item of list) {
+      const e = { id: String(this.nextId++) };
+      for (const k of ['title', 'username', 'url', 'comment', 'password']) {
+        const v = item[k] === undefined ? '' : item[k];
+        if (typeof v !== 'string') throw new Error(`"${k}" must be a text`);
+        e[k] = v;
+      }
+      this.entries(username).push(e);
+      added.push(e);
+    }
+    return added;
+  }
+
   describe() {
-    return { passwordsMax: this.max, breached: [...this.breached], entries: Object.fromEntries(this.byUser) };
+    return { passwordsMax: this.max, entries: Object.fromEntries(this.byUser) };
   }
 }
 

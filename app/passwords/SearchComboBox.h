@@ -1,0 +1,12 @@
+#pragma once
+
+#include "syncui/ComboBox.h"
+
+// The search choices beside the password list's search field.
+class SearchComboBox : public ComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit SearchComboBox(QWidget *parent = nullptr);
+};

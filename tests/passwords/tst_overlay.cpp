@@ -1,0 +1,115 @@
+#include "passwords/LockedOverlay.h"
+
+#include "TestMain.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+struct Fixture
+{
+    QWidget page;
+    QStringList tried;
+    QPointer<LockedOverlay> overlay;
+
+    Fixture()
+    {
+        page.resize(600, 300);
+        overlay = new LockedOverlay(&page, [this](const QString &password) {
+            tried << password;
+            return password == QLatin1String("right");
+        });
+    }
+    QLineEdit *field() const { return overlay->findChild<QLineEdit *>(QStringLiteral("passwordEdit")); }
+    QLabel *message() const { return overlay->findChild<QLabel *>(QStringLiteral("messageLabel")); }
+    qreal opacity() const { return static_cast<QGraphicsOpacityEffect *>(overlay->graphicsEffect())->opacity(); }
+};
+
+} // namespace
+
+class TestOverlay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void transparentUntilShown();
+    void followsParentSizeAndStaysOnTop();
+    void wrongPasswordShakes();
+    void rightPasswordFadesOutAndEnds();
+};
+
+void TestOverlay::transparentUntilShown()
+{
+    Fixture f;
+    QCOMPARE(f.overlay->size(), QSize(600, 300));
+    QCOMPARE(f.opacity(), 0.0);
+    QCOMPARE(f.message()->text(), QStringLiteral("Enter your password to unlock"));
+    QCOMPARE(f.field()->echoMode(), QLineEdit::Password);
+    f.overlay->showImmediately();
+    QCOMPARE(f.opacity(), 1.0);
+    QVERIFY(!f.overlay->isHidden());
+
+    Fixture faded;
+    faded.overlay->fadeIn();
+    QVERIFY(faded.opacity() < 1.0);
+    QTRY_COMPARE(faded.opacity(), 1.0);
+}
+
+void TestOverlay::followsParentSizeAndStaysOnTop()
+{
+    Fixture f;
+    f.page.show();
+    f.overlay->showImmediately();
+    f.page.resize(800, 451);
+    QCOMPARE(f.overlay->size(), QSize(800, 451));
+    QCOMPARE(f.field()->geometry(), QRect(800 / 2 - 98, 451 * 2 / 3, 240, 25));
+    QCOMPARE(f.message()->geometry(), QRect(800 / 2 - 98, 451 * 2 / 3 - 30, 240, 25));
+
+    auto *later = new QWidget(&f.page);
+    later->show();
+    QCOMPARE(f.page.children().last(), f.overlay.data());
+    QCOMPARE(f.page.childAt(10, 10), f.overlay.data());
+}
+
+void TestOverlay::wrongPasswordShakes()
+{
+    Fixture f;
+    f.page.show();
+    f.overlay->showImmediately();
+    const QRect place = f.field()->geometry();
+    QTest::keyClicks(f.field(), QStringLiteral("wrong"));
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    QCOMPARE(f.tried, QStringList{"wrong"});
+    QTest::qWait(20);
+    QVERIFY(f.field()->geometry().x() > place.x() - 26 && f.field()->geometry().x() != place.x());
+    // Return during the shake does nothing.
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    QCOMPARE(f.tried.size(), 1);
+    QTRY_COMPARE(f.field()->geometry(), place);
+    QCOMPARE(f.field()->selectedText(), QStringLiteral("wrong"));
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    QCOMPARE(f.tried.size(), 2);
+    QVERIFY(f.overlay);
+}
+
+void TestOverlay::rightPasswordFadesOutAndEnds()
+{
+    Fixture f;
+    f.page.show();
+    f.overlay->showImmediately();
+    QSignalSpy unlocked(f.overlay.data(), &LockedOverlay::unlocked);
+    QTest::keyClicks(f.field(), QStringLiteral("right"));
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    QCOMPARE(f.field()->text(), QString());
+    QCOMPARE(unlocked.size(), 0);
+    QTRY_COMPARE(unlocked.size(), 1);
+    QTRY_VERIFY(!f.overlay);
+}
+
+CORVANE_GUI_TEST_MAIN(TestOverlay)
+#include "tst_overlay.moc"
