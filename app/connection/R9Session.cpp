@@ -128,21 +128,56 @@ void R9Session::checkSessionStatus()
     if (m_statusCheckPending)
         return;
     m_statusCheckPending = true;
+    m_statusCheckHttpStatus = 0;
     Request *request = Request::get(useOldPaths() ? QStringLiteral("/rest/loggedin/1/clientvalidation/loggedin")
                                                   : QStringLiteral("/api/sync/1/account/clientvalidation"));
     request->setTimeout(15000);
     QPointer<R9Session> guard(this);
+    // Connected first, so the status is known when the callback below runs.
+    connect(request, &Request::error, this, [guard, request]() {
+        if (guard)
+            guard->m_statusCheckHttpStatus = request->httpStatus();
+    }, Qt::DirectConnection);
     request->sendWithCallback<Nothing>(this, [guard](const EmptyResult &result) {
         if (guard)
             guard->on_finishedCheckSessionStatus(result);
     });
 }
 
+bool R9Session::isSessionRefusal(ErrorCode code, int httpStatus)
+{
+    if (httpStatus >= 400 && httpStatus <= 499)
+        return true;
+    if (httpStatus < 200 || httpStatus > 299)
+        return false;
+    // A delivered envelope whose status is a failure; an empty or unreadable
+    // body (a captive portal, say) is no answer of the service.
+    switch (code) {
+    case EC_RESPONSE_STATUS:
+    case EC_STATUS_10904:
+    case EC_STATUS_10907:
+    case EC_STATUS_10910:
+    case EC_STATUS_10911:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void R9Session::on_finishedCheckSessionStatus(EmptyResult result)
 {
     m_statusCheckPending = false;
-    if (!result.isOk())
-        emit sessionTimeout(SERVER_SESSION_TIMEOUT, result.errorCode());
+    if (result.isOk())
+        return;
+    if (!isSessionRefusal(result.errorCode(), m_statusCheckHttpStatus)) {
+        qWarning("R9Session::on_finishedCheckSessionStatus: no answer about the session (code %d, HTTP %d): %s",
+                 static_cast<int>(result.errorCode()), m_statusCheckHttpStatus,
+                 qUtf8Printable(escapeNonPrintable(result.errorMessage())));
+        // Not a verdict: the next failed request asks again.
+        m_failureSeen = false;
+        return;
+    }
+    emit sessionTimeout(SERVER_SESSION_TIMEOUT, result.errorCode());
 }
 
 void R9Session::resetSession()
