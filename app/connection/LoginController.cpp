@@ -114,13 +114,13 @@ void LoginController::on_logoutFinished(Result<LogoutTO_v1> result)
 {
     m_loggedIn = false;
     qDebug("LoginController::on_logoutFinished: ok: %s", result.isOk() ? "yes" : "no");
-    emit loggedOut();
-    routeSessionTimeout(false);
-
+    // The logged-out user's secrets do not stay behind in the session, and
+    // whatever reacts to loggedOut already sees no account.
     R9Session *session = R9Session::instance();
-    session->resetSession();
-    // The logged-out user's secrets do not stay behind in the session.
     session->setUser(User());
     session->setSessionKey(QByteArray());
     session->setXsrfToken(QByteArray());
+    emit loggedOut();
+    routeSessionTimeout(false);
+    session->resetSession();
 }

@@ -532,11 +532,24 @@ void TestLogin::logoutAlwaysEnds()
     }
     QSignalSpy started(m_controller.get(), &LoginController::logoutStarted);
     QSignalSpy out(m_controller.get(), &LoginController::loggedOut);
+    R9Session *session = R9Session::instance();
+    QString accountAtSignal = QStringLiteral("<no signal>");
+    QByteArray keyAtSignal = "<no signal>";
+    QByteArray tokenAtSignal = "<no signal>";
+    QMetaObject::Connection seen = connect(m_controller.get(), &LoginController::loggedOut, this, [&]() {
+        accountAtSignal = session->accountName();
+        keyAtSignal = session->sessionKey();
+        tokenAtSignal = session->xsrfToken();
+    });
     m_controller->doLogout();
     QCOMPARE(started.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(out.count(), 1, 20000);
+    disconnect(seen);
     QVERIFY(!m_controller->isLoggedIn());
-    R9Session *session = R9Session::instance();
+    // Whatever reacts to the signal already sees no account.
+    QCOMPARE(accountAtSignal, QString());
+    QCOMPARE(keyAtSignal, QByteArray());
+    QCOMPARE(tokenAtSignal, QByteArray());
     QVERIFY(session->sessionKey().isEmpty());
     QVERIFY(session->xsrfToken().isEmpty());
     QCOMPARE(session->userId(), qint64(0));
