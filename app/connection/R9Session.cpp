@@ -326,6 +326,21 @@ void R9Session::on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuthenticat
     qDebug("R9Session::on_proxyAuthenticationRequired: Proxy auth state: %s (%d calls)",
            qUtf8Printable(proxyAuthStateName(m_proxyAuthState)), m_proxyAuthCalls);
 
+    if (m_proxyAuthState == PROXYAUTH_SUCCESS || m_proxyAuthState == PROXYAUTH_FAILED) {
+        // A new request starts over instead of failing until the next logout.
+        qDebug("R9Session::on_proxyAuthenticationRequired: %s: new proxy authentication request, start over",
+               qUtf8Printable(proxyAuthStateName(m_proxyAuthState)));
+        if (m_proxyAuthState == PROXYAUTH_SUCCESS) {
+            // The proxy refuses what it took before (its password changed): the
+            // stored set is that one, so it must not be offered again.
+            if (m_netProxy)
+                NetProxy::removeFromSettings(m_netProxy->url());
+            else
+                NetProxy::removeFromSettings(proxy.hostName(), proxy.port());
+        }
+        m_proxyAuthState = PROXYAUTH_NONE;
+    }
+
     switch (m_proxyAuthState) {
     case PROXYAUTH_NONE: {
         qDebug("R9Session::on_proxyAuthenticationRequired: Proxy auth required");
@@ -360,12 +375,6 @@ void R9Session::on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuthenticat
     case PROXYAUTH_PENDING_NEW:
         qDebug("R9Session::on_proxyAuthenticationRequired: Previous proxy auth by user did not work, ask again");
         askForProxyCredentials(proxy, auth);
-        break;
-    case PROXYAUTH_SUCCESS:
-        qDebug("R9Session::on_proxyAuthenticationRequired: PROXYAUTH_SUCCESS: Invalid proxy auth state here");
-        break;
-    case PROXYAUTH_FAILED:
-        qDebug("R9Session::on_proxyAuthenticationRequired: PROXYAUTH_FAILED: Invalid proxy auth state here");
         break;
     default:
         qDebug("R9Session::on_proxyAuthenticationRequired: Invalid proxy auth state (reset to NONE)");
