@@ -86,13 +86,23 @@ void LoginController::on_loginFinished(Result<Nothing> result)
     }
 }
 
+// A second click in a code dialog, or one that comes after the login ended,
+// must not reach a login that does not wait for it.
 void LoginController::selectTanMethod(TwoFactorMethod method)
 {
+    if (!m_loginRI->waitsForMethodChoice()) {
+        qWarning("LoginController::selectTanMethod: no login waits for a second-factor method");
+        return;
+    }
     m_loginRI->selectTanMethod(method);
 }
 
 void LoginController::setTanCode(QString code)
 {
+    if (!m_loginRI->waitsForCode()) {
+        qWarning("LoginController::setTanCode: no login waits for a second-factor code");
+        return;
+    }
     m_loginRI->setTanCode(code);
 }
 
