@@ -129,6 +129,7 @@ private slots:
     void accountStates_data();
     void accountStates();
     void badServerProof();
+    void userKeyOfAnotherBrandIsRefused();
     void failedXsrfFetch_data();
     void failedXsrfFetch();
     void conclusionTransportFailureKeepsItsCode();
@@ -468,6 +469,23 @@ void TestLogin::badServerProof()
     const QJsonObject log = m_service.control(QStringLiteral("/__control/requests"), QJsonObject(), false);
     for (const QJsonValue &r : log.value("requests").toArray())
         QVERIFY(!r.toObject().value("step").toString().startsWith(QLatin1String("CONCLUDE")));
+}
+
+void TestLogin::userKeyOfAnotherBrandIsRefused()
+{
+    // Another brand derives the user key with another iteration count; the key
+    // still decrypts to 32 bytes, but it is not the account's.
+    const QString brand = m_locations->brand;
+    m_locations->brand = QStringLiteral("orbelin");
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    const bool in = loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw"));
+    m_locations->brand = brand;
+    QVERIFY(!in);
+    QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), 18);
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("Incorrect login state"));
+    QVERIFY(R9Session::instance()->sessionKey().isEmpty());
+
+    QVERIFY(loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw"))); // with the built-in brand
 }
 
 void TestLogin::failedXsrfFetch_data()
