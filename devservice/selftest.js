@@ -16,6 +16,7 @@ const https = require('https');
 const os = require('os');
 const path = require('path');
 const { spawn, execFileSync } = require('child_process');
+const { USER_KEY_ITERATIONS } = require('./lib/accounts');
 
 // ---------------------------------------------------------------- SRP client
 
@@ -122,9 +123,9 @@ class SrpClient {
     return Buffer.concat([c.update(data), c.final()]).toString('hex');
   }
 
-  userKey(iterations) {
+  userKey(iterations = USER_KEY_ITERATIONS, ivAt = 32) {
     const derived = crypto.pbkdf2Sync(Buffer.from(this.P, 'utf8'), Big.bytes(this.s), iterations, 32, 'sha256');
-    return this.enc(derived, 32);
+    return this.enc(derived, ivAt);
   }
 
   encryptDeviceName(name) { return this.enc(Buffer.from(name, 'utf8'), 64); }
@@ -183,7 +184,7 @@ class Client {
     });
   }
 
-  async login(user, password, { tan, method, kestrix, device = 'selftest-device' } = {}) {
+  async login(user, password, { tan, method, kestrix, device = 'selftest-device', userKeyIterations, userKeyIvAt } = {}) {
     const L = '/api/sync/1/auth/login';
     const srp = new SrpClient(user, password);
     let r = await this.request('POST', L, { body: { step: 'CREATE_SESSION', deviceIdentifier: device, client: 'SYNC', version: '1.1.0' } });
@@ -199,7 +200,7 @@ class Client {
     const state = r.env.data.loginState;
     const result = { srp, verify: r.env.data };
     let kestrixValue = null;
-    const body = { userKey: srp.userKey(500) };
+    const body = { userKey: srp.userKey(userKeyIterations, userKeyIvAt) };
     if (state === 'PRE_AUTHENTICATED_SELECT_2FA_METHOD') {
       r = await this.request('POST', L, { body: { step: 'SELECT_2FA_METHOD', used2faMethod: method } });
       assert.strictEqual(r.env.status, 0, 'SELECT_2FA_METHOD ' + JSON.stringify(r.env));
@@ -532,13 +533,22 @@ async function main() {
       assert.ok(r.loggedIn, JSON.stringify(r.conclude));
     });
 
+    await check('a user key not derived as the password gives it is refused', async () => {
+      for (const [what, opts] of [['iteration count', { userKeyIterations: 500 }], ['vector', { userKeyIvAt: 0 }]]) {
+        const r = await new Client(port, ca).login('bob', 'bob-password', opts);
+        assert.ok(!r.loggedIn, what);
+        assert.strictEqual(r.conclude.status, 10001, what);
+        assert.strictEqual(r.conclude.data.loginState, 'INVALID', what);
+      }
+    });
+
     await check('wrong code, then the right one in the same login', async () => {
       const c5 = new Client(port, ca);
       const srp = await c5.login('carol', 'carol-password', { method: 'PHOTOTAN', tan: '000' });
       assert.strictEqual(srp.conclude.data.loginState, 'PRE_AUTHENTICATED_2FA');
       assert.notStrictEqual(srp.conclude.status, 0);
       assert.deepStrictEqual(srp.verify.thirdParty, { PHOTOTAN_status: 'active', ITAN_status: 'temporarily.locked' });
-      const body = { step: 'CONCLUDE_WITH_KEY_AND_TAN', userKey: srp.srp.userKey(500),
+      const body = { step: 'CONCLUDE_WITH_KEY_AND_TAN', userKey: srp.srp.userKey(),
         deviceName: srp.srp.encryptDeviceName('x'), initKestrix: true, tan: srp.srp.encryptTan('777') };
       const r = await c5.request('POST', '/api/sync/1/auth/login', { body });
       assert.strictEqual(r.env.data.loginState, 'LOGGED_IN');

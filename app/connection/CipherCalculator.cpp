@@ -21,6 +21,9 @@ bool CipherCalculator::init(const EVP_CIPHER *cipher, const QByteArray &key, con
     const int ivLength = EVP_CIPHER_get_iv_length(cipher);
     if (iv.size() != ivLength)
         return false;
+    // Padded, an empty key would become all zero bytes: a key anyone knows.
+    if (key.isEmpty())
+        return false;
     // The session key may be one byte short (its leading zero byte is not
     // part of the number); pad it explicitly rather than read past it.
     QByteArray fullKey = key.left(keyLength);

@@ -17,7 +17,7 @@ public:
     CipherCalculator &operator=(const CipherCalculator &) = delete;
 
     // A key shorter than the cipher's key length is zero-padded at its end;
-    // an iv of another length than the cipher's is refused.
+    // an empty key, and an iv of another length than the cipher's, are refused.
     bool encryptInit(const EVP_CIPHER *cipher, const QByteArray &key, const QByteArray &iv);
     bool encryptUpdate(const QByteArray &data);
     bool encryptFinal();

@@ -86,13 +86,23 @@ void LoginController::on_loginFinished(Result<Nothing> result)
     }
 }
 
+// A second click in a code dialog, or one that comes after the login ended,
+// must not reach a login that does not wait for it.
 void LoginController::selectTanMethod(TwoFactorMethod method)
 {
+    if (!m_loginRI->waitsForMethodChoice()) {
+        qWarning("LoginController::selectTanMethod: no login waits for a second-factor method");
+        return;
+    }
     m_loginRI->selectTanMethod(method);
 }
 
 void LoginController::setTanCode(QString code)
 {
+    if (!m_loginRI->waitsForCode()) {
+        qWarning("LoginController::setTanCode: no login waits for a second-factor code");
+        return;
+    }
     m_loginRI->setTanCode(code);
 }
 
@@ -114,13 +124,13 @@ void LoginController::on_logoutFinished(Result<LogoutTO_v1> result)
 {
     m_loggedIn = false;
     qDebug("LoginController::on_logoutFinished: ok: %s", result.isOk() ? "yes" : "no");
-    emit loggedOut();
-    routeSessionTimeout(false);
-
+    // The logged-out user's secrets do not stay behind in the session, and
+    // whatever reacts to loggedOut already sees no account.
     R9Session *session = R9Session::instance();
-    session->resetSession();
-    // The logged-out user's secrets do not stay behind in the session.
     session->setUser(User());
     session->setSessionKey(QByteArray());
     session->setXsrfToken(QByteArray());
+    emit loggedOut();
+    routeSessionTimeout(false);
+    session->resetSession();
 }

@@ -70,8 +70,9 @@ template <typename T, typename Handler>
 void LoginRI::sendStep(const QJsonObject &body, Handler handler)
 {
     QPointer<LoginRI> self(this);
-    postStep(body)->sendWithCallback<T>(m_session, [self, handler](const Result<T> &result) {
-        if (self)
+    const quint64 attempt = m_attempt;
+    postStep(body)->sendWithCallback<T>(m_session, [self, attempt, handler](const Result<T> &result) {
+        if (self && self->m_attempt == attempt)
             std::invoke(handler, self.data(), result);
     });
 }
@@ -93,6 +94,7 @@ void LoginRI::doLogin(QString username, QString password, Callback<Nothing> call
         return;
     }
     m_loginCallback = callback;
+    m_running = true;
     createSession();
 }
 
@@ -211,22 +213,32 @@ void LoginRI::onVerifyM1Response(Result<VerifyM1TO> result)
         m_srpClient->setM2(reply.m2);
         if (!checkServerProof())
             return;
-        m_twoFactorMethods = reply.supported2faMethods;
-        if (m_twoFactorMethods.contains(TwoFactorMethod::KESTRIX)) {
+        QMap<TwoFactorMethod, TwoFactorMethodState> methods = reply.supported2faMethods;
+        if (methods.contains(TwoFactorMethod::KESTRIX)) {
             bool usable = true;
+            QString stored;
+            const quint64 attempt = m_attempt;
             try {
-                m_kestrixValue = m_credentialStore->loadKestrixValue(m_user.serverId(), m_user.accountName());
-                if (m_kestrixValue.isEmpty()) {
-                    qWarning("LoginRI::onVerifyM1Response: Failed to retrieve previous kestrix value");
-                    usable = false;
-                }
+                // Waits for the platform store; other events run meanwhile.
+                stored = m_credentialStore->loadKestrixValue(m_user.serverId(), m_user.accountName());
             } catch (const std::exception &e) {
-                qWarning("LoginRI::onVerifyM1Response: Failed to retrieve previous kestrix value: %s", e.what());
+                if (attempt == m_attempt)
+                    qWarning("LoginRI::onVerifyM1Response: Failed to retrieve previous kestrix value: %s", e.what());
                 usable = false;
             }
-            if (!usable)
-                m_twoFactorMethods.remove(TwoFactorMethod::KESTRIX);
+            if (attempt != m_attempt)
+                return; // this login ended or was replaced during the wait
+            if (usable && stored.isEmpty()) {
+                qWarning("LoginRI::onVerifyM1Response: Failed to retrieve previous kestrix value");
+                usable = false;
+            }
+            if (usable)
+                m_kestrixValue = stored;
+            else
+                methods.remove(TwoFactorMethod::KESTRIX);
         }
+        m_twoFactorMethods = methods;
+        m_userWait = UserWait::MethodChoice;
         emit mobileNumberChanged(reply.mobilePhoneNumber);
         emit twoFactorMethodsChanged(m_twoFactorMethods);
         emit tanRequired(false);
@@ -251,6 +263,7 @@ void LoginRI::selectTanMethod(TwoFactorMethod method)
     body.insert(QStringLiteral("step"), QStringLiteral("SELECT_2FA_METHOD"));
     body.insert(QStringLiteral("used2faMethod"), methodToText(method));
     m_selectedMethod = method;
+    m_userWait = UserWait::Nothing;
     sendStep<TanMethodResponseTO>(body, [method](LoginRI *login, const Result<TanMethodResponseTO> &result) {
         login->onSelectTanMethodResponse(result, method);
     });
@@ -269,12 +282,15 @@ void LoginRI::onSelectTanMethodResponse(Result<TanMethodResponseTO> result, TwoF
     switch (method) {
     case TwoFactorMethod::MTAN:
     case TwoFactorMethod::SMS:
+        m_userWait = UserWait::Code;
         emit smsCodeReferenceChanged(code);
         break;
     case TwoFactorMethod::PHOTOTAN:
+        m_userWait = UserWait::Code;
         emit photoTanChanged(code);
         break;
     case TwoFactorMethod::ITAN:
+        m_userWait = UserWait::Code;
         emit iTanChanged(code);
         break;
     case TwoFactorMethod::KESTRIX:
@@ -295,6 +311,7 @@ void LoginRI::setTanCode(QString code)
         failLogin(EC_LOGIN_USAGE, QStringLiteral("Supplied TAN code while no authentication is in progress"));
         return;
     }
+    m_userWait = UserWait::Nothing;
     const QByteArray latin1 = code.toLatin1();
     m_tanCode = QString::fromUtf8(latin1.toUpper());
     // The proof covers the code as typed, before upper-casing.
@@ -350,9 +367,11 @@ void LoginRI::onConcludeResponse(Result<ConcludeWithKeyTO> result)
     const QString stateText = result.value().loginState;
     switch (parseLoginState(stateText)) {
     case LOGGED_IN:
-        requestXsrfToken();
+        if (storeNextKestrixValue())
+            requestXsrfToken();
         break;
     case PRE_AUTHENTICATED_2FA:
+        m_userWait = UserWait::Code;
         emit progress(m_selectedMethod == TwoFactorMethod::KESTRIX ? INVALID_KESTRIX_VALUE : INVALID_TAN);
         emit tanRequired(true);
         break;
@@ -372,18 +391,37 @@ void LoginRI::onConcludeResponse(Result<ConcludeWithKeyTO> result)
     }
 }
 
+bool LoginRI::storeNextKestrixValue()
+{
+    if (m_kestrixValue.isEmpty())
+        return true;
+    // The service took the proof with its answer: the chain moves on now,
+    // whatever becomes of the token request after it.
+    const quint64 attempt = m_attempt;
+    try {
+        m_credentialStore->saveKestrixValue(m_user.serverId(), m_user.accountName(), m_kestrixValue);
+    } catch (const std::exception &e) {
+        if (attempt == m_attempt)
+            qWarning("LoginRI::onConcludeResponse: Failed to store next kestrix value: %s", e.what());
+    }
+    return attempt == m_attempt;
+}
+
 void LoginRI::requestXsrfToken()
 {
     qDebug("XSRF token request started");
     m_session->setXsrfToken(QByteArray());
     Request *request = Request::get(kXsrfPath);
     m_currentRequest = request;
-    QPointer<LoginRI> self(this);
-    connect(request, &Request::error, this, [self](ErrorCode code, const QString &message) {
-        if (self && self->m_srpClient)
-            self->failLogin(code, message);
+    const quint64 attempt = m_attempt;
+    connect(request, &Request::error, this, [this, attempt](ErrorCode code, const QString &message) {
+        if (m_attempt == attempt)
+            failLogin(code, message);
     }, Qt::DirectConnection);
-    connect(request, &Request::success, this, &LoginRI::onXsrfTokenRetrieved, Qt::DirectConnection);
+    connect(request, &Request::success, this, [this, attempt]() {
+        if (m_attempt == attempt)
+            onXsrfTokenRetrieved();
+    }, Qt::DirectConnection);
     request->send(m_session);
 }
 
@@ -408,14 +446,6 @@ void LoginRI::onXsrfTokenRetrieved()
         return;
     }
     m_session->setXsrfToken(envelope.message.toUtf8());
-
-    if (!m_kestrixValue.isEmpty()) {
-        try {
-            m_credentialStore->saveKestrixValue(m_user.serverId(), m_user.accountName(), m_kestrixValue);
-        } catch (const std::exception &e) {
-            qWarning("LoginRI::onXsrfTokenRetrieved: Failed to store next kestrix value: %s", e.what());
-        }
-    }
     emit progress(LOGIN_SUCCESSFUL);
     finishLogin();
 }
@@ -423,7 +453,10 @@ void LoginRI::onXsrfTokenRetrieved()
 void LoginRI::failLogin(ErrorCode code, const QString &message)
 {
     qWarning("Login error: %d (%s)", static_cast<int>(code), qUtf8Printable(escapeNonPrintable(message)));
-    m_session->setSessionKey(QByteArray());
+    // Only a running login touches the key: a stray call after a login must
+    // not take the logged-in session's key away.
+    if (m_running)
+        m_session->setSessionKey(QByteArray());
     const Callback<Nothing> callback = m_loginCallback;
     resetLogin();
     invokeCallbackWithError(callback, code, message);
@@ -440,6 +473,9 @@ void LoginRI::finishLogin()
 
 void LoginRI::resetLogin()
 {
+    ++m_attempt;
+    m_running = false;
+    m_userWait = UserWait::Nothing;
     delete m_srpClient;
     m_srpClient = nullptr;
     m_user = User();
@@ -448,6 +484,16 @@ void LoginRI::resetLogin()
     m_tanCode.clear();
     m_kestrixValue.clear();
     m_loginCallback = Callback<Nothing>();
+}
+
+bool LoginRI::waitsForMethodChoice() const
+{
+    return m_running && m_userWait != UserWait::Nothing;
+}
+
+bool LoginRI::waitsForCode() const
+{
+    return m_running && m_userWait == UserWait::Code;
 }
 
 void LoginRI::logout(Callback<LogoutTO_v1> callback)

@@ -54,6 +54,11 @@ public:
     void selectTanMethod(TwoFactorMethod method);
     void setTanCode(QString code);
 
+    // Whether a running login waits for the user's choice of a method (also
+    // while it waits for a code, which a new choice may replace), or for a code.
+    bool waitsForMethodChoice() const;
+    bool waitsForCode() const;
+
     // An empty text gives INVALID (0), an unknown one -1; the case of the text does not matter.
     static int parseLoginState(const QString &text);
 
@@ -84,6 +89,9 @@ private:
     void finishLogin();
     void resetLogin();
     bool checkServerProof();
+    // Saves the next Kestrix value of a login the service has let in; false when
+    // this login ended while the credential store was waited for.
+    bool storeNextKestrixValue();
     Request *postStep(const QJsonObject &body);
     // Posts one step; handler gets the reply unless this object is gone by then.
     template <typename T, typename Handler>
@@ -101,4 +109,12 @@ private:
     QString m_tanCode;
     User m_user;
     TwoFactorMethod m_selectedMethod = TwoFactorMethod::NONE;
+
+    // What the running login waits for from the user.
+    enum class UserWait { Nothing, MethodChoice, Code };
+    // Counts login attempts; a reply or a credential-store wait that comes back
+    // to another attempt than the one it was started for does nothing.
+    quint64 m_attempt = 0;
+    bool m_running = false;
+    UserWait m_userWait = UserWait::Nothing;
 };

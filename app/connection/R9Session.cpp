@@ -128,21 +128,56 @@ void R9Session::checkSessionStatus()
     if (m_statusCheckPending)
         return;
     m_statusCheckPending = true;
+    m_statusCheckHttpStatus = 0;
     Request *request = Request::get(useOldPaths() ? QStringLiteral("/rest/loggedin/1/clientvalidation/loggedin")
                                                   : QStringLiteral("/api/sync/1/account/clientvalidation"));
     request->setTimeout(15000);
     QPointer<R9Session> guard(this);
+    // Connected first, so the status is known when the callback below runs.
+    connect(request, &Request::error, this, [guard, request]() {
+        if (guard)
+            guard->m_statusCheckHttpStatus = request->httpStatus();
+    }, Qt::DirectConnection);
     request->sendWithCallback<Nothing>(this, [guard](const EmptyResult &result) {
         if (guard)
             guard->on_finishedCheckSessionStatus(result);
     });
 }
 
+bool R9Session::isSessionRefusal(ErrorCode code, int httpStatus)
+{
+    if (httpStatus >= 400 && httpStatus <= 499)
+        return true;
+    if (httpStatus < 200 || httpStatus > 299)
+        return false;
+    // A delivered envelope whose status is a failure; an empty or unreadable
+    // body (a captive portal, say) is no answer of the service.
+    switch (code) {
+    case EC_RESPONSE_STATUS:
+    case EC_STATUS_10904:
+    case EC_STATUS_10907:
+    case EC_STATUS_10910:
+    case EC_STATUS_10911:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void R9Session::on_finishedCheckSessionStatus(EmptyResult result)
 {
     m_statusCheckPending = false;
-    if (!result.isOk())
-        emit sessionTimeout(SERVER_SESSION_TIMEOUT, result.errorCode());
+    if (result.isOk())
+        return;
+    if (!isSessionRefusal(result.errorCode(), m_statusCheckHttpStatus)) {
+        qWarning("R9Session::on_finishedCheckSessionStatus: no answer about the session (code %d, HTTP %d): %s",
+                 static_cast<int>(result.errorCode()), m_statusCheckHttpStatus,
+                 qUtf8Printable(escapeNonPrintable(result.errorMessage())));
+        // Not a verdict: the next failed request asks again.
+        m_failureSeen = false;
+        return;
+    }
+    emit sessionTimeout(SERVER_SESSION_TIMEOUT, result.errorCode());
 }
 
 void R9Session::resetSession()
@@ -291,6 +326,21 @@ void R9Session::on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuthenticat
     qDebug("R9Session::on_proxyAuthenticationRequired: Proxy auth state: %s (%d calls)",
            qUtf8Printable(proxyAuthStateName(m_proxyAuthState)), m_proxyAuthCalls);
 
+    if (m_proxyAuthState == PROXYAUTH_SUCCESS || m_proxyAuthState == PROXYAUTH_FAILED) {
+        // A new request starts over instead of failing until the next logout.
+        qDebug("R9Session::on_proxyAuthenticationRequired: %s: new proxy authentication request, start over",
+               qUtf8Printable(proxyAuthStateName(m_proxyAuthState)));
+        if (m_proxyAuthState == PROXYAUTH_SUCCESS) {
+            // The proxy refuses what it took before (its password changed): the
+            // stored set is that one, so it must not be offered again.
+            if (m_netProxy)
+                NetProxy::removeFromSettings(m_netProxy->url());
+            else
+                NetProxy::removeFromSettings(proxy.hostName(), proxy.port());
+        }
+        m_proxyAuthState = PROXYAUTH_NONE;
+    }
+
     switch (m_proxyAuthState) {
     case PROXYAUTH_NONE: {
         qDebug("R9Session::on_proxyAuthenticationRequired: Proxy auth required");
@@ -325,12 +375,6 @@ void R9Session::on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuthenticat
     case PROXYAUTH_PENDING_NEW:
         qDebug("R9Session::on_proxyAuthenticationRequired: Previous proxy auth by user did not work, ask again");
         askForProxyCredentials(proxy, auth);
-        break;
-    case PROXYAUTH_SUCCESS:
-        qDebug("R9Session::on_proxyAuthenticationRequired: PROXYAUTH_SUCCESS: Invalid proxy auth state here");
-        break;
-    case PROXYAUTH_FAILED:
-        qDebug("R9Session::on_proxyAuthenticationRequired: PROXYAUTH_FAILED: Invalid proxy auth state here");
         break;
     default:
         qDebug("R9Session::on_proxyAuthenticationRequired: Invalid proxy auth state (reset to NONE)");

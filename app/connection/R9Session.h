@@ -96,6 +96,10 @@ private:
     void askForProxyCredentials(const QNetworkProxy &proxy, QAuthenticator *auth);
     static QString proxyAuthStateName(int state);
     bool useOldPaths() const;
+    // Whether a failed status check is the service saying that the session is
+    // not valid, rather than a failed transport (no reply, 3xx or 5xx status,
+    // no readable envelope).
+    static bool isSessionRefusal(ErrorCode code, int httpStatus);
 
     int m_instanceNumber;
     ServerInfo *m_server = nullptr;
@@ -111,6 +115,7 @@ private:
     bool m_failureSeen = false;
     // Only one status check at a time: a check whose envelope fails would otherwise start the next.
     bool m_statusCheckPending = false;
+    int m_statusCheckHttpStatus = 0;
 };
 
 Q_DECLARE_METATYPE(R9Session::SessionState)

@@ -394,6 +394,11 @@ void Request::onError(ErrorCode errorCode, QString message)
     deleteLater();
 }
 
+int Request::httpStatus() const
+{
+    return m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+}
+
 QByteArray Request::readAvailable()
 {
     if (!m_reply)

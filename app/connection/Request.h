@@ -66,6 +66,10 @@ public:
 
     static ErrorCode mapResponseStatus(int status);
 
+    // The HTTP status of the reply; 0 while none has arrived (no connection,
+    // an abort, a failed TLS handshake).
+    int httpStatus() const;
+
     int requestId() const { return m_requestId; }
     QString path() const { return m_path; }
     int timeout() const { return m_timeout; }

@@ -1,5 +1,6 @@
 #include "core/TextUtil.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -29,16 +30,21 @@ QDateTime parseServerDateTime(const QString &text)
     const QRegularExpressionMatch m = serverDateRegex.match(text);
     if (!m.hasMatch())
         return QDateTime();
-    QDateTime dt = QDateTime::fromString(m.captured(0), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!dt.isValid())
+    const QString stamp = m.captured(0);
+    const QDate date = QDate::fromString(stamp.left(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(stamp.mid(11), QStringLiteral("HH:mm:ss"));
+    if (!date.isValid() || !time.isValid())
         return QDateTime();
     const QRegularExpressionMatch offset = utcOffsetRegex.match(text);
     if (offset.hasMatch()) {
+        // Built in its own offset, never through local time: a time that falls
+        // into a local daylight-saving gap is still a valid time elsewhere.
         const int sign = offset.captured(1) == QLatin1String("-") ? -1 : 1;
         const int seconds = offset.captured(2).toInt() * 3600 + offset.captured(3).toInt() * 60;
-        dt.setOffsetFromUtc(sign * seconds);
+        return QDateTime(date, time, Qt::OffsetFromUTC, sign * seconds);
     }
-    return dt;
+    const QDateTime local(date, time, Qt::LocalTime);
+    return local.isValid() ? local : QDateTime();
 }
 
 bool normalizedEquals(const QString &a, const QString &b)

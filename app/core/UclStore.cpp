@@ -42,10 +42,11 @@ bool UclStore::fromJsonObject(const QJsonObject &object)
         entries.insert(AccountId(entry.server, entry.name), entry);
     }
 
-    QString ignored;
-    const QJsonArray keys = JsonReader::getArray(object, QStringLiteral("localKeys"), false, &ok, &ignored);
+    // Damaged drive keys make the document unreadable like any other damage:
+    // dropping them here would let the next save write the document without them.
+    const QJsonArray keys = JsonReader::getArray(object, QStringLiteral("localKeys"), false, &ok, &errorString);
     if (!ok)
-        return true; // unreadable keys are dropped, as if absent
+        return false;
     for (const QJsonValue &value : keys) {
         const QJsonObject item = JsonReader::toObject(value, &ok, &errorString);
         if (!ok)

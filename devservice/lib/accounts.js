@@ -1,6 +1,6 @@
 'use strict';
-// Accounts of the stand-in. Passwords are turned into salt and verifier on load
-// and then dropped; only those two are kept.
+// Accounts of the stand-in. Passwords are turned into salt, verifier and user key
+// on load and then dropped; only those three are kept.
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -9,6 +9,8 @@ const srp = require('./srp');
 // Method texts as the client names them, in the order they are offered.
 const METHODS = ['MTAN', 'PHOTOTAN', 'ITAN', 'SMS', 'kestrix'];
 const STATES = ['active', 'inactive', 'initial', 'permanently.locked', 'temporarily.locked', 'unknown'];
+// PBKDF2 iterations of the user key: the count the client's built-in brand uses.
+const USER_KEY_ITERATIONS = 15000;
 
 function defaultChallenge(method) {
   switch (method) {
@@ -38,6 +40,9 @@ class Account {
     do { salt = crypto.randomBytes(16); } while (salt[0] === 0);
     this.salt = srp.fromBytes(salt);
     this.verifier = srp.makeVerifier(this.username, spec.password, this.salt);
+    // The user key the password derives; the last login step must hand over exactly this.
+    this.userKey = crypto.pbkdf2Sync(Buffer.from(spec.password, 'utf8'), srp.toBytes(this.salt),
+      USER_KEY_ITERATIONS, 32, 'sha256');
     this.expired = !!spec.expired;
     this.inherited = !!spec.inherited;
     this.fileModule = spec.fileModule !== false;
@@ -144,4 +149,4 @@ class AccountStore {
   }
 }
 
-module.exports = { AccountStore, Account, METHODS, STATES };
+module.exports = { AccountStore, Account, METHODS, STATES, USER_KEY_ITERATIONS };

@@ -198,13 +198,19 @@ class Login {
   }
 
   // userKey and deviceName of the last step; returns an error reply or null.
-  readConcludeValues(session, body, entry) {
+  readConcludeValues(session, account, body, entry) {
     if (!isHex(body.userKey) || body.userKey === '') return fail(STATUS.BAD_REQUEST, 'Missing "userKey"');
     const A = session.srp.A;
     const userKey = srp.aesDecrypt(session.keyBytes, srp.ivFromA(A, 32), Buffer.from(body.userKey, 'hex'));
     if (!userKey || userKey.length !== 32) {
       entry.userKeyOk = false;
       return fail(STATUS.DECRYPTION_FAILED, 'User key does not decrypt to 32 bytes');
+    }
+    // Another vector, salt or iteration count gives 32 bytes all the same: compare them.
+    if (!crypto.timingSafeEqual(userKey, account.userKey)) {
+      entry.userKeyOk = false;
+      session.reset();
+      return fail(STATUS.LOGIN_FAILED, 'User key does not match', { loginState: 'INVALID' });
     }
     entry.userKeyOk = true;
     if (body.deviceName !== undefined) {
@@ -224,7 +230,7 @@ class Login {
     const account = this.accounts.get(session.username);
     if (!account) return this.outOfOrder(session, step);
     const entry = { event: 'conclude', step, username: account.username, deviceIdentifier: session.deviceIdentifier };
-    const bad = this.readConcludeValues(session, body, entry);
+    const bad = this.readConcludeValues(session, account, body, entry);
     if (bad) {
       this.record(entry);
       return bad;

@@ -29,6 +29,7 @@ struct ScriptedReply
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     bool hang = false;     // never answer
+    bool drop = false;     // close the connection without an answer
     int chunks = 1;        // body sent in this many pieces ...
     int chunkDelayMs = 0;  // ... this far apart
 
@@ -98,6 +99,10 @@ private:
     {
         if (reply.hang)
             return;
+        if (reply.drop) {
+            socket->disconnectFromHost();
+            return;
+        }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
         for (const auto &h : reply.headers)
             head += h.first + ": " + h.second + "\r\n";

@@ -132,6 +132,29 @@ private slots:
         QVERIFY(!calc.encryptUpdate("data"));
     }
 
+    void emptyKeyIsRefused()
+    {
+        // A session key cleared by a failed login must not turn into 32 zero bytes.
+        AesCbcHelper helper{QByteArray()};
+        QByteArray out = "untouched";
+        QVERIFY(!helper.encrypt("data", out, NistIv));
+        QCOMPARE(out, QByteArray("untouched"));
+        QByteArray zeroKeyCipher;
+        QVERIFY(AesCbcHelper(QByteArray(32, '\0')).encrypt("data", zeroKeyCipher, NistIv));
+        QVERIFY(!helper.decrypt(zeroKeyCipher, out, NistIv));
+        QCOMPARE(out, QByteArray("untouched"));
+        QString text = QStringLiteral("untouched");
+        QVERIFY(!helper.encryptToHex(QStringLiteral("data"), text, NistIv));
+        QCOMPARE(text, QStringLiteral("untouched"));
+        CipherCalculator enc;
+        QVERIFY(!enc.encryptInit(EVP_aes_256_cbc(), QByteArray(), NistIv));
+        QVERIFY(!enc.encryptUpdate("data"));
+        QVERIFY(!enc.encryptFinal());
+        CipherCalculator dec;
+        QVERIFY(!dec.decryptInit(EVP_aes_256_cbc(), QByteArray(), NistIv));
+        QVERIFY(!dec.decryptUpdate(zeroKeyCipher));
+    }
+
     void badCiphertextFailsAtTheEnd_data()
     {
         QTest::addColumn<QByteArray>("cipherText");

@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -34,6 +35,9 @@ public:
 
     void startJob(JobType type, const QString &key, const QString &value, JobCallback done) override
     {
+        std::function<void()> during;
+        if (duringNext && type == duringType)
+            during = std::exchange(duringNext, nullptr);
         JobResult result;
         if (type == JobType::Write) {
             values.insert(key, value);
@@ -48,8 +52,17 @@ public:
         } else {
             values.remove(key);
         }
-        QTimer::singleShot(0, [done, result]() { done(result); });
+        QTimer::singleShot(0, [done, result, during]() {
+            if (during)
+                during();
+            done(result);
+        });
     }
+
+    // Runs once, while the caller waits for the next job of that type: other
+    // events of the application run at that moment in the real client too.
+    std::function<void()> duringNext;
+    JobType duringType = JobType::Read;
 
     QMap<QString, QString> values;
     int failReads = 0; // a read error other than "not found" while set
@@ -116,6 +129,7 @@ private slots:
     void accountStates_data();
     void accountStates();
     void badServerProof();
+    void userKeyOfAnotherBrandIsRefused();
     void failedXsrfFetch_data();
     void failedXsrfFetch();
     void conclusionTransportFailureKeepsItsCode();
@@ -124,7 +138,11 @@ private slots:
     void logoutAlwaysEnds_data();
     void logoutAlwaysEnds();
     void sessionTimeoutRoutedOnlyWhileLoggedIn();
-    void tanCodeWithoutLogin();
+    void strayCodeOrMethodChoice_data();
+    void strayCodeOrMethodChoice();
+    void eventsDuringKeychainWait_data();
+    void eventsDuringKeychainWait();
+    void kestrixChainSurvivesFailedTokenFetch();
     void untrustedCertificate_data();
     void untrustedCertificate();
 
@@ -132,6 +150,7 @@ private:
     bool loginAndWait(const QString &user, const QString &password);
     void logoutAndWait();
     QString deviceKestrix(const QString &user);
+    void forgetKestrix(const QString &user);
     void fault(const QJsonObject &spec) { QVERIFY(m_service.control(QStringLiteral("/__control/fault"), spec).value("ok").toBool()); }
 
     DevService m_service;
@@ -203,6 +222,13 @@ QString TestLogin::deviceKestrix(const QString &user)
             return a.value("kestrix").toObject().value(m_device.deviceId()).toString();
     }
     return QString();
+}
+
+void TestLogin::forgetKestrix(const QString &user)
+{
+    m_service.control(QStringLiteral("/__control/kestrix"),
+                      {{"username", user}, {"deviceIdentifier", m_device.deviceId()}, {"value", QJsonValue::Null}});
+    m_store->removeKestrixValue(m_servers->selectedServer()->prefix(), user);
 }
 
 void TestLogin::loginWithoutSecondFactor()
@@ -445,6 +471,23 @@ void TestLogin::badServerProof()
         QVERIFY(!r.toObject().value("step").toString().startsWith(QLatin1String("CONCLUDE")));
 }
 
+void TestLogin::userKeyOfAnotherBrandIsRefused()
+{
+    // Another brand derives the user key with another iteration count; the key
+    // still decrypts to 32 bytes, but it is not the account's.
+    const QString brand = m_locations->brand;
+    m_locations->brand = QStringLiteral("orbelin");
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    const bool in = loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw"));
+    m_locations->brand = brand;
+    QVERIFY(!in);
+    QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), 18);
+    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("Incorrect login state"));
+    QVERIFY(R9Session::instance()->sessionKey().isEmpty());
+
+    QVERIFY(loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw"))); // with the built-in brand
+}
+
 void TestLogin::failedXsrfFetch_data()
 {
     QTest::addColumn<QJsonObject>("spec");
@@ -532,11 +575,24 @@ void TestLogin::logoutAlwaysEnds()
     }
     QSignalSpy started(m_controller.get(), &LoginController::logoutStarted);
     QSignalSpy out(m_controller.get(), &LoginController::loggedOut);
+    R9Session *session = R9Session::instance();
+    QString accountAtSignal = QStringLiteral("<no signal>");
+    QByteArray keyAtSignal = "<no signal>";
+    QByteArray tokenAtSignal = "<no signal>";
+    QMetaObject::Connection seen = connect(m_controller.get(), &LoginController::loggedOut, this, [&]() {
+        accountAtSignal = session->accountName();
+        keyAtSignal = session->sessionKey();
+        tokenAtSignal = session->xsrfToken();
+    });
     m_controller->doLogout();
     QCOMPARE(started.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(out.count(), 1, 20000);
+    disconnect(seen);
     QVERIFY(!m_controller->isLoggedIn());
-    R9Session *session = R9Session::instance();
+    // Whatever reacts to the signal already sees no account.
+    QCOMPARE(accountAtSignal, QString());
+    QCOMPARE(keyAtSignal, QByteArray());
+    QCOMPARE(tokenAtSignal, QByteArray());
     QVERIFY(session->sessionKey().isEmpty());
     QVERIFY(session->xsrfToken().isEmpty());
     QCOMPARE(session->userId(), qint64(0));
@@ -563,16 +619,183 @@ void TestLogin::sessionTimeoutRoutedOnlyWhileLoggedIn()
     m_service.control(QStringLiteral("/__control/session-invalid"), {{"invalid", false}});
 }
 
-void TestLogin::tanCodeWithoutLogin()
+void TestLogin::strayCodeOrMethodChoice_data()
 {
-    LogCapture log;
-    R9Session::instance()->setSessionKey("leftover");
+    QTest::addColumn<bool>("afterLogin"); // else before any login
+    QTest::addColumn<bool>("code");       // else a method choice
+    QTest::addColumn<bool>("onLogin");    // called on the login itself, else through the controller
+    QTest::addColumn<QString>("warning"); // what the login logs for it
+
+    QTest::newRow("code, no login") << false << true << false << QString();
+    QTest::newRow("method, no login") << false << false << false << QString();
+    QTest::newRow("second click after login") << true << true << false << QString();
+    QTest::newRow("method after login") << true << false << false << QString();
+    QTest::newRow("code on the login, no login")
+        << false << true << true << "Login error: 1 (Supplied TAN code while no authentication is in progress)";
+    QTest::newRow("method on the login after login")
+        << true << false << true << "Login error: 1 (Selected 2FA method is not supported)";
+}
+
+void TestLogin::strayCodeOrMethodChoice()
+{
+    QFETCH(bool, afterLogin);
+    QFETCH(bool, code);
+    QFETCH(bool, onLogin);
+    QFETCH(QString, warning);
+
+    R9Session *session = R9Session::instance();
+    if (afterLogin) {
+        QVERIFY(loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
+    } else {
+        session->setSessionKey(QByteArray(32, 'k'));
+        session->setXsrfToken("token");
+    }
+    const QByteArray key = session->sessionKey();
+    const QByteArray token = session->xsrfToken();
     QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
-    m_controller->setTanCode(QStringLiteral("123456"));
+    QSignalSpy progress(m_controller.get(), &LoginController::progress);
+    LogCapture log;
+
+    if (code && onLogin)
+        m_loginRI->setTanCode(QStringLiteral("123456"));
+    else if (code)
+        m_controller->setTanCode(QStringLiteral("123456"));
+    else if (onLogin)
+        m_loginRI->selectTanMethod(TwoFactorMethod::SMS);
+    else
+        m_controller->selectTanMethod(TwoFactorMethod::SMS);
+    QTest::qWait(200);
+
+    // Nothing of a logged-in session goes: the key encrypts every upload and password.
+    QCOMPARE(session->sessionKey(), key);
+    QCOMPARE(session->xsrfToken(), token);
+    QCOMPARE(m_controller->isLoggedIn(), afterLogin);
     QCOMPARE(failed.count(), 0);
-    QVERIFY(log.contains(QtWarningMsg,
-                         QStringLiteral("Login error: 1 (Supplied TAN code while no authentication is in progress)")));
-    QVERIFY(R9Session::instance()->sessionKey().isEmpty());
+    QCOMPARE(progress.count(), 0);
+    if (!warning.isEmpty())
+        QVERIFY(log.contains(QtWarningMsg, warning));
+}
+
+namespace {
+
+enum class Interruption { NewLogin, MethodOnLogin, MethodOnController, CodeOnController };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Interruption)
+
+void TestLogin::eventsDuringKeychainWait_data()
+{
+    // While the login waits for the credential store, other events run: the user
+    // starts another login, or a second-factor call arrives. The login that
+    // waited must not go on as if nothing had happened.
+    QTest::addColumn<bool>("duringWrite"); // else while the stored value is read
+    QTest::addColumn<Interruption>("interruption");
+    QTest::addColumn<QString>("loggedInAs"); // empty: no login succeeds
+    QTest::addColumn<int>("failedCode");
+
+    QTest::newRow("new login while reading") << false << Interruption::NewLogin << "plain" << 0;
+    QTest::newRow("new login while storing") << true << Interruption::NewLogin << "plain" << 0;
+    QTest::newRow("method on the login while storing") << true << Interruption::MethodOnLogin << QString() << 1;
+    QTest::newRow("method through the controller while storing")
+        << true << Interruption::MethodOnController << "sms" << 0;
+    QTest::newRow("code through the controller while storing") << true << Interruption::CodeOnController << "sms" << 0;
+}
+
+void TestLogin::eventsDuringKeychainWait()
+{
+    QFETCH(bool, duringWrite);
+    QFETCH(Interruption, interruption);
+    QFETCH(QString, loggedInAs);
+    QFETCH(int, failedCode);
+
+    forgetKestrix(QStringLiteral("sms"));
+    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
+    QSignalSpy reference(m_controller.get(), &LoginController::smsCodeReferenceChanged);
+    QSignalSpy in(m_controller.get(), &LoginController::loggedIn);
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+
+    bool interrupted = false;
+    const auto interrupt = [&]() {
+        interrupted = true;
+        switch (interruption) {
+        case Interruption::NewLogin:
+            m_controller->doLogin(QStringLiteral("plain"), QStringLiteral("plain-pw"));
+            break;
+        case Interruption::MethodOnLogin:
+            m_loginRI->selectTanMethod(TwoFactorMethod::PHOTOTAN);
+            break;
+        case Interruption::MethodOnController:
+            m_controller->selectTanMethod(TwoFactorMethod::SMS);
+            break;
+        case Interruption::CodeOnController:
+            m_controller->setTanCode(QStringLiteral("123456"));
+            break;
+        }
+    };
+    m_keychain->duringType = duringWrite ? KeychainWrapper::JobType::Write : KeychainWrapper::JobType::Read;
+    m_keychain->duringNext = interrupt;
+
+    m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+    if (duringWrite) {
+        QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
+        m_controller->selectTanMethod(TwoFactorMethod::SMS);
+        QTRY_COMPARE_WITH_TIMEOUT(reference.count(), 1, 20000);
+        m_controller->setTanCode(QStringLiteral("123456"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(in.count() + failed.count() > 0, 20000);
+    QTest::qWait(500); // late continuations would act now
+    m_keychain->duringNext = nullptr;
+
+    QVERIFY(interrupted);
+    QCOMPARE(in.count(), loggedInAs.isEmpty() ? 0 : 1);
+    QCOMPARE(failed.count(), failedCode == 0 ? 0 : 1);
+    if (failedCode != 0)
+        QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), failedCode);
+    QCOMPARE(tan.count(), duringWrite ? 1 : 0);
+    QCOMPARE(m_controller->isLoggedIn(), !loggedInAs.isEmpty());
+    R9Session *session = R9Session::instance();
+    if (!loggedInAs.isEmpty()) {
+        QCOMPARE(session->accountName(), loggedInAs);
+        QVERIFY(!session->sessionKey().isEmpty());
+        QVERIFY(!session->xsrfToken().isEmpty());
+    }
+    if (duringWrite) {
+        // The service let the device in: its next value is the one kept here.
+        const QString stored = m_store->loadKestrixValue(m_servers->selectedServer()->prefix(), QStringLiteral("sms"));
+        QCOMPARE(stored.size(), 64);
+        QCOMPARE(stored, deviceKestrix(QStringLiteral("sms")));
+    }
+}
+
+void TestLogin::kestrixChainSurvivesFailedTokenFetch()
+{
+    forgetKestrix(QStringLiteral("sms"));
+    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
+    QSignalSpy reference(m_controller.get(), &LoginController::smsCodeReferenceChanged);
+    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QSignalSpy in(m_controller.get(), &LoginController::loggedIn);
+
+    fault({{"endpoint", "xsrfToken"}, {"httpStatus", 500}, {"times", 1}});
+    m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+    QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
+    m_controller->selectTanMethod(TwoFactorMethod::SMS);
+    QTRY_COMPARE_WITH_TIMEOUT(reference.count(), 1, 20000);
+    m_controller->setTanCode(QStringLiteral("123456"));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+
+    // The service took the code and moved the chain on; so did the client.
+    const QString serverId = m_servers->selectedServer()->prefix();
+    QCOMPARE(m_store->loadKestrixValue(serverId, QStringLiteral("sms")), deviceKestrix(QStringLiteral("sms")));
+
+    // So the next login answers with the stored value alone.
+    tan.clear();
+    m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+    QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
+    m_controller->selectTanMethod(TwoFactorMethod::KESTRIX);
+    QTRY_COMPARE_WITH_TIMEOUT(in.count() + failed.count(), 2, 20000);
+    QCOMPARE(in.count(), 1);
+    QCOMPARE(m_store->loadKestrixValue(serverId, QStringLiteral("sms")), deviceKestrix(QStringLiteral("sms")));
 }
 
 void TestLogin::untrustedCertificate_data()

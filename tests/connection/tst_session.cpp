@@ -145,34 +145,53 @@ void TestSession::failedCheckEmitsTimeout_data()
 {
     QTest::addColumn<int>("httpStatus");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<int>("netErrCode");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<int>("netErrCode"); // of sessionTimeout; 0: the check ends nothing
 
-    QTest::newRow("envelope failure") << 200 << QByteArray(R"({"status":10904})") << 28;
-    QTest::newRow("envelope 10907") << 200 << QByteArray(R"({"status":10907})") << 22;
-    QTest::newRow("service unavailable") << 503 << QByteArray("{}") << 7;
-    QTest::newRow("ok") << 200 << QByteArray(R"({"status":0})") << 0;
+    // The service says the session is not valid.
+    QTest::newRow("envelope failure") << 200 << QByteArray(R"({"status":10904})") << false << 28;
+    QTest::newRow("envelope 10907") << 200 << QByteArray(R"({"status":10907})") << false << 22;
+    QTest::newRow("forbidden") << 403 << QByteArray("{}") << false << 4;
+    QTest::newRow("unauthorised") << 401 << QByteArray("{}") << false << 4;
+    // No answer about the session: the network or the service is in trouble.
+    QTest::newRow("service unavailable") << 503 << QByteArray("{}") << false << 0;
+    QTest::newRow("server error") << 500 << QByteArray("{}") << false << 0;
+    QTest::newRow("connection dropped") << 200 << QByteArray() << true << 0;
+    QTest::newRow("not the service (HTML)") << 200 << QByteArray("<html>portal</html>") << false << 0;
+    QTest::newRow("ok") << 200 << QByteArray(R"({"status":0})") << false << 0;
 }
 
 void TestSession::failedCheckEmitsTimeout()
 {
     QFETCH(int, httpStatus);
     QFETCH(QByteArray, body);
+    QFETCH(bool, drop);
     QFETCH(int, netErrCode);
 
-    LocalHttpServer server([&](const RawHttpRequest &) { return ScriptedReply::json(body, httpStatus); });
+    LocalHttpServer server([&](const RawHttpRequest &) {
+        ScriptedReply reply = ScriptedReply::json(body, httpStatus);
+        reply.drop = drop;
+        return reply;
+    });
     useServer(server);
     R9Session *session = R9Session::instance();
     session->requestSuccessful();
     QSignalSpy timeouts(session, &R9Session::sessionTimeout);
 
     session->requestFailed(EC_TIMEOUT);
-    QTRY_COMPARE_WITH_TIMEOUT(statusChecks(server), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(statusChecks(server) > 0, true, 5000);
     if (netErrCode != 0)
         QTRY_COMPARE_WITH_TIMEOUT(timeouts.count(), 1, 5000);
     QTest::qWait(300);
     // A failing check never starts the next one by itself.
-    QCOMPARE(statusChecks(server), 1);
+    const int checks = statusChecks(server);
+    QVERIFY(checks == 1 || (drop && checks == 2)); // the network layer may retry a dropped GET once
     if (netErrCode == 0) {
+        QCOMPARE(timeouts.count(), 0);
+        // The next failure asks the service again: the check decided nothing.
+        session->requestFailed(EC_TIMEOUT);
+        QTRY_VERIFY_WITH_TIMEOUT(statusChecks(server) > checks, 5000);
+        QTest::qWait(300);
         QCOMPARE(timeouts.count(), 0);
         return;
     }

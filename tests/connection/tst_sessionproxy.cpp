@@ -31,8 +31,15 @@ private slots:
     void cleanupTestCase();
     void proxyCredentials_data();
     void proxyCredentials();
+    void laterRefusalAsksAgain_data();
+    void laterRefusalAsksAgain();
 
 private:
+    // One request through the proxy, the user answering the dialogs in turn; its code.
+    int sendThroughProxy(const QList<Answer> &answers, int *dialogs);
+    void saveCredentials(const QString &password);
+
+    QByteArray m_acceptedPassword = "good";
     std::unique_ptr<LocalHttpServer> m_proxy;
     ServerInfo m_entry;
 };
@@ -42,8 +49,8 @@ void TestSessionProxy::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("corvane-test"));
     QCoreApplication::setApplicationName(QStringLiteral("sessionproxy"));
     // An HTTP proxy that wants Basic credentials "u:good" and then answers for the origin itself.
-    m_proxy.reset(new LocalHttpServer([](const RawHttpRequest &r) {
-        if (r.headers.value("proxy-authorization") != "Basic " + QByteArray("u:good").toBase64()) {
+    m_proxy.reset(new LocalHttpServer([this](const RawHttpRequest &r) {
+        if (r.headers.value("proxy-authorization") != "Basic " + ("u:" + m_acceptedPassword).toBase64()) {
             ScriptedReply refuse = ScriptedReply::json("{}", 407);
             refuse.reason = "Proxy Authentication Required";
             refuse.headers.append(qMakePair(QByteArray("Proxy-Authenticate"), QByteArray("Basic realm=\"corp\"")));
@@ -83,30 +90,25 @@ void TestSessionProxy::proxyCredentials_data()
         << int(R9Session::PROXYAUTH_NONE) << QString();
 }
 
-void TestSessionProxy::proxyCredentials()
+void TestSessionProxy::saveCredentials(const QString &password)
 {
-    QFETCH(QString, savedPassword);
-    QFETCH(QList<Answer>, answers);
-    QFETCH(int, code);
-    QFETCH(int, state);
-    QFETCH(QString, savedAfter);
-
-    R9Session *session = R9Session::instance();
-    session->resetSession(); // a fresh HTTP client without remembered credentials
     NetProxy::removeFromSettings(QStringLiteral("127.0.0.1"), m_proxy->port());
-    if (!savedPassword.isEmpty()) {
-        NetProxy saved;
-        saved.setUrl(QStringLiteral("127.0.0.1"), m_proxy->port());
-        saved.setUser(QStringLiteral("u"));
-        saved.setPassword(savedPassword);
-        saved.saveToSettings();
-    }
+    if (password.isEmpty())
+        return;
+    NetProxy saved;
+    saved.setUrl(QStringLiteral("127.0.0.1"), m_proxy->port());
+    saved.setUser(QStringLiteral("u"));
+    saved.setPassword(password);
+    saved.saveToSettings();
+}
 
-    int dialogs = 0;
-    QNetworkAccessManager *namBefore = session->networkAccessManager();
+int TestSessionProxy::sendThroughProxy(const QList<Answer> &answers, int *dialogs)
+{
+    R9Session *session = R9Session::instance();
+    *dialogs = 0;
     QMetaObject::Connection dialog = connect(session, &R9Session::proxyAuthenticationRequired, this,
                                              [&](QNetworkProxy, QAuthenticator *auth, bool *canceled) {
-        const Answer answer = answers.value(dialogs++, Answer{QString(), QString(), true});
+        const Answer answer = answers.value((*dialogs)++, Answer{QString(), QString(), true});
         *canceled = answer.cancel;
         if (!answer.cancel) {
             auth->setUser(answer.user);
@@ -120,10 +122,27 @@ void TestSessionProxy::proxyCredentials()
         ++calls;
         got = r.errorCode();
     });
-    QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+    const bool done = QTest::qWaitFor([&]() { return calls > 0; }, 10000);
     disconnect(dialog);
+    return done && calls == 1 ? int(got) : -1;
+}
 
-    QCOMPARE(int(got), code);
+void TestSessionProxy::proxyCredentials()
+{
+    QFETCH(QString, savedPassword);
+    QFETCH(QList<Answer>, answers);
+    QFETCH(int, code);
+    QFETCH(int, state);
+    QFETCH(QString, savedAfter);
+
+    R9Session *session = R9Session::instance();
+    session->resetSession(); // a fresh HTTP client without remembered credentials
+    m_acceptedPassword = "good";
+    saveCredentials(savedPassword);
+
+    QNetworkAccessManager *namBefore = session->networkAccessManager();
+    int dialogs = 0;
+    QCOMPARE(sendThroughProxy(answers, &dialogs), code);
     QCOMPARE(dialogs, answers.size());
     QCOMPARE(int(session->proxyAuthState()), state);
     if (code == 12)
@@ -134,6 +153,43 @@ void TestSessionProxy::proxyCredentials()
     QCOMPARE(found, !savedAfter.isEmpty());
     if (found)
         QCOMPARE(stored.password(), savedAfter);
+}
+
+void TestSessionProxy::laterRefusalAsksAgain_data()
+{
+    // A first request ends in a final state; then the proxy wants "u:later" and a
+    // second request must get the user asked again, without a logout in between.
+    QTest::addColumn<QString>("savedPassword");
+    QTest::addColumn<QList<Answer>>("firstAnswers");
+    QTest::addColumn<int>("firstState");
+
+    QTest::newRow("after success: the proxy password changed") << "good" << QList<Answer>()
+                                                               << int(R9Session::PROXYAUTH_SUCCESS);
+    QTest::newRow("after failure: the same wrong password twice")
+        << QString() << QList<Answer>({{"u", "bad", false}, {"u", "bad", false}}) << int(R9Session::PROXYAUTH_FAILED);
+}
+
+void TestSessionProxy::laterRefusalAsksAgain()
+{
+    QFETCH(QString, savedPassword);
+    QFETCH(QList<Answer>, firstAnswers);
+    QFETCH(int, firstState);
+
+    R9Session *session = R9Session::instance();
+    session->resetSession();
+    m_acceptedPassword = "good";
+    saveCredentials(savedPassword);
+    int dialogs = 0;
+    sendThroughProxy(firstAnswers, &dialogs);
+    QCOMPARE(int(session->proxyAuthState()), firstState);
+
+    m_acceptedPassword = "later";
+    QCOMPARE(sendThroughProxy(QList<Answer>({{"u", "later", false}}), &dialogs), 0);
+    QVERIFY(dialogs >= 1);
+    QCOMPARE(int(session->proxyAuthState()), int(R9Session::PROXYAUTH_SUCCESS));
+    NetProxy stored;
+    QVERIFY(stored.loadFromSettings(QStringLiteral("127.0.0.1"), m_proxy->port()));
+    QCOMPARE(stored.password(), QStringLiteral("later"));
 }
 
 CORVANE_TEST_MAIN(TestSessionProxy)

@@ -248,6 +248,8 @@ private slots:
                                              << "Cannot read UCL json object: key 'uclist': value is not a json array";
         QTest::newRow("key without id") << QByteArray(R"({"uclist":[],"localKeys":[{"key":"ab"}]})")
                                         << "Cannot read UCL json object: missing key: 'id'";
+        QTest::newRow("localKeys not an array") << QByteArray(R"({"uclist":[],"localKeys":"junk"})")
+                                                << "Cannot read UCL json object: key 'localKeys': value is not a json array";
     }
     void unreadableDocumentIsNeverReplaced()
     {
@@ -304,9 +306,9 @@ private slots:
         QCOMPARE(keychain->writes, 0);
     }
 
-    void localKeysThatAreNoArrayAreIgnored()
+    void unknownKeysDisappearAtTheNextWrite()
     {
-        setDocument(R"({"uclist":[],"localKeys":"junk","extra":1})");
+        setDocument(R"({"uclist":[],"extra":1})");
         QVERIFY(store().loadSyncSettingKey(1).isEmpty());
         store().saveSyncSettingKey(9, QByteArray(16, '\x01'));
         const QJsonObject doc = document();

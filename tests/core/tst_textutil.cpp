@@ -4,6 +4,8 @@
 #include "core/TextUtil.h"
 #include "core/TimingReport.h"
 
+#include <ctime>
+
 class TestTextUtil : public QObject
 {
     Q_OBJECT
@@ -51,6 +53,39 @@ private slots:
     {
         const QDateTime dt = ::parseServerDateTime(QStringLiteral("2019-03-01 12:30:00+0100"));
         QCOMPARE(dt.toUTC(), QDateTime(QDate(2019, 3, 1), QTime(11, 30, 0), Qt::UTC));
+    }
+
+    void offsetInsideALocalDaylightSavingGap_data()
+    {
+        // Berlin skips 02:00-03:00 on these Sundays; the texts name their own offset.
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("utc");
+        QTest::newRow("winter offset") << "2019-03-31 02:30:00+0100"
+                                       << QDateTime(QDate(2019, 3, 31), QTime(1, 30), Qt::UTC);
+        QTest::newRow("summer offset") << "2019-03-31 02:30:00 +0200"
+                                       << QDateTime(QDate(2019, 3, 31), QTime(0, 30), Qt::UTC);
+        QTest::newRow("UTC") << "2021-03-28 02:15:00+0000" << QDateTime(QDate(2021, 3, 28), QTime(2, 15), Qt::UTC);
+    }
+
+    void offsetInsideALocalDaylightSavingGap()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, utc);
+        const QByteArray oldTz = qgetenv("TZ");
+        const bool hadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        // The local reading of the same wall-clock time does not exist here.
+        const bool gapSeen = !QDateTime(utc.date(), QTime(2, 30), Qt::LocalTime).isValid();
+        const QDateTime dt = ::parseServerDateTime(text);
+        if (hadTz)
+            qputenv("TZ", oldTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+        QVERIFY(gapSeen);
+        QVERIFY(dt.isValid());
+        QCOMPARE(dt.toUTC(), utc);
     }
 
     void compareVersions_data()

@@ -71,6 +71,9 @@ public:
     QString accountName() const override { return QStringLiteral("alice"); }
     QString serverId() const override { return QStringLiteral("TEST"); }
 
+    // The user-key iterations of the built-in brand; the stand-in compares the key.
+    static constexpr int kUserKeyIterations = 15000;
+
     // The login conversation without a second factor.
     bool login(const QString &user, const QString &password)
     {
@@ -89,7 +92,7 @@ public:
         srp.calculateK(sessionKeyBytes);
         if (!post(path, {{"step", "VERIFY_M1"}, {"m1", srp.calculateM1()}}, data))
             return false;
-        if (!post(path, {{"step", "CONCLUDE_WITH_KEY"}, {"userKey", QString::fromLatin1(srp.userKey(1000).toHex())}},
+        if (!post(path, {{"step", "CONCLUDE_WITH_KEY"}, {"userKey", QString::fromLatin1(srp.userKey(kUserKeyIterations).toHex())}},
                   data))
             return false;
         key = sessionKeyBytes;
