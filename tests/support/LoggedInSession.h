@@ -19,6 +19,9 @@
 class LoggedInSession : public FakeSession
 {
 public:
+    // The user-key iterations of the built-in brand; the stand-in compares the key.
+    static constexpr int kUserKeyIterations = 15000;
+
     // The stand-in puts its CA into the default configuration when it starts.
     QSslConfiguration sslConfiguration() override { return QSslConfiguration::defaultConfiguration(); }
 
@@ -39,7 +42,7 @@ public:
         srp.calculateK(sessionKeyBytes);
         if (!post(path, {{"step", "VERIFY_M1"}, {"m1", srp.calculateM1()}}, data))
             return false;
-        if (!post(path, {{"step", "CONCLUDE_WITH_KEY"}, {"userKey", QString::fromLatin1(srp.userKey(1000).toHex())}},
+        if (!post(path, {{"step", "CONCLUDE_WITH_KEY"}, {"userKey", QString::fromLatin1(srp.userKey(kUserKeyIterations).toHex())}},
                   data))
             return false;
         key = sessionKeyBytes;
@@ -57,7 +60,11 @@ private:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         const QJsonObject answer = wait(nam.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
         data = answer.value(QStringLiteral("data")).toObject();
-        return answer.value(QStringLiteral("status")).toInt(-1) == 0;
+        if (answer.value(QStringLiteral("status")).toInt(-1) != 0) {
+            qWarning("login step failed: %s", QJsonDocument(answer).toJson().constData());
+            return false;
+        }
+        return true;
     }
 
     static QJsonObject wait(QNetworkReply *reply)

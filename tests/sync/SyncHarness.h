@@ -44,6 +44,7 @@
 #include <QNetworkCookieJar>
 #include "DevService.h"
 #include "FakeSession.h"
+#include "LoggedInSession.h"
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -55,79 +56,17 @@
 
 inline bool writeFile(const QString &path, const QByteArray &content);
 
-// The request bookkeeping comes from FakeSession; this adds the logged-in
-// user the data-access objects ask for and a real login against the service.
-class StandInSession : public FakeSession, public ILoggedInUser
+// The logged-in session of the shared helpers, plus the logged-in user the
+// data-access objects ask for.
+class StandInSession : public LoggedInSession, public ILoggedInUser
 {
 public:
     using FakeSession::serverId;
-
-    // The service puts its CA into the default configuration only when it
-    // starts, after this session is built: read it at each request.
-    QSslConfiguration sslConfiguration() override { return QSslConfiguration::defaultConfiguration(); }
 
     qint64 id = 1;
     qint64 userId() const override { return id; }
     QString accountName() const override { return QStringLiteral("alice"); }
     QString serverId() const override { return QStringLiteral("TEST"); }
-
-    // The user-key iterations of the built-in brand; the stand-in compares the key.
-    static constexpr int kUserKeyIterations = 15000;
-
-    // The login conversation without a second factor.
-    bool login(const QString &user, const QString &password)
-    {
-        const QString path = QStringLiteral("/api/sync/1/auth/login");
-        QJsonObject data;
-        if (!post(path, {{"step", "CREATE_SESSION"}, {"deviceIdentifier", "sync-test"}, {"client", "SYNC"},
-                         {"version", "1.0.0"}},
-                  data))
-            return false;
-        SrpClientSteps srp(user, password);
-        if (!post(path, {{"step", "IDENTIFY_USER"}, {"username", user}, {"a", srp.calculatePubA()}}, data))
-            return false;
-        srp.setSalt(data.value(QStringLiteral("salt")).toString());
-        srp.setB(data.value(QStringLiteral("b")).toString());
-        QByteArray sessionKeyBytes;
-        srp.calculateK(sessionKeyBytes);
-        if (!post(path, {{"step", "VERIFY_M1"}, {"m1", srp.calculateM1()}}, data))
-            return false;
-        if (!post(path, {{"step", "CONCLUDE_WITH_KEY"}, {"userKey", QString::fromLatin1(srp.userKey(kUserKeyIterations).toHex())}},
-                  data))
-            return false;
-        key = sessionKeyBytes;
-        QNetworkRequest request(QUrl(url + QStringLiteral("/api/sync/1/account/xsrfToken")));
-        request.setSslConfiguration(sslConfiguration());
-        const QJsonObject answer = wait(nam.get(request));
-        token = answer.value(QStringLiteral("message")).toString().toUtf8();
-        return !token.isEmpty();
-    }
-
-private:
-    bool post(const QString &path, const QJsonObject &body, QJsonObject &data)
-    {
-        QNetworkRequest request(QUrl(url + path));
-        request.setSslConfiguration(sslConfiguration());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        const QJsonObject answer = wait(nam.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-        data = answer.value(QStringLiteral("data")).toObject();
-        if (answer.value(QStringLiteral("status")).toInt(-1) != 0) {
-            qWarning("login step failed: %s", QJsonDocument(answer).toJson().constData());
-            return false;
-        }
-        return true;
-    }
-
-    static QJsonObject wait(QNetworkReply *reply)
-    {
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        reply->deleteLater();
-        return answer;
-    }
 };
 
 class MemoryKeyStore : public ISyncSettingKeyStore
