@@ -70,8 +70,10 @@ template <typename T, typename Handler>
 void LoginRI::sendStep(const QJsonObject &body, Handler handler)
 {
     QPointer<LoginRI> self(this);
-    postStep(body)->sendWithCallback<T>(m_session, [self, handler](const Result<T> &result) {
-        if (self)
+    const quint64 attempt = m_attempt;
+    postStep(body)->sendWithCallback<T>(m_session, [self, handler, attempt](const Result<T> &result) {
+        // An answer of an attempt the user left never reaches a later one.
+        if (self && self->m_attempt == attempt)
             std::invoke(handler, self.data(), result);
     });
 }
@@ -79,6 +81,7 @@ void LoginRI::sendStep(const QJsonObject &body, Handler handler)
 void LoginRI::doLogin(QString username, QString password, Callback<Nothing> callback)
 {
     qDebug("LoginRI::doLogin");
+    ++m_attempt;
     resetLogin();
     m_srpClient = new SrpClientSteps(username.toLower(), password);
 
@@ -379,11 +382,15 @@ void LoginRI::requestXsrfToken()
     Request *request = Request::get(kXsrfPath);
     m_currentRequest = request;
     QPointer<LoginRI> self(this);
-    connect(request, &Request::error, this, [self](ErrorCode code, const QString &message) {
-        if (self && self->m_srpClient)
+    const quint64 attempt = m_attempt;
+    connect(request, &Request::error, this, [self, attempt](ErrorCode code, const QString &message) {
+        if (self && self->m_attempt == attempt && self->m_srpClient)
             self->failLogin(code, message);
     }, Qt::DirectConnection);
-    connect(request, &Request::success, this, &LoginRI::onXsrfTokenRetrieved, Qt::DirectConnection);
+    connect(request, &Request::success, this, [self, attempt]() {
+        if (self && self->m_attempt == attempt)
+            self->onXsrfTokenRetrieved();
+    }, Qt::DirectConnection);
     request->send(m_session);
 }
 

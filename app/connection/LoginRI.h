@@ -101,4 +101,6 @@ private:
     QString m_tanCode;
     User m_user;
     TwoFactorMethod m_selectedMethod = TwoFactorMethod::NONE;
+    // Counts the logins started; each step's answer is taken only by its own attempt.
+    quint64 m_attempt = 0;
 };

@@ -10,13 +10,20 @@ const srp = require('./srp');
 const METHODS = ['MTAN', 'PHOTOTAN', 'ITAN', 'SMS', 'kestrix'];
 const STATES = ['active', 'inactive', 'initial', 'permanently.locked', 'temporarily.locked', 'unknown'];
 
+const PHOTOTAN_PNG = 'iVBORw0KGgoAAAANSUhEUgAAAFQAAABUAQAAAAA0EC1sAAAAV0lEQVQoz83SwQ1AIQgD0G7Q/bdkg4pf4lVqYvI5PS+CRQCgJFQdnZjmPLYMfk78w+b8bj7aFc8cpm96BQ3n813vXgdXtm3X7qLt9TfkmKat+9dsbZv5DMj8Y5s4IofsAAAAAElFTkSuQmCC';
+
+// Issued codes take the shapes the client's forms accept: four characters for
+// SMS, seven digits for photoTAN, six for the others.
+const CODE_LENGTHS = { SMS: 4, PHOTOTAN: 7 };
+
 function defaultChallenge(method) {
   switch (method) {
     case 'SMS':
     case 'MTAN':
       return 'REF-' + crypto.randomInt(1000, 9999);
     case 'PHOTOTAN':
-      return crypto.randomBytes(24).toString('base64');
+      // A real picture (84 x 84 PNG) that a client can show.
+      return PHOTOTAN_PNG;
     case 'ITAN':
       return String(crypto.randomInt(1, 100));
     default:
@@ -80,7 +87,10 @@ class Account {
   codeFor(method) {
     const m = this.methods.get(method);
     if (m && m.code) return m.code;
-    if (m && !m._drawn) m._drawn = String(crypto.randomInt(0, 1000000)).padStart(6, '0');
+    if (m && !m._drawn) {
+      const length = CODE_LENGTHS[method] || 6;
+      m._drawn = String(crypto.randomInt(0, 10 ** length)).padStart(length, '0');
+    }
     return m ? m._drawn : null;
   }
 
