@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextStream>
 
 namespace {
@@ -23,7 +22,10 @@ QString execLine()
 
 QString StartOnStartup::entryPath()
 {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    // The XDG base directory rules: $XDG_CONFIG_HOME, else ~/.config.
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || QDir::isRelativePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
     QString name = QCoreApplication::applicationName();
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     return config + QStringLiteral("/autostart/") + name + QStringLiteral(".desktop");
