@@ -103,6 +103,9 @@ LoginView::LoginView(AppLocations *appLocations, LoginController *loginControlle
     if (velto) {
         PermanentPlaceholderOverlay::create(tr("Username"), ui->usernameInput);
         PermanentPlaceholderOverlay::create(tr("Password"), ui->passwordInput);
+        // The overlays name the fields; the style sheet cannot empty a placeholder.
+        ui->usernameInput->setPlaceholderText(QString());
+        ui->passwordInput->setPlaceholderText(QString());
     }
     updateCapsLockState();
     setFocusPolicy(Qt::StrongFocus);
