@@ -1,6 +1,21 @@
 #include "LoginViewFixture.h"
 
+#include "core/DirUtil.h"
+#include "core/StartOnStartup.h"
+#include "database/FileObjectDao.h"
+#include "database/FileSafeDao.h"
+#include "database/ISyncSettingKeyStore.h"
+#include "database/SessionLoggedInUser.h"
+#include "database/SyncHistoryDao.h"
+#include "database/SyncSettingsDao.h"
+#include "drivecontrol/IFileSystemDriverManager.h"
+#include "mainui/WizardView.h"
+#include "sync/FilesafeRI.h"
+#include "sync/MultiSyncher.h"
+
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -20,6 +35,22 @@ const QByteArray kAccounts = R"({"accounts": [
 ]})";
 
 const int kLoginTimeoutMs = 20000;
+
+struct MemoryKeys : ISyncSettingKeyStore
+{
+    QByteArray loadSyncSettingKey(int id) override { return keys.value(id); }
+    void saveSyncSettingKey(int id, const QByteArray &key) override { keys.insert(id, key); }
+    QMap<int, QByteArray> keys;
+};
+
+// No encrypted drives in these runs.
+class NoDrives : public IFileSystemDriverManager
+{
+public:
+    orbelin::daemon::api::status daemonStatus(const SyncSetting &) override { return orbelin::daemon::api::NO_DAEMON; }
+    void setDecryptWhenOffline(bool) override {}
+    void setOnline(bool) override {}
+};
 
 } // namespace
 
@@ -41,6 +72,7 @@ private slots:
     void veltoMobileTan();
     void automaticLoginOnConfirmation();
     void cancelWhileAnswerIsDelayed();
+    void firstLoginIntoWizardAndSync();
 
 private:
     void typeCredentials(const QString &user, const QString &password);
@@ -54,6 +86,12 @@ private:
 
 void TestLoginFlow::initTestCase()
 {
+    // The one file of the private safe of "plain", found by the stand-in at its start.
+    QDir().mkpath(f.service.dataDir() + QStringLiteral("/private-plain/notes"));
+    QFile file(f.service.dataDir() + QStringLiteral("/private-plain/notes/hello.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("hello from the safe\n");
+    file.close();
     QVERIFY2(f.start(kAccounts), qPrintable(f.service.error()));
 }
 
@@ -265,6 +303,52 @@ void TestLoginFlow::cancelWhileAnswerIsDelayed()
     QVERIFY(waitLoggedIn(in));
     QCOMPARE(failed.count(), 0);
     QVERIFY(f.w<QLabel>("smsRefText")->text().isEmpty());
+}
+
+void TestLoginFlow::firstLoginIntoWizardAndSync()
+{
+    FilesafeRI filesafeRI(testLocations(), R9Session::instance());
+    FileSafeDao safes(&f.database, testLocations(), &filesafeRI);
+    SyncSettingsDao settings(std::make_shared<MemoryKeys>(), &f.database, SessionLoggedInUser::shared());
+    FileObjectDao objects(&f.database);
+    SyncHistoryDao history(&f.database, SessionLoggedInUser::shared());
+    NoDrives drives;
+    MultiSyncher syncher(testLocations(), &objects, &history, &drives, &safes, &filesafeRI, &settings);
+    DirUtil dirUtil(testLocations(), &settings);
+    QDir(dirUtil.getSyncRootPath()).removeRecursively();
+
+    f.makeView();
+    QSignalSpy in(f.controller.get(), &LoginController::loggedIn);
+    typeCredentials(QStringLiteral("plain"), QStringLiteral("plain-pw"));
+    QTest::keyClick(f.edit("passwordInput"), Qt::Key_Return);
+    QVERIFY(waitLoggedIn(in));
+
+    // A first login on this computer: no file safe stored yet, then the first fetch.
+    QVERIFY(safes.getList().isEmpty());
+    bool fetched = false;
+    safes.getFilesafes([&](const Result<FileSafes> &result) { fetched = result.isOk(); });
+    QVERIFY(QTest::qWaitFor([&]() { return fetched; }, kLoginTimeoutMs));
+    syncher.loggedIn();
+
+    WizardView wizard(&dirUtil, &safes, testLocations(), &settings);
+    wizard.setPages({0, 5, 6, 7, 1, 2, 3, 4});
+    wizard.show();
+    connect(&wizard, &WizardView::wizardFinished, &syncher, &MultiSyncher::startAutoSync);
+    QSignalSpy finished(&syncher, &MultiSyncher::syncFinished);
+    for (int page = 1; page < 8; ++page)
+        QTest::mouseClick(wizard.findChild<QPushButton *>(QStringLiteral("nextButton")), Qt::LeftButton);
+    QTest::mouseClick(wizard.findChild<QPushButton *>(QStringLiteral("finishButton")), Qt::LeftButton);
+
+    const QList<SyncSetting> made = settings.getList();
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(made.first().mode(), 0);
+    QVERIFY(StartOnStartup::isEnabled());
+    QVERIFY(QTest::qWaitFor([&]() { return finished.count() > 0; }, 60000));
+    QFile synced(made.first().localDir() + QStringLiteral("/notes/hello.txt"));
+    QVERIFY(synced.open(QIODevice::ReadOnly));
+    QCOMPARE(synced.readAll(), QByteArray("hello from the safe\n"));
+    syncher.loggedOut();
+    StartOnStartup::disable();
 }
 
 LOGIN_TEST_MAIN(TestLoginFlow)
