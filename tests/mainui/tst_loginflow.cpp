@@ -247,7 +247,10 @@ void TestLoginFlow::veltoMobileTan()
     QSignalSpy in(f.controller.get(), &LoginController::loggedIn);
     typeCredentials(QStringLiteral("tans"), QStringLiteral("tans-pw"));
     QTest::keyClick(f.edit("passwordInput"), Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&]() { return f.page() == 1; }, kLoginTimeoutMs));
+    // photoTAN is asked for by itself; its answer comes first, so the service
+    // and the client agree that mobileTAN is the method chosen last.
+    auto *image = onPage<QLabel>("phototanImage");
+    QVERIFY(QTest::qWaitFor([&]() { return !image->pixmap(Qt::ReturnByValue).isNull(); }, kLoginTimeoutMs));
 
     onPage<QComboBox>("tanMethodComboBox")->setCurrentIndex(1);
     auto *request = onPage<QPushButton>("requestTanButton");
