@@ -1,7 +1,11 @@
 #include "LogCapture.h"
 #include "LoginViewFixture.h"
 
+#include "SubstitutingTranslator.h"
+
 #include "mainui/CapsLockProbe.h"
+
+#include <QDesktopServices>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -15,6 +19,16 @@ const QByteArray kAccounts = R"({"accounts": [{"username": "alice", "password": 
 const QString kStatusLink = QStringLiteral("&nbsp;<a href=\"${URL_STATUS}\" style=\"color: black;\">Check status</a>");
 
 } // namespace
+
+// Records the addresses handed to the desktop.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 class TestLoginView : public QObject
 {
@@ -51,6 +65,7 @@ private slots:
     void capsLockIndicator();
     void signupButtonByBrand_data();
     void signupButtonByBrand();
+    void helpAndSignupOpenTheirPages();
 
 private:
     void holdLogins() { f.service.control(QStringLiteral("/__control/fault"), {{"endpoint", "login"}, {"hang", true}}); }
@@ -615,6 +630,21 @@ void TestLoginView::signupButtonByBrand()
     f.makeView(brand);
     QCOMPARE(f.shown("signupButton"), signup);
     QCOMPARE(f.edit("usernameInput")->findChildren<QLabel *>().size(), overlays ? 1 : 0);
+}
+
+void TestLoginView::helpAndSignupOpenTheirPages()
+{
+    SubstitutingTranslator substitution;
+    QCoreApplication::installTranslator(&substitution);
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    f.makeView(QStringLiteral("orbelin"));
+    QTest::mouseClick(f.w("helpButton"), Qt::LeftButton);
+    QTest::mouseClick(f.w("signupButton"), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCoreApplication::removeTranslator(&substitution);
+    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("https://www.calvenor.example/corvane/help/syncing.html")),
+                                        QUrl(QStringLiteral("https://www.calvenor.example/corvane/signup"))}));
 }
 
 LOGIN_TEST_MAIN(TestLoginView)
