@@ -13,6 +13,9 @@ function(corvane_add_subsystem name)
   set_target_properties(app_${name} PROPERTIES AUTOMOC ON AUTOUIC ON)
   target_include_directories(app_${name} PUBLIC ${CMAKE_SOURCE_DIR}/app)
   target_link_libraries(app_${name} PUBLIC ${ARG_DEPS})
+  # The window libraries and the engine use each other; repeat the group on
+  # the link line so every program resolves the cycle.
+  set_property(TARGET app_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 5)
 endfunction()
 
 # corvane_link_resources(<target>)

@@ -263,7 +263,9 @@ void LoginRI::selectTanMethod(TwoFactorMethod method)
     body.insert(QStringLiteral("step"), QStringLiteral("SELECT_2FA_METHOD"));
     body.insert(QStringLiteral("used2faMethod"), methodToText(method));
     m_selectedMethod = method;
-    m_userWait = UserWait::Nothing;
+    // The user may already hold the code (a retry after a wrong one) and send
+    // it before the new challenge arrives: it belongs to this login.
+    m_userWait = UserWait::Code;
     sendStep<TanMethodResponseTO>(body, [method](LoginRI *login, const Result<TanMethodResponseTO> &result) {
         login->onSelectTanMethodResponse(result, method);
     });

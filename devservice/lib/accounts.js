@@ -9,8 +9,15 @@ const srp = require('./srp');
 // Method texts as the client names them, in the order they are offered.
 const METHODS = ['MTAN', 'PHOTOTAN', 'ITAN', 'SMS', 'kestrix'];
 const STATES = ['active', 'inactive', 'initial', 'permanently.locked', 'temporarily.locked', 'unknown'];
-// PBKDF2 iterations of the user key: the count the client's built-in brand uses.
+// PBKDF2 iterations of the user key: the count the client's built-in brand uses,
+// unless an account names the count of the brand it registered with.
 const USER_KEY_ITERATIONS = 15000;
+
+const PHOTOTAN_PNG = 'iVBORw0KGgoAAAANSUhEUgAAAFQAAABUAQAAAAA0EC1sAAAAV0lEQVQoz83SwQ1AIQgD0G7Q/bdkg4pf4lVqYvI5PS+CRQCgJFQdnZjmPLYMfk78w+b8bj7aFc8cpm96BQ3n813vXgdXtm3X7qLt9TfkmKat+9dsbZv5DMj8Y5s4IofsAAAAAElFTkSuQmCC';
+
+// Issued codes take the shapes the client's forms accept: four characters for
+// SMS, seven digits for photoTAN, six for the others.
+const CODE_LENGTHS = { SMS: 4, PHOTOTAN: 7 };
 
 function defaultChallenge(method) {
   switch (method) {
@@ -18,7 +25,8 @@ function defaultChallenge(method) {
     case 'MTAN':
       return 'REF-' + crypto.randomInt(1000, 9999);
     case 'PHOTOTAN':
-      return crypto.randomBytes(24).toString('base64');
+      // A real picture (84 x 84 PNG) that a client can show.
+      return PHOTOTAN_PNG;
     case 'ITAN':
       return String(crypto.randomInt(1, 100));
     default:
@@ -41,8 +49,12 @@ class Account {
     this.salt = srp.fromBytes(salt);
     this.verifier = srp.makeVerifier(this.username, spec.password, this.salt);
     // The user key the password derives; the last login step must hand over exactly this.
+    const iterations = spec.userKeyIterations === undefined ? USER_KEY_ITERATIONS : spec.userKeyIterations;
+    if (!Number.isInteger(iterations) || iterations < 1) {
+      throw new Error(`account "${spec.username}": "userKeyIterations" must be a positive whole number`);
+    }
     this.userKey = crypto.pbkdf2Sync(Buffer.from(spec.password, 'utf8'), srp.toBytes(this.salt),
-      USER_KEY_ITERATIONS, 32, 'sha256');
+      iterations, 32, 'sha256');
     this.expired = !!spec.expired;
     this.inherited = !!spec.inherited;
     this.fileModule = spec.fileModule !== false;
@@ -85,7 +97,10 @@ class Account {
   codeFor(method) {
     const m = this.methods.get(method);
     if (m && m.code) return m.code;
-    if (m && !m._drawn) m._drawn = String(crypto.randomInt(0, 1000000)).padStart(6, '0');
+    if (m && !m._drawn) {
+      const length = CODE_LENGTHS[method] || 6;
+      m._drawn = String(crypto.randomInt(0, 10 ** length)).padStart(length, '0');
+    }
     return m ? m._drawn : null;
   }
 

@@ -1,0 +1,784 @@
+#include "mainui/LoginView.h"
+
+#include "connection/LoginController.h"
+#include "core/AppLocations.h"
+#include "core/CredentialStore.h"
+#include "core/R9Application.h"
+#include "core/ServerInfo.h"
+#include "core/ServerList.h"
+#include "core/TextUtil.h"
+#include "mainui/CapsLockProbe.h"
+#include "mainui/PermanentPlaceholderOverlay.h"
+#include "ui_LoginView.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QRegExpValidator>
+#include <QSettings>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <exception>
+
+namespace {
+
+const int kMinUsernameLength = 4;
+const int kMaxUsernameLength = 50;
+const int kMaxPasswordLength = 256;
+const int kCapsLockIntervalMs = 500;
+const unsigned long kLoginSuccessfulPauseMs = 1200;
+
+const char *const kSaveUsername = "account/save_username";
+const char *const kSavedUsername = "account/saved_username";
+const char *const kSavePassword = "account/save_password";
+const char *const kAutoLogin = "app/auto_login";
+
+R9Application *application()
+{
+    return qobject_cast<R9Application *>(QCoreApplication::instance());
+}
+
+void showStatusMessage(const QString &text)
+{
+    if (R9Application *app = application())
+        app->showStatusMessage(text);
+}
+
+} // namespace
+
+int LoginView::logins = 0;
+bool LoginView::autoLoginAllowed = true;
+
+QString loginStepText(ILoginRI::Step loginStep)
+{
+    static const char *const texts[] = {
+        QT_TRANSLATE_NOOP("QObject", "Contacting server..."),
+        QT_TRANSLATE_NOOP("QObject", "Prepare to log in..."),
+        QT_TRANSLATE_NOOP("QObject", "Logging in..."),
+        QT_TRANSLATE_NOOP("QObject", "Login successful"),
+        QT_TRANSLATE_NOOP("QObject", "Calculating keys..."),
+        QT_TRANSLATE_NOOP("QObject", "Loading account data..."),
+        QT_TRANSLATE_NOOP("QObject", "Checking for notifications..."),
+        QT_TRANSLATE_NOOP("QObject", "Load passwords..."),
+        QT_TRANSLATE_NOOP("QObject", "Performing authentication..."),
+        QT_TRANSLATE_NOOP("QObject", "Performing 2-factor authentication..."),
+        QT_TRANSLATE_NOOP("QObject", "Performing mobile TAN authentication..."),
+        QT_TRANSLATE_NOOP("QObject", "Performing initial Kestrix authentication..."),
+        QT_TRANSLATE_NOOP("QObject", "Performing Kestrix authentication..."),
+        QT_TRANSLATE_NOOP("QObject", "Initializing mobile device..."),
+        QT_TRANSLATE_NOOP("QObject", "Logging in..."),
+        QT_TRANSLATE_NOOP("QObject", "Sign up..."),
+        QT_TRANSLATE_NOOP("QObject", "Establishing secure connection..."),
+        QT_TRANSLATE_NOOP("QObject", "Signed up for new account"),
+        QT_TRANSLATE_NOOP("QObject", "2-factor authentication is off..."),
+        QT_TRANSLATE_NOOP("QObject", "Logout..."),
+        QT_TRANSLATE_NOOP("QObject", "Logged out"),
+        QT_TRANSLATE_NOOP("QObject", "Login failed (K)"),
+        QT_TRANSLATE_NOOP("QObject", "Login failed (M1)"),
+        QT_TRANSLATE_NOOP("QObject", "Login failed (PUB_A)"),
+        QT_TRANSLATE_NOOP("QObject", "Login failed (USERKEY)"),
+        QT_TRANSLATE_NOOP("QObject", "Login failed (XSRF)"),
+        QT_TRANSLATE_NOOP("QObject", "Invalid 2-factor code"),
+        QT_TRANSLATE_NOOP("QObject", "Invalid Kestrix value"),
+    };
+    const int step = static_cast<int>(loginStep);
+    if (step < 0 || step >= int(sizeof(texts) / sizeof(texts[0])))
+        return QString();
+    return QCoreApplication::translate("QObject", texts[step]);
+}
+
+LoginView::LoginView(AppLocations *appLocations, LoginController *loginController, CredentialStore *credentialStore,
+                     ServerList *serverList, QWidget *parent)
+    : QFrame(parent)
+    , appLocations(appLocations)
+    , loginController(loginController)
+    , credentialStore(credentialStore)
+    , serverList(serverList)
+    , ui(new Ui::LoginView)
+{
+    ui->setupUi(this);
+    const bool velto = appLocations->isVeltoBrand();
+    if (velto) {
+        PermanentPlaceholderOverlay::create(tr("Username"), ui->usernameInput);
+        PermanentPlaceholderOverlay::create(tr("Password"), ui->passwordInput);
+        // The overlays name the fields; the style sheet cannot empty a placeholder.
+        ui->usernameInput->setPlaceholderText(QString());
+        ui->passwordInput->setPlaceholderText(QString());
+    }
+    updateCapsLockState();
+    setFocusPolicy(Qt::StrongFocus);
+
+    ui->usernameInput->setValidator(new QRegExpValidator(
+        QRegExp(QStringLiteral("\\S{%1,%2}").arg(kMinUsernameLength).arg(kMaxUsernameLength)), this));
+    ui->passwordInput->setValidator(
+        new QRegExpValidator(QRegExp(QStringLiteral(".{1,%1}").arg(kMaxPasswordLength)), this));
+    ui->smsCodeInput->setValidator(new QRegExpValidator(QRegExp(QStringLiteral("[A-Za-z0-9]{4,4}")), this));
+
+    createUsernameActions();
+    createPasswordActions();
+    createLoginOptionsAction();
+
+    if (QCoreApplication::instance()
+        && QCoreApplication::instance()->metaObject()->indexOfSignal("serverConnectionConfirmed()") >= 0)
+        connect(QCoreApplication::instance(), SIGNAL(serverConnectionConfirmed()), this, SLOT(on_readyForLogin()));
+    connect(loginController, &LoginController::loggedIn, this, &LoginView::loggedIn);
+    connect(loginController, &LoginController::loggedOut, this, &LoginView::init);
+    connect(loginController, &LoginController::progress, this, &LoginView::on_loginProgress);
+    connect(loginController, &LoginController::tanRequired, this, &LoginView::displayTanChallenge);
+    connect(loginController, &LoginController::twoFactorMethodsChanged, this, &LoginView::setTwoFactorMethods);
+
+    on_usernameInput_textChanged(ui->usernameInput->text());
+    ui->progressInfo->setTextFormat(Qt::RichText);
+    ui->progressInfo->setOpenExternalLinks(true);
+    ui->usernameInput->setAttribute(Qt::WA_MacShowFocusRect, false);
+    ui->passwordInput->setAttribute(Qt::WA_MacShowFocusRect, false);
+    ui->smsCodeInput->setAttribute(Qt::WA_MacShowFocusRect, false);
+    ui->usernameCharCodesLabel->clear();
+    ui->passwordCharCodesLabel->clear();
+
+    capsLockTimer = new QTimer(this);
+    connect(capsLockTimer, SIGNAL(timeout()), this, SLOT(updateCapsLockState()));
+    if (velto || appLocations->isLumbrinBrand())
+        ui->signupButton->hide();
+
+    connect(loginController, &LoginController::loginFailed, this, &LoginView::on_loginFailed);
+    if (velto) {
+        VeltoTwoFactorView *page = ui->veltoTwoFactorView;
+        connect(loginController, &LoginController::twoFactorMethodsChanged, page,
+                &VeltoTwoFactorView::setTwoFactorMethods);
+        // Challenges are taken only while a second factor is awaited: one that
+        // arrives after the user left the attempt must not show in the next.
+        connect(loginController, &LoginController::smsCodeReferenceChanged, page, [this, page](QString reference) {
+            if (isAwaitingSecondFactor())
+                page->setSmsReference(reference);
+        });
+        connect(loginController, &LoginController::mobileNumberChanged, page, &VeltoTwoFactorView::setSmsNumber);
+        connect(loginController, &LoginController::photoTanChanged, page, [this, page](QString photoTan) {
+            if (isAwaitingSecondFactor())
+                page->setPhotoTan(photoTan);
+        });
+        connect(loginController, &LoginController::iTanChanged, page, [this, page](QString iTan) {
+            if (isAwaitingSecondFactor())
+                page->setITan(iTan);
+        });
+        connect(page, &VeltoTwoFactorView::requestTanMethod, loginController, &LoginController::selectTanMethod);
+        connect(page, &VeltoTwoFactorView::sendTan, loginController, &LoginController::setTanCode);
+        connect(page, &VeltoTwoFactorView::loginAborted, this, &LoginView::init);
+        connect(page, &VeltoTwoFactorView::sendTan, this, &LoginView::onVeltoTanSent);
+    } else {
+        connect(loginController, &LoginController::smsCodeReferenceChanged, ui->smsRefText, [this](QString reference) {
+            if (isAwaitingSecondFactor())
+                ui->smsRefText->setText(reference);
+        });
+        // The reference is the service's text; it is shown, never interpreted.
+        ui->smsRefText->setTextFormat(Qt::PlainText);
+    }
+    init();
+}
+
+LoginView::~LoginView()
+{
+    capsLockTimer->stop();
+    delete ui;
+}
+
+QString LoginView::uiStateName(int state)
+{
+    static const char *const names[] = {"Initial",
+                                        "EnterUsernamePassword_Invalid",
+                                        "EnterUsernamePassword_Valid",
+                                        "Wait4UsernamePasswordLoginResponse",
+                                        "BadUsernamePasswordResponse",
+                                        "EnterMtan_Invalid",
+                                        "EnterMtan_Valid",
+                                        "Wait4MtanResponse",
+                                        "BadMtanResponse",
+                                        "LoginFailed",
+                                        "LoginSuccessful"};
+    if (state < 0 || state > LoginSuccessful)
+        return QStringLiteral("Undefined");
+    return QString::fromLatin1(names[state]);
+}
+
+void LoginView::init()
+{
+    ui->stackedWidget->setCurrentIndex(0);
+    setInputsEnabled(true);
+    setUiState(Initial);
+    // Nothing typed or revealed survives into the next login.
+    ui->passwordInput->setEchoMode(QLineEdit::Password);
+    passwordCleartextAction->setChecked(false);
+    passwordCharCodesAction->setChecked(false);
+    usernameCharCodesAction->setChecked(false);
+    ui->usernameInput->setText(QString());
+    ui->passwordInput->setText(QString());
+    ui->smsCodeInput->setText(QString());
+    ui->passwordCharCodesLabel->clear();
+    loadFromSettings();
+    showCredentialsFrame();
+    ui->progressInfo->hide();
+    ui->usernameHelperFrame->hide();
+    ui->passwordHelperFrame->hide();
+    ui->rememberUsernameCheckBox->hide();
+    ui->rememberPasswordCheckBox->hide();
+    ui->autoLoginAtStartCheckBox->hide();
+}
+
+void LoginView::setUiState(UiState state)
+{
+    if (state == _uiState)
+        return;
+    const bool busy = state == Wait4UsernamePasswordLoginResponse || state == Wait4MtanResponse
+                      || state == LoginSuccessful;
+    ui->loginBox->setEnabled(!busy);
+    ui->horizontalLayout->setEnabled(!busy);
+    ui->mtanFrame->setEnabled(!busy);
+    switch (state) {
+    case EnterUsernamePassword_Valid:
+        showProgress(QString(), false);
+        break;
+    case EnterMtan_Invalid:
+        if (_uiState != Wait4MtanResponse && _uiState != BadMtanResponse)
+            showProgress(QString(), false);
+        break;
+    case BadMtanResponse:
+        ui->smsCodeInput->setFocus();
+        break;
+    default:
+        break;
+    }
+    _uiState = state;
+}
+
+void LoginView::setInputsEnabled(bool enable)
+{
+    ui->usernameInput->setEnabled(enable);
+    ui->passwordInput->setEnabled(enable);
+}
+
+void LoginView::setLoginControlsEnabled(bool enable)
+{
+    ui->loginButton->setEnabled(enable);
+    ui->usernameInput->setEnabled(enable);
+    ui->passwordInput->setEnabled(enable);
+}
+
+void LoginView::showCredentialsFrame()
+{
+    ui->mtanFrame->hide();
+    ui->loginFrame->show();
+    ui->cancelButton->hide();
+    ui->helpButton->show();
+}
+
+void LoginView::showSmsCodeFrame()
+{
+    ui->mtanFrame->show();
+    ui->loginFrame->hide();
+    ui->cancelButton->show();
+    ui->helpButton->hide();
+}
+
+void LoginView::on_usernameInput_textChanged(QString username)
+{
+    Q_UNUSED(username);
+    const bool valid = ui->usernameInput->hasAcceptableInput() && ui->passwordInput->hasAcceptableInput();
+    setUiState(valid ? EnterUsernamePassword_Valid : EnterUsernamePassword_Invalid);
+    writeUsernameCharCodes();
+}
+
+void LoginView::on_passwordInput_textChanged(QString password)
+{
+    Q_UNUSED(password);
+    const bool valid = ui->usernameInput->hasAcceptableInput() && ui->passwordInput->hasAcceptableInput();
+    setUiState(valid ? EnterUsernamePassword_Valid : EnterUsernamePassword_Invalid);
+    writePasswordCharCodes();
+}
+
+void LoginView::on_smsCodeInput_textChanged(QString mtan)
+{
+    const QString upper = mtan.toUpper();
+    if (mtan != upper) {
+        ui->smsCodeInput->setText(upper);
+        return;
+    }
+    setUiState(ui->smsCodeInput->hasAcceptableInput() ? EnterMtan_Valid : EnterMtan_Invalid);
+}
+
+void LoginView::on_loginButton_clicked()
+{
+    startOrProceedLogin();
+}
+
+void LoginView::on_usernameInput_returnPressed()
+{
+    startOrProceedLogin();
+}
+
+void LoginView::on_passwordInput_returnPressed()
+{
+    startOrProceedLogin();
+}
+
+void LoginView::on_smsCodeInput_returnPressed()
+{
+    startOrProceedLogin();
+}
+
+void LoginView::on_cancelButton_clicked()
+{
+    init();
+}
+
+void LoginView::startOrProceedLogin()
+{
+    qDebug("LoginView::startOrProceedLogin: _uiState=[%d]%s logins:%d", int(_uiState),
+           qUtf8Printable(uiStateName(_uiState)), logins);
+    showStatusMessage(QString());
+    if (_uiState == EnterUsernamePassword_Valid || _uiState == LoginFailed) {
+        const QString password = ui->passwordInput->text();
+        R9Application *app = application();
+        if (app && !app->savePasswordHash(password))
+            qCritical("Unable to save password hash in memory");
+        ++logins;
+        autoLoginAllowed = false;
+        setUiState(Wait4UsernamePasswordLoginResponse);
+        setInputsEnabled(false);
+        loginController->doLogin(ui->usernameInput->text().toLower(), password);
+    } else if (_uiState == EnterMtan_Valid) {
+        setUiState(Wait4MtanResponse);
+        loginController->setTanCode(ui->smsCodeInput->text());
+    }
+}
+
+void LoginView::displayTanChallenge(bool userError)
+{
+    setUiState(_uiState == Wait4MtanResponse ? BadMtanResponse : EnterMtan_Invalid);
+    if (twoFactorMethods.contains(TwoFactorMethod::KESTRIX)) {
+        qInfo("Automatically selecting Kestrix as 2FA");
+        setUiState(Wait4MtanResponse);
+        loginController->selectTanMethod(TwoFactorMethod::KESTRIX);
+        twoFactorMethods.remove(TwoFactorMethod::KESTRIX);
+    } else if (appLocations->isVeltoBrand()) {
+        ui->stackedWidget->setCurrentIndex(1);
+        ui->veltoTwoFactorView->prepareTanForm(userError);
+    } else {
+        showSmsCodeFrame();
+        loginController->selectTanMethod(TwoFactorMethod::SMS);
+    }
+    ui->loginButton->setEnabled(true);
+}
+
+bool LoginView::isAwaitingSecondFactor() const
+{
+    return _uiState >= EnterMtan_Invalid && _uiState <= BadMtanResponse;
+}
+
+void LoginView::onVeltoTanSent()
+{
+    ui->stackedWidget->setCurrentIndex(0);
+    setUiState(Wait4MtanResponse);
+}
+
+void LoginView::setTwoFactorMethods(QMap<TwoFactorMethod, TwoFactorMethodState> supported2fa)
+{
+    twoFactorMethods = supported2fa;
+}
+
+void LoginView::on_loginProgress(ILoginRI::Step loginStep)
+{
+    showProgress(loginStepText(loginStep), false);
+    if (loginStep == ILoginRI::LOGIN_SUCCESSFUL)
+        QThread::msleep(kLoginSuccessfulPauseMs);
+}
+
+void LoginView::on_loginFailed(ErrorCode errcode, QString errmsg)
+{
+    setInputsEnabled(true);
+    const int code = static_cast<int>(errcode);
+    qDebug("LoginView::on_loginFailed: Error: %d '%s'", code, qUtf8Printable(escapeNonPrintable(errmsg)));
+    const QString statusLink = appLocations->isStatusEnabled()
+                                   ? tr("&nbsp;<a href=\"${URL_STATUS}\" style=\"color: black;\">Check status</a>")
+                                   : QString();
+    QString text;
+    bool isError = true;
+    UiState state = LoginFailed;
+    switch (code) {
+    case 1:
+        text = tr("Internal error. &nbsp;&nbsp;&nbsp;<a href=\"${URL_DOWNLOAD}\" style=\"color: black;\">More &gt;</a>");
+        isError = false;
+        break;
+    case 4:
+    case 7:
+    case 13:
+    case 25:
+        text = tr("Unable to connect to ${SERVICE_NAME}.") + statusLink;
+        break;
+    case 5:
+    case 14:
+        text = tr("Timeout while contacting ${SERVICE_NAME}.") + statusLink;
+        break;
+    case 6:
+    case 11:
+        text = tr("Unable to connect to the Internet.") + statusLink;
+        break;
+    case 12:
+        text = tr("Proxy authentication required.");
+        break;
+    case 15:
+        text = tr("${SERVICE_NAME} service currently not available. &nbsp;&nbsp;&nbsp;<a href=\"${URL_HELP}\" "
+                  "style=\"color: black;\">More &gt;</a>")
+               + statusLink;
+        break;
+    case 16:
+        text = tr("Client not supported. &nbsp;&nbsp;&nbsp;<a href=\"${URL_DOWNLOAD}\" style=\"color: black;\">More "
+                  "&gt;</a>");
+        break;
+    case 17:
+        text = tr("Client outdated. &nbsp;&nbsp;&nbsp;<a href=\"${URL_DOWNLOAD}\" style=\"color: black;\">More "
+                  "&gt;</a>");
+        break;
+    case 18:
+        if (_uiState == Wait4UsernamePasswordLoginResponse) {
+            text = tr("Invalid username or password");
+            state = EnterUsernamePassword_Invalid;
+        } else {
+            text = tr("Login failed");
+        }
+        break;
+    case 19:
+        text = tr("Account is expired. &nbsp;&nbsp;&nbsp;<a href=\"${URL_SUBSCRIPTION}\" style=\"color: black;\">More "
+                  "&gt;</a>");
+        break;
+    case 20:
+        text = tr("Inheritance executed. &nbsp;&nbsp;&nbsp;<a href=\"${URL_INHERITANCE}\" style=\"color: "
+                  "black;\">More &gt;</a>");
+        break;
+    case 21:
+        text = tr("Account locked. &nbsp;&nbsp;&nbsp;<a href=\"${URL_SUPPORT}\" style=\"color: black;\">More "
+                  "&gt;</a>");
+        break;
+    default:
+        qDebug("LoginView::on_loginFailed: Unknown error: %d '%s'", code,
+               qUtf8Printable(escapeNonPrintable(errmsg)));
+        text = tr("Internal error. &nbsp;&nbsp;") + statusLink;
+        break;
+    }
+    showProgress(text, isError);
+    setUiState(state);
+}
+
+void LoginView::loggedIn()
+{
+    setInputsEnabled(true);
+    showProgress(tr("Logged in"), false);
+    setUiState(LoginSuccessful);
+    saveToSettings();
+    init();
+}
+
+void LoginView::showProgress(const QString &msg, bool isError)
+{
+    qDebug("LoginView::showProgress: msg: '%s'", qUtf8Printable(escapeNonPrintable(msg)));
+    ui->progressInfo->setText(msg);
+    ui->progressInfo->setVisible(!msg.isEmpty());
+    if (!msg.isEmpty()) {
+        ui->progressInfo->setObjectName(isError ? QStringLiteral("progressInfoError") : QStringLiteral("progressInfo"));
+        QStyle *style = ui->progressInfo->style();
+        style->unpolish(ui->progressInfo);
+        style->polish(ui->progressInfo);
+    }
+}
+
+void LoginView::updateCapsLockState()
+{
+    ui->capsLockLabel->setVisible(CapsLockProbe::isCapsLockOn());
+}
+
+void LoginView::showEvent(QShowEvent *event)
+{
+    qDebug("LoginView::showEvent: show");
+    if (ui->usernameInput->text().isEmpty())
+        ui->usernameInput->setFocus();
+    else
+        ui->passwordInput->setFocus();
+    capsLockTimer->start(kCapsLockIntervalMs);
+    QFrame::showEvent(event);
+}
+
+void LoginView::hideEvent(QHideEvent *event)
+{
+    qDebug("LoginView::hideEvent: hide");
+    capsLockTimer->stop();
+    QFrame::hideEvent(event);
+}
+
+void LoginView::on_helpButton_clicked()
+{
+    const QString address = tr("${URL_HELP}");
+    qDebug("Opening help: %s", qUtf8Printable(address));
+    QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+}
+
+void LoginView::on_signupButton_clicked()
+{
+    QDesktopServices::openUrl(QUrl(tr("${URL_SIGNUP}"), QUrl::TolerantMode));
+}
+
+// ---- Remembered values, automatic login, option boxes and character codes
+
+void LoginView::createUsernameActions()
+{
+    usernameCharCodesAction = new QAction(tr("Show Character Codes"), this);
+    usernameCharCodesAction->setCheckable(true);
+    connect(usernameCharCodesAction, &QAction::triggered, this, &LoginView::on_toggleUsernameCharCodes);
+    ui->usernameIconLabel->addAction(usernameCharCodesAction);
+    ui->usernameIconLabel->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void LoginView::createPasswordActions()
+{
+    passwordCleartextAction = new QAction(tr("Show Password"), this);
+    passwordCleartextAction->setCheckable(true);
+    connect(passwordCleartextAction, &QAction::triggered, this, &LoginView::on_togglePasswordCleartext);
+    passwordCharCodesAction = new QAction(tr("Show Character Codes"), this);
+    passwordCharCodesAction->setCheckable(true);
+    connect(passwordCharCodesAction, &QAction::triggered, this, &LoginView::on_togglePasswordCharCodes);
+    ui->passwordIconLabel->addAction(passwordCleartextAction);
+    ui->passwordIconLabel->addAction(passwordCharCodesAction);
+    ui->passwordIconLabel->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void LoginView::createLoginOptionsAction()
+{
+    extendedOptionsAction = new QAction(tr("Extended login options"), this);
+    extendedOptionsAction->setCheckable(true);
+    connect(extendedOptionsAction, &QAction::triggered, this, &LoginView::on_toggleExtendedLoginOptions);
+    ui->loginOptionsFrame->addAction(extendedOptionsAction);
+    ui->loginOptionsFrame->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+QString LoginView::selectedServerPrefix() const
+{
+    ServerInfo *server = serverList ? serverList->selectedServer() : nullptr;
+    return server ? server->prefix() : QString();
+}
+
+void LoginView::loadFromSettings()
+{
+    loadingSettings = true;
+    QSettings settings;
+    const bool rememberUsername = settings.value(kSaveUsername).toBool();
+    ui->rememberUsernameCheckBox->setChecked(rememberUsername);
+    QString savedUsername;
+    if (rememberUsername) {
+        savedUsername = settings.value(kSavedUsername).toString();
+        if (!savedUsername.isEmpty())
+            ui->usernameInput->setText(savedUsername);
+    }
+    const bool rememberPassword = settings.value(kSavePassword).toBool();
+    ui->rememberPasswordCheckBox->setChecked(rememberPassword);
+    if (rememberUsername && !savedUsername.isEmpty() && rememberPassword) {
+        const QString prefix = selectedServerPrefix();
+        if (serverList && serverList->selectedServer()) {
+            try {
+                ui->passwordInput->setText(credentialStore->loadPassword(prefix, savedUsername));
+            } catch (const std::exception &e) {
+                qWarning("Unable to restore saved password: %s", e.what());
+            }
+        } else {
+            qDebug("LoginView::loadFromSettings: rememberPassword is off");
+        }
+    } else {
+        qDebug("LoginView::loadFromSettings: rememberUsername: %s", rememberUsername ? "on" : "off");
+    }
+    ui->autoLoginAtStartCheckBox->setChecked(settings.value(kAutoLogin).toBool());
+    updateMasterAutoLoginCheckBox();
+    loadingSettings = false;
+}
+
+void LoginView::saveToSettings()
+{
+    const QString username = ui->usernameInput->text();
+    QSettings settings;
+    const bool rememberUsername = settings.value(kSaveUsername).toBool();
+    const bool keep = rememberUsername && !username.isEmpty();
+    settings.setValue(kSavedUsername, keep ? username : QString());
+    if (!keep)
+        return;
+    const bool rememberPassword = settings.value(kSavePassword).toBool();
+    const QString prefix = selectedServerPrefix();
+    if (rememberPassword) {
+        try {
+            credentialStore->savePassword(prefix, username, ui->passwordInput->text());
+        } catch (const std::exception &e) {
+            qWarning("LoginView::saveToSettings: Failed to store password %s.", e.what());
+        }
+    } else {
+        try {
+            credentialStore->removePassword(prefix, username);
+        } catch (const std::exception &e) {
+            qWarning("LoginView::saveToSettings: Failed to clear password %s.", e.what());
+        }
+    }
+}
+
+void LoginView::on_rememberUsernameCheckBox_clicked(bool checked)
+{
+    if (!checked) {
+        ui->rememberPasswordCheckBox->setChecked(false);
+        ui->autoLoginAtStartCheckBox->setChecked(false);
+    }
+    updateMasterAutoLoginCheckBox();
+}
+
+void LoginView::on_rememberPasswordCheckBox_clicked(bool checked)
+{
+    if (checked)
+        ui->rememberUsernameCheckBox->setChecked(true);
+    else
+        ui->autoLoginAtStartCheckBox->setChecked(false);
+    updateMasterAutoLoginCheckBox();
+}
+
+void LoginView::on_autoLoginAtStartCheckBox_clicked(bool checked)
+{
+    if (checked) {
+        ui->rememberUsernameCheckBox->setChecked(true);
+        ui->rememberPasswordCheckBox->setChecked(true);
+    }
+    updateMasterAutoLoginCheckBox();
+}
+
+void LoginView::on_rememberUsernameCheckBox_toggled(bool checked)
+{
+    if (loadingSettings)
+        return;
+    QSettings settings;
+    if (checked) {
+        settings.setValue(kSaveUsername, true);
+    } else {
+        settings.remove(kSaveUsername);
+        settings.remove(kSavedUsername);
+    }
+}
+
+void LoginView::on_rememberPasswordCheckBox_toggled(bool checked)
+{
+    if (loadingSettings)
+        return;
+    QSettings settings;
+    if (checked) {
+        settings.setValue(kSavePassword, true);
+        return;
+    }
+    settings.remove(kSavePassword);
+    const QString username = ui->usernameInput->text();
+    if (username.isEmpty())
+        return;
+    try {
+        credentialStore->removePassword(selectedServerPrefix(), username);
+    } catch (const std::exception &e) {
+        qWarning("LoginView::on_rememberPasswordCheckBox_toggled: Failed to clear password %s.", e.what());
+    }
+}
+
+void LoginView::on_autoLoginAtStartCheckBox_toggled(bool checked)
+{
+    if (loadingSettings)
+        return;
+    QSettings settings;
+    if (checked)
+        settings.setValue(kAutoLogin, true);
+    else
+        settings.remove(kAutoLogin);
+}
+
+void LoginView::on_masterAutoLoginCheckBox_clicked(bool checked)
+{
+    ui->masterAutoLoginCheckBox->setTristate(false);
+    ui->rememberUsernameCheckBox->setChecked(checked);
+    ui->rememberPasswordCheckBox->setChecked(checked);
+    ui->autoLoginAtStartCheckBox->setChecked(checked);
+    // A click on the partly checked box would otherwise keep showing it partly checked.
+    updateMasterAutoLoginCheckBox();
+}
+
+void LoginView::updateMasterAutoLoginCheckBox()
+{
+    const int n = int(ui->rememberUsernameCheckBox->isChecked()) + int(ui->rememberPasswordCheckBox->isChecked())
+                  + int(ui->autoLoginAtStartCheckBox->isChecked());
+    ui->masterAutoLoginCheckBox->setCheckState(n == 0 ? Qt::Unchecked : (n == 3 ? Qt::Checked : Qt::PartiallyChecked));
+}
+
+void LoginView::on_readyForLogin()
+{
+    autoLoginAllowed = true;
+    setEnabled(true);
+    evAutoLogin();
+}
+
+void LoginView::evAutoLogin()
+{
+    if (autoLoginAllowed && ui->rememberUsernameCheckBox->isChecked() && !ui->usernameInput->text().isEmpty()
+        && ui->rememberPasswordCheckBox->isChecked() && !ui->passwordInput->text().isEmpty()
+        && ui->autoLoginAtStartCheckBox->isChecked()) {
+        showStatusMessage(tr("Login automatically"));
+        qDebug("LoginView::evAutoLogin: Try to login automatically");
+        startOrProceedLogin();
+    } else {
+        showStatusMessage(QString());
+        qDebug("LoginView::evAutoLogin: Do not login automatically");
+    }
+}
+
+QString LoginView::utf8CharCodes(const QString &text)
+{
+    return QString::fromLatin1(text.toUtf8().toHex(' '));
+}
+
+void LoginView::writeUsernameCharCodes()
+{
+    const QString text = ui->usernameInput->text();
+    ui->usernameCharCodesLabel->setText(
+        QStringLiteral("[%1] UTF-8: ").arg(text.size()) + utf8CharCodes(text));
+}
+
+// The password's codes are as good as the password: written only while shown.
+void LoginView::writePasswordCharCodes()
+{
+    if (ui->passwordHelperFrame->isHidden())
+        return;
+    const QString text = ui->passwordInput->text();
+    ui->passwordCharCodesLabel->setText(
+        QStringLiteral("[%1] UTF-8: ").arg(text.size()) + utf8CharCodes(text));
+}
+
+void LoginView::on_toggleUsernameCharCodes(bool show)
+{
+    ui->usernameHelperFrame->setVisible(show);
+}
+
+void LoginView::on_togglePasswordCleartext(bool show)
+{
+    ui->passwordInput->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void LoginView::on_togglePasswordCharCodes(bool show)
+{
+    ui->passwordHelperFrame->setVisible(show);
+    if (show)
+        writePasswordCharCodes();
+    else
+        ui->passwordCharCodesLabel->clear();
+}
+
+void LoginView::on_toggleExtendedLoginOptions(bool show)
+{
+    qDebug("LoginView::on_toggleExtendedOptions: show: %s", show ? "true" : "false");
+    ui->rememberUsernameCheckBox->setVisible(show);
+    ui->rememberPasswordCheckBox->setVisible(show);
+    ui->autoLoginAtStartCheckBox->setVisible(show);
+}
