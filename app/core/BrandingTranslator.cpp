@@ -7,6 +7,31 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
+namespace {
+
+QList<QTranslator *> &installed()
+{
+    static QList<QTranslator *> list;
+    return list;
+}
+
+void installTranslator(QTranslator *translator)
+{
+    installed() << translator;
+    QCoreApplication::installTranslator(translator);
+}
+
+} // namespace
+
+void BrandingTranslator::removeInstalled()
+{
+    for (QTranslator *translator : installed()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    installed().clear();
+}
+
 BrandingTranslator::BrandingTranslator(ConfigurationManager *config, const QString &language, QTranslator *translator)
     : QTranslator(nullptr)
     , translator(translator)
@@ -79,7 +104,7 @@ bool BrandingTranslator::loadTranslation(ConfigurationManager *config, const QSt
         if (translator->load(fileName, folder)) {
             qDebug("BrandingTranslator::install: lang=%s: translation loaded: '%s'/'%s'", qUtf8Printable(candidate),
                    qUtf8Printable(folder), qUtf8Printable(fileName));
-            QCoreApplication::installTranslator(new BrandingTranslator(config, candidate, translator));
+            installTranslator(new BrandingTranslator(config, candidate, translator));
             return true;
         }
         // English is the source language: no file is needed and none after it is tried.
@@ -111,7 +136,7 @@ void BrandingTranslator::install(ConfigurationManager *config)
     qDebug("BrandingTranslator::initTranslations: ui languages: %s", qUtf8Printable(shown));
 
     loadTranslation(config, QStringLiteral("qt_"), QLibraryInfo::location(QLibraryInfo::TranslationsPath), languages);
-    QCoreApplication::installTranslator(new BrandingTranslator(config, QStringLiteral("en"), nullptr));
+    installTranslator(new BrandingTranslator(config, QStringLiteral("en"), nullptr));
     loadTranslation(config, QStringLiteral("sync_"), QStringLiteral(":/trl"), languages);
     const QString brand = config->getString(QStringLiteral("brand/brand"), QString());
     qDebug() << "Install " << brand;

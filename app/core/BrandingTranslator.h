@@ -26,6 +26,10 @@ public:
     static bool loadTranslation(ConfigurationManager *config, const QString &prefix, const QString &folder,
                                 const QStringList &languages);
 
+    // Removes and deletes every translator that install and loadTranslation
+    // installed (tests switch languages in one process).
+    static void removeInstalled();
+
     // Candidate names for the languages: each language, then its part before "-".
     static QStringList candidates(const QStringList &languages);
 

@@ -18,7 +18,7 @@ public:
 
     // Bound on the passes that resolve one value, so that a value that
     // contains its own variable plus more text cannot loop for ever.
-    static const int maxResolvePasses = 32;
+    static const int maxResolvePasses = 10;
 
 private:
     QString lookup(const QString &name, bool *complete) const;
