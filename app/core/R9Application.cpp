@@ -429,7 +429,7 @@ void R9Application::on_getClientVersion(Result<ClientVersionTO_v1> clientVersion
         emit connectionFailed();
         qDebug("R9Application::on_getClientVersion: failed to get remote version info (%d): %s",
                m_versionCheckFailures, qUtf8Printable(clientVersion.errorMessage()));
-        QTimer::singleShot(5000, this, &R9Application::doGetClientVersionRetry);
+        QTimer::singleShot(m_versionRetryMs, this, &R9Application::doGetClientVersionRetry);
         return;
     }
     m_versionCheckFailures = 0;

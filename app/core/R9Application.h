@@ -69,6 +69,10 @@ public:
     WifiController *wifiController() const { return m_wifiController; }
     MultiSyncher *multiSyncher() const { return m_multiSyncher; }
     DirUtil *dirUtil() const { return m_dirUtil; }
+    // For tests: automatic login on or off after initApp, and the pause
+    // before a failed version check is repeated.
+    void setAutoLogin(bool on) { m_autoLogin = on; }
+    void setVersionRetryInterval(int ms) { m_versionRetryMs = ms; }
 
 signals:
     void newClientAvailable(ClientVersionTO_v1 clientVersion, bool upgradeRequired);
@@ -124,6 +128,7 @@ private:
     QByteArray m_passwordHash;
     bool m_startedMinimized = false;
     bool m_reloginPending = false;
+    int m_versionRetryMs = 5000;
 
     IFileSystemDriverManager *m_driverManager = nullptr;
     WifiController *m_wifiController = nullptr;
