@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QMutex>
 #include <QSettings>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -113,6 +115,20 @@ bool handleIsRunning(R9Application *application)
     return ok;
 }
 
+// OpenSSL programs also trust the authorities of the file named by
+// SSL_CERT_FILE; Qt reads only the system folders, so the file is added here.
+void addPlatformCaFile()
+{
+    const QString file = qEnvironmentVariable("SSL_CERT_FILE");
+    if (file.isEmpty())
+        return;
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(file);
+    qInfo("main: %d certificate authorities from SSL_CERT_FILE", int(certificates.size()));
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(config);
+}
+
 bool checkSslSupport()
 {
     if (QSslSocket::supportsSsl())
@@ -180,6 +196,7 @@ int runApplication(int argc, char **argv)
     QT_WARNING_DISABLE_DEPRECATED
     qsrand(uint(QTime::currentTime().msec()));
     QT_WARNING_POP
+    addPlatformCaFile();
     application->logPlatformInfo();
     Style::installForBrand(application, locations);
     application->initApp();
