@@ -486,8 +486,24 @@ bool R9Application::promptForTooManyFilesDeleted(const QString &safeName, int nu
     if (m_mainWindow)
         m_mainWindow->raiseApplication();
 
+    QMessageBox *box = createTooManyFilesDeletedBox(m_mainWindow, safeName, numberOfFiles);
+    QCheckBox *checkBox = box->checkBox();
+    box->exec();
+    const bool confirmed = box->clickedButton() == box->button(QMessageBox::Yes);
+    const bool dontShowAgain = checkBox->isChecked();
+    qDebug("R9Application::promptForTooManyFilesDeleted: safe name: %s deleted files: %d - %s",
+           qUtf8Printable(safeName), numberOfFiles, confirmed ? "confirmed" : "canceled");
+    delete box;
+    if (!confirmed)
+        return false;
+    settings.setValue(QStringLiteral("ui/show_delete_files_warning"), !dontShowAgain);
+    return true;
+}
+
+QMessageBox *R9Application::createTooManyFilesDeletedBox(QWidget *parent, const QString &safeName, int numberOfFiles)
+{
     auto *box = new QMessageBox(QMessageBox::Warning, tr("About to delete a large amount of files"), QString(),
-                                QMessageBox::Yes | QMessageBox::No, m_mainWindow,
+                                QMessageBox::Yes | QMessageBox::No, parent,
                                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box->setObjectName(QStringLiteral("tooManyFilesDeletedBox"));
     box->setTextFormat(Qt::RichText);
@@ -504,16 +520,7 @@ bool R9Application::promptForTooManyFilesDeleted(const QString &safeName, int nu
                      .arg(safeName.toHtmlEscaped()));
     auto *checkBox = new QCheckBox(tr("Do not show this dialog in the future"), box);
     box->setCheckBox(checkBox);
-    box->exec();
-    const bool confirmed = box->clickedButton() == box->button(QMessageBox::Yes);
-    const bool dontShowAgain = checkBox->isChecked();
-    qDebug("R9Application::promptForTooManyFilesDeleted: safe name: %s deleted files: %d - %s",
-           qUtf8Printable(safeName), numberOfFiles, confirmed ? "confirmed" : "canceled");
-    delete box;
-    if (!confirmed)
-        return false;
-    settings.setValue(QStringLiteral("ui/show_delete_files_warning"), !dontShowAgain);
-    return true;
+    return box;
 }
 
 void R9Application::checkCrash()

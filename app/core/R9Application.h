@@ -22,6 +22,7 @@ class LoginController;
 class MainWindow;
 class MultiSyncher;
 class QAuthenticator;
+class QMessageBox;
 class QNetworkConfigurationManager;
 class QNetworkReply;
 class ServerList;
@@ -57,6 +58,8 @@ public:
     bool savePasswordHash(const QString &password);
     bool checkPasswordHash(const QString &password);
     bool promptForTooManyFilesDeleted(const QString &safeName, int numberOfFiles);
+    // The warning box of promptForTooManyFilesDeleted, not yet shown.
+    static QMessageBox *createTooManyFilesDeletedBox(QWidget *parent, const QString &safeName, int numberOfFiles);
     void logPlatformInfo();
 
     // Components, for the views that are handed them and for tests.
