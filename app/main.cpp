@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMutex>
+#include <QPointer>
 #include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -77,8 +78,12 @@ int runCrashServer(int argc, char **argv)
     qInfo("Breakpad starting");
     SignalQuitter quitter;
     orbelin::crash::IServer *server = startCrashServer(QLatin1String(crashPipeShortName));
-    QObject::connect(dynamic_cast<QObject *>(server), &QObject::destroyed, &application, &QCoreApplication::quit);
-    return application.exec();
+    QPointer<QObject> serverObject = dynamic_cast<QObject *>(server);
+    QObject::connect(serverObject, &QObject::destroyed, &application, &QCoreApplication::quit);
+    const int result = application.exec();
+    // Ended by a signal: the server closes its socket on the way out.
+    delete serverObject;
+    return result;
 }
 
 QMessageBox *showMessageBox(int timeout, QMessageBox::Icon icon, const QString &title, const QString &text)

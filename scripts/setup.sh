@@ -20,6 +20,7 @@ packages=(
   python3-dbusmock libglib2.0-bin libglib2.0-dev gvfs gvfs-daemons
   libx11-dev x11-utils
   fonts-dejavu-core
+  keepassxc
   dbench imagemagick
 )
 
