@@ -38,6 +38,17 @@
 #include "sync/MultiSyncher.h"
 #include "syncui/AddSettingView.h"
 
+// The encrypted-drive control is built beside this file; until its classes
+// are part of the client, the client runs without drives.
+#if __has_include("drivecontrol/FileSystemDriverManager.h") && __has_include("drivecontrol/LocalServer.h") \
+    && __has_include("drivecontrol/DaemonProcess.h")
+#define CORVANE_DRIVE_CONTROL 1
+#include "core/SocketFolder.h"
+#include "drivecontrol/DaemonProcess.h"
+#include "drivecontrol/FileSystemDriverManager.h"
+#include "drivecontrol/LocalServer.h"
+#endif
+
 #include <QAuthenticator>
 #include <QCheckBox>
 #include <QDateTime>
@@ -183,10 +194,22 @@ void R9Application::initApp()
     const bool decryptWhenOffline = config->getBool(
         QStringLiteral("app/decrypt_when_offline"),
         config->getBool(QStringLiteral("feature/defaultDecryptWhenOffline"), false));
-    // The encrypted-drive manager comes with the drive control; until then the
-    // client runs without drives and every encrypted setting reports no drive.
+#ifdef CORVANE_DRIVE_CONTROL
+    AppLocations *locations = m_locations;
+    auto *driverManager = new FileSystemDriverManager(
+        m_syncSettingsDao,
+        [locations](SyncSetting setting, QObject *parent) -> IDaemonProcess * {
+            return new DaemonProcess(locations, setting, parent);
+        },
+        decryptWhenOffline, this);
+    m_driverManager = driverManager;
+    connect(m_log, &ApplicationLog::logLevelChanged, driverManager, &FileSystemDriverManager::setLogLevel);
+    driverManager->setLogLevel(m_log->logLevel());
+#else
+    // Without the drive control every encrypted setting reports no drive.
     Q_UNUSED(decryptWhenOffline)
     m_driverManager = nullptr;
+#endif
 
     auto *iconOverlay = new IconOverlay(m_driverManager, m_locations);
     if (m_driverManager)
@@ -236,9 +259,19 @@ void R9Application::initApp()
     connect(this, &QtSingleApplication::messageReceived, m_mainWindow, &MainWindow::raiseApplication,
             Qt::UniqueConnection);
 
-    if (m_locations->isEncryptionEnabled() && m_driverManager) {
-        // Served by the drive control's local server once it is part of the client.
+#ifdef CORVANE_DRIVE_CONTROL
+    if (m_locations->isEncryptionEnabled()) {
+        auto *localServer = new LocalServer(this);
+        connect(localServer, &LocalServer::newClient, driverManager, &FileSystemDriverManager::observeClient);
+        try {
+            localServer->listen(SocketFolder::socketPath(QStringLiteral("qelo")));
+            driverManager->start();
+        } catch (const std::exception &e) {
+            // The drives cannot reach the client: it runs on without them.
+            qCritical("R9Application::initApp: encrypted drives are off: %s", e.what());
+        }
     }
+#endif
 
     setQuitOnLastWindowClosed(false);
     setAppState(STATE_LOGGED_OUT);
