@@ -144,6 +144,22 @@ private slots:
         QVERIFY(log.texts().contains("BrandingTranslator::install: lang=en: translation loaded: ':/trl'/'velto_en'"));
     }
 
+    // Without a setting the system's languages count; the log names five.
+    void systemLanguages()
+    {
+        LogCapture log;
+        m_config.remove(QStringLiteral("ui/language"));
+        BrandingTranslator::install(&m_config);
+        const QStringList system = QLocale::system().uiLanguages();
+        QVERIFY(system.size() > 5);
+        const QString expected = QStringLiteral("BrandingTranslator::initTranslations: ui languages: %1,... (%2 languages)")
+                                     .arg(QStringList(system.mid(0, 5)).join(','))
+                                     .arg(system.size());
+        QVERIFY2(log.texts().contains(expected), qPrintable(log.texts().join('\n')));
+        QCOMPARE(QCoreApplication::translate("QObject", "${APP_NAME} runs already"),
+                 QStringLiteral("Calvenor Corvane Client läuft bereits"));
+    }
+
     void qtsOwnTexts()
     {
         m_config.setString(QStringLiteral("ui/language"), "de");
@@ -152,5 +168,14 @@ private slots:
     }
 };
 
-CORVANE_TEST_MAIN(TestBranding)
+int main(int argc, char *argv[])
+{
+    // The system's interface languages, read once by Qt before the first use.
+    qputenv("LANGUAGE", "de_CH:fr:it:es:nl:pt");
+    qputenv("LC_ALL", "de_CH.UTF-8");
+    TestEnvironment testEnvironment;
+    QCoreApplication app(argc, argv);
+    TestBranding tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_branding.moc"
