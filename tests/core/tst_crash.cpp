@@ -6,6 +6,8 @@
 
 #include "core/CrashClient.h"
 #include "core/CrashReporting.h"
+#include "core/CrashServer.h"
+#include "core/SocketFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +16,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -214,6 +219,22 @@ private slots:
         }
     }
 
+    // The real start of crash reporting, with this test program as the
+    // "-oop" child: its readiness line comes in two pieces.
+    void readinessInTwoPiecesSwitchesOnce()
+    {
+        qputenv("XDG_RUNTIME_DIR", m_runtime.toLocal8Bit());
+        LogCapture log;
+        startCrashReporting(QLatin1String(crashPipeShortName));
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("Started out-of-process exception handler."), 1, 15000);
+        QTest::qWait(300); // the second piece has arrived too
+        QCOMPARE(log.count("Started out-of-process exception handler."), 1);
+        QVERIFY(log.texts(QtCriticalMsg).isEmpty());
+        QVERIFY(log.texts(QtWarningMsg).filter("did not start in time").isEmpty());
+        // The child ends with the test.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    }
+
     void daemonCrashLeavesDump()
     {
         if (QByteArray(ENCRYPTED_PROGRAM).isEmpty())
@@ -251,5 +272,32 @@ private slots:
     }
 };
 
-CORVANE_TEST_MAIN(TestCrash)
+// As "-oop" child of readinessInTwoPiecesSwitchesOnce: a real server whose
+// readiness line is written in two pieces.
+int runTwoPieceServer(int argc, char **argv)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    QCoreApplication app(argc, argv);
+    orbelin::crash::Server server(SocketFolder::socketPath(QLatin1String(crashPipeShortName)),
+                                  qEnvironmentVariable(crashDumpFolderVariable));
+    if (!server.start())
+        return 201;
+    std::fputs("Breakpad process ", stdout);
+    std::fflush(stdout);
+    QTimer::singleShot(100, [] {
+        std::fputs("started.\n", stdout);
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
+
+int main(int argc, char *argv[])
+{
+    if (isCrashServerArgument(argc, argv))
+        return runTwoPieceServer(argc, argv);
+    TestEnvironment testEnvironment;
+    QCoreApplication app(argc, argv);
+    TestCrash tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_crash.moc"
