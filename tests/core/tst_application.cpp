@@ -14,9 +14,14 @@
 #include "core/ServerList.h"
 #include "mainui/CrashReportDialog.h"
 #include "mainui/MainWindow.h"
+#include "mainui/ProxyAuthDialog.h"
 #include "mainui/SessionTerminatedDialog.h"
 
+#include <QAuthenticator>
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkProxy>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -276,6 +281,43 @@ private slots:
         });
         QVERIFY(app->promptForTooManyFilesDeleted("Team", 50));
         QCOMPARE(asked, asksAgain);
+    }
+
+    // The proxy's question is answered before the signal returns.
+    void proxyAuthentication_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("canceled");
+        QTest::newRow("accepted") << true << "proxyuser" << false;
+        QTest::newRow("rejected") << false << "" << true;
+    }
+
+    void proxyAuthentication()
+    {
+        QFETCH(bool, accept);
+        QFETCH(QString, user);
+        QFETCH(bool, canceled);
+        QString info;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<ProxyAuthDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            info = dialog->findChild<QLabel *>("infoLabel")->text();
+            const QList<QLineEdit *> edits = dialog->findChildren<QLineEdit *>();
+            edits.at(0)->setText("proxyuser");
+            edits.at(1)->setText("secret");
+            accept ? dialog->accept() : dialog->reject();
+        });
+        QAuthenticator auth;
+        bool wasCanceled = !canceled;
+        QNetworkProxy proxy(QNetworkProxy::HttpProxy, "proxy.example", 3128);
+        QMetaObject::invokeMethod(app, "on_proxyAuthenticationRequired", Qt::DirectConnection,
+                                  Q_ARG(QNetworkProxy, proxy), Q_ARG(QAuthenticator *, &auth),
+                                  Q_ARG(bool *, &wasCanceled));
+        QCOMPARE(wasCanceled, canceled);
+        QCOMPARE(auth.user(), user);
+        QCOMPARE(auth.password(), accept ? QStringLiteral("secret") : QString());
+        QVERIFY2(info.startsWith("The web proxy server 'proxy.example' (port: 3128 type: "), qPrintable(info));
     }
 
     void checkCrashOffersNewDumpsOnce()
