@@ -99,7 +99,7 @@ private slots:
         // Automatic login is asked for, but no password was saved.
         settings.setValue("app/auto_login", true);
         settings.setValue("account/saved_username", "plain");
-        settings.setValue("feature/encryption", false);
+        config->setBool("feature/encryption", false);
         QSignalSpy states(app, &R9Application::appStateChanged);
         QSignalSpy confirmed(app, &R9Application::serverConnectionConfirmed);
         LogCapture log;
@@ -121,6 +121,13 @@ private slots:
     }
 
     void autoLoginNeedsASavedPassword() { QVERIFY(!app->autoLogin()); }
+
+    void encryptionOffServesNoDrives()
+    {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        QVERIFY(!runtime.isEmpty());
+        QVERIFY(!QFile::exists(runtime + "/qelo"));
+    }
 
     void sameStateTwiceEmitsOnce()
     {
