@@ -1,15 +1,45 @@
 #pragma once
 
-#include <QApplication>
-#include <QByteArray>
+#include "connection/ClientVersionTO_v1.h"
+#include "connection/ErrorCode.h"
+#include "connection/R9Session.h"
+#include "connection/Result.h"
+#include "core/QtSingleApplication.h"
 
+#include <QByteArray>
+#include <QNetworkProxy>
+#include <QPointer>
+
+class AddSettingView;
 class AppLocations;
 class ApplicationLog;
+class CredentialStore;
+class DirUtil;
+class FileSafeDao;
+class FilesafeRI;
+class IFileSystemDriverManager;
+class LoginController;
+class MainWindow;
+class MultiSyncher;
+class QAuthenticator;
+class QMessageBox;
+class QNetworkConfigurationManager;
+class QNetworkReply;
 class ServerList;
+class Storage;
+class SyncSettingsDao;
+class WifiController;
 
-// The client's application object (reduced form): the services the session
-// screens reach through it.
-class R9Application : public QApplication
+enum AppState {
+    STATE_INITIAL = 0,
+    STATE_LOGGED_OUT = 1,
+    STATE_LOGGED_IN = 2,
+};
+Q_DECLARE_METATYPE(AppState)
+
+// The client's application object: creates and wires every long-lived
+// component, keeps the application state and answers process-wide events.
+class R9Application : public QtSingleApplication
 {
     Q_OBJECT
 public:
@@ -18,24 +48,92 @@ public:
 
     static R9Application *instance();
 
-    int appState() const { return m_appState; }
+    void initApp();
+    AppState appState() const { return m_appState; }
+    void setAppState(AppState state);
     ServerList *serverList() const { return m_serverList; }
-
-    // Keeps a salted hash of the login password in memory only; false when
-    // the key derivation failed.
-    bool savePasswordHash(const QString &password);
-    bool checkPasswordHash(const QString &password) const;
-
+    void showAddSettingView();
     void showStatusMessage(const QString &text);
 
+    bool savePasswordHash(const QString &password);
+    bool checkPasswordHash(const QString &password);
+    bool promptForTooManyFilesDeleted(const QString &safeName, int numberOfFiles);
+    // The warning box of promptForTooManyFilesDeleted, not yet shown.
+    static QMessageBox *createTooManyFilesDeletedBox(QWidget *parent, const QString &safeName, int numberOfFiles);
+    void logPlatformInfo();
+
+    // Components, for the views that are handed them and for tests.
+    MainWindow *mainWindow() const { return m_mainWindow; }
+    LoginController *loginController() const { return m_loginController; }
+    Storage *storage() const { return m_storage; }
+    bool autoLogin() const { return m_autoLogin; }
+    int versionCheckFailures() const { return m_versionCheckFailures; }
+    IFileSystemDriverManager *driverManager() const { return m_driverManager; }
+    WifiController *wifiController() const { return m_wifiController; }
+    MultiSyncher *multiSyncher() const { return m_multiSyncher; }
+    DirUtil *dirUtil() const { return m_dirUtil; }
+    // For tests: automatic login on or off after initApp, and the pause
+    // before a failed version check is repeated.
+    void setAutoLogin(bool on) { m_autoLogin = on; }
+    void setVersionRetryInterval(int ms) { m_versionRetryMs = ms; }
+
 signals:
+    void newClientAvailable(ClientVersionTO_v1 clientVersion, bool upgradeRequired);
+    void appStateChanged(AppState newStatus);
     void serverConnectionConfirmed();
+    void sessionTimeout();
+    void connectionFailed();
+    void connectionSucceeded();
+
+public slots:
+    void on_sessionTimeout(R9Session::SessionState errCode, ErrorCode netErrCode);
+
+protected slots:
+    void on_applicationStateChanged(Qt::ApplicationState state);
+
+private slots:
+    void loggedOut();
+    void on_getClientVersion(Result<ClientVersionTO_v1> clientVersion);
+    void on_incompatibleDatabase(QString currentVersion, QString expectedVersion);
+    void on_unableToOpenDatabase(QString msg);
+    void on_sqlQueryFailure(QString msg);
+    void on_onlineStateChanged(bool isOnline);
+    void on_serverAuthenticationRequired(QNetworkReply *reply, QAuthenticator *auth);
+    void on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuthenticator *auth, bool *canceled);
+    void doGetClientVersion();
+    void doGetClientVersionRetry();
+    void checkCrash();
+    void on_aboutToQuit();
 
 private:
-    ApplicationLog *m_log;
+    void initNetworkConfig();
+    void useSystemProxy();
+    QByteArray derivePasswordHash(const QString &password, bool *ok) const;
+
     AppLocations *m_locations;
-    int m_appState = 0;
-    ServerList *m_serverList;
+    ApplicationLog *m_log;
+    CredentialStore *m_credentialStore;
+    AppState m_appState;
+    Storage *m_storage;
+    FilesafeRI *m_filesafeRI = nullptr;
+    FileSafeDao *m_fileSafeDao = nullptr;
+    DirUtil *m_dirUtil = nullptr;
+    SyncSettingsDao *m_syncSettingsDao = nullptr;
+    LoginController *m_loginController = nullptr;
+    bool m_autoLogin = false;
+    MainWindow *m_mainWindow = nullptr;
+    QPointer<AddSettingView> m_addSettingView;
+    ServerList *m_serverList = nullptr;
+    QNetworkConfigurationManager *m_networkConfigurationManager = nullptr;
+    int m_versionCheckFailures = -1;
+    int m_saltLength = 64;
     QByteArray m_passwordSalt;
     QByteArray m_passwordHash;
+    bool m_startedMinimized = false;
+    bool m_reloginPending = false;
+    int m_versionRetryMs = 5000;
+
+    IFileSystemDriverManager *m_driverManager = nullptr;
+    WifiController *m_wifiController = nullptr;
+    MultiSyncher *m_multiSyncher = nullptr;
 };

@@ -5,30 +5,39 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTextStream>
 
-namespace {
-
-QString execLine()
+StartOnStartup::StartOnStartup(QObject *parent)
+    : QObject(parent)
 {
-    // Quoted so a path with blanks stays one argument (desktop entry quoting rules).
-    QString path = QCoreApplication::applicationFilePath();
-    path.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    path.replace(QLatin1Char('`'), QStringLiteral("\\`")).replace(QLatin1Char('$'), QStringLiteral("\\$"));
-    return QStringLiteral("Exec=\"%1\"").arg(path);
 }
-
-} // namespace
 
 QString StartOnStartup::entryPath()
 {
-    // The XDG base directory rules: $XDG_CONFIG_HOME, else ~/.config.
+    // The autostart folder is defined by XDG_CONFIG_HOME alone (Qt's test mode
+    // would move the location, not the desktop's lookup).
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || QDir::isRelativePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
-    QString name = QCoreApplication::applicationName();
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return config + QStringLiteral("/autostart/") + name + QStringLiteral(".desktop");
+    return config + QStringLiteral("/autostart/") + QCoreApplication::applicationName() + QStringLiteral(".desktop");
+}
+
+QString StartOnStartup::execLine(const QString &program)
+{
+    // Desktop Entry quoting: the path in double quotes, with '"', '`', '$'
+    // and '\' escaped by a backslash; '%' doubled; then the string escape
+    // of the file format doubles every backslash once more.
+    QString quoted;
+    for (const QChar c : program) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return quoted;
 }
 
 bool StartOnStartup::isEnabled()
@@ -36,33 +45,58 @@ bool StartOnStartup::isEnabled()
     QFile file(entryPath());
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    return lines.contains(execLine());
+    const QString expected = QStringLiteral("Exec=") + execLine(QCoreApplication::applicationFilePath());
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    while (!in.atEnd()) {
+        if (in.readLine() == expected)
+            return true;
+    }
+    return false;
 }
 
 bool StartOnStartup::enable()
 {
     if (isEnabled())
         return true;
-    QDir().mkpath(QFileInfo(entryPath()).absolutePath());
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return true;
+    const QString path = entryPath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        qWarning("StartOnStartup::enable: cannot create folder of '%s'", qUtf8Printable(path));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qWarning("StartOnStartup::enable: cannot write '%s': %s", qUtf8Printable(path),
+                 qUtf8Printable(file.errorString()));
+        return false;
+    }
+    QString name = QCoreApplication::applicationName();
+    name.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     QTextStream out(&file);
     out.setCodec("UTF-8");
     out << "[Desktop Entry]\n"
         << "Type=Application\n"
-        << "Name=" << QCoreApplication::applicationName() << "\n"
-        << execLine() << "\n"
+        << "Name=" << name << "\n"
+        << "Exec=" << execLine(QCoreApplication::applicationFilePath()) << "\n"
         << "X-GNOME-Autostart-enabled=true\n";
     out.flush();
-    file.commit();
+    if (!file.commit()) {
+        qWarning("StartOnStartup::enable: cannot write '%s': %s", qUtf8Printable(path),
+                 qUtf8Printable(file.errorString()));
+        return false;
+    }
     return true;
 }
 
 bool StartOnStartup::disable()
 {
-    if (isEnabled())
-        QFile::remove(entryPath());
+    if (!isEnabled())
+        return true;
+    QFile file(entryPath());
+    if (!file.remove()) {
+        qWarning("StartOnStartup::disable: cannot remove '%s': %s", qUtf8Printable(entryPath()),
+                 qUtf8Printable(file.errorString()));
+        return false;
+    }
     return true;
 }

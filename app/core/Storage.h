@@ -1,41 +1,36 @@
 #pragma once
 
-#include "core/ServerInfo.h"
-
-#include <QMap>
-#include <QObject>
 #include <QString>
 #include <QVariantMap>
 
-// Keeps values for a view across its re-creation (for instance an unsaved
-// entry across a logout), filed under the owner's class and object name.
-class Storage : public QObject
-{
-    Q_OBJECT
+class QObject;
+class ServerInfo;
 
+// Small maps of user-interface state, one per object (window geometry,
+// column widths), kept in memory or in the per-user settings store.
+class Storage
+{
 public:
-    enum Flag {
-        Persistent = 1,      // written at once into the settings group "state"
-        DiscardOnUser = 2,   // dropped by discardAll (another account logs in)
-        RestoreOnce = 4,     // removed when restore hands it back
+    enum StoreFlag {
+        Persistent = 1, // written to the settings store at once
+        PerUser = 2,    // forgotten when another user logs in
+        RestoreOnce = 4 // removed when read back
     };
 
-    explicit Storage(QObject *parent = nullptr);
+    virtual ~Storage() = default;
 
-    QVariantMap restore(QObject *owner);
-    void store(QObject *owner, const QVariantMap &values, int flags);
-    void discardAll();
-    void setUser(const ServerInfo &server, const QString &accountName);
+    virtual void store(QObject *object, const QVariantMap &values, int flags) = 0;
+    virtual QVariantMap restore(QObject *object) = 0;
+    virtual void discard(QObject *object) = 0;
+    virtual void discardAll() = 0;
+
+    // The server entry is compared by identity only.
+    void setUser(ServerInfo *server, const QString &accountName);
+
+protected:
+    static bool hasFlag(int flags, StoreFlag flag) { return (flags & flag) == flag; }
 
 private:
-    struct Entry
-    {
-        QVariantMap values;
-        int flags = 0;
-    };
-    static QString keyOf(const QObject *owner);
-
-    QMap<QString, Entry> entries;
-    QString serverPrefix;
-    QString account;
+    QString m_accountName;
+    ServerInfo *m_server = nullptr;
 };

@@ -313,7 +313,7 @@ void PasswordsView::showPasswordDialog(PasswordViewModel record)
     } else if (closedByLogout && storage) {
         // Memory only, dropped when another account logs in, handed back once.
         storage->store(this, {{QStringLiteral("model"), QVariant::fromValue(record)}},
-                       Storage::DiscardOnUser | Storage::RestoreOnce);
+                       Storage::PerUser | Storage::RestoreOnce);
     }
     record.setPassword(QString(record.password().size(), QLatin1Char(' ')));
 }

@@ -12,7 +12,10 @@
 #include "TestEnvironment.h"
 #include "TestSettingsStore.h"
 
-#include "core/Storage.h"
+#include "core/ServerInfo.h"
+#include "core/SettingsStorage.h"
+
+#include <QSettings>
 
 #include <QApplication>
 #include <QComboBox>
@@ -113,7 +116,8 @@ int main(int argc, char *argv[])
     RecordingPasswordRI remote;
     FakeAppState appState;
     PasswordController controller(&session, &remote, nullptr, &appState);
-    Storage storage;
+    QSettings storageSettings;
+    SettingsStorage storage{&storageSettings};
     PasswordsView view(&controller, &storage, nullptr, &appState);
     view.resize(960, 600);
     view.show();

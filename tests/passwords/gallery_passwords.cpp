@@ -13,7 +13,9 @@
 #include "TestEnvironment.h"
 #include "TestSettingsStore.h"
 
-#include "core/Storage.h"
+#include "core/SettingsStorage.h"
+
+#include <QSettings>
 #include "mainui/PushButton.h"
 
 #include <QApplication>
@@ -82,7 +84,8 @@ int main(int argc, char *argv[])
     RecordingPasswordRI remote;
     FakeAppState appState;
     PasswordController controller(&session, &remote, nullptr, &appState);
-    Storage storage;
+    QSettings storageSettings;
+    SettingsStorage storage{&storageSettings};
 
     {
         PasswordsView page(&controller, &storage, nullptr, &appState);

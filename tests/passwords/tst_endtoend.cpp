@@ -20,7 +20,9 @@
 #include "core/ConfigurationManager.h"
 #include "core/CredentialStore.h"
 #include "core/ServerList.h"
-#include "core/Storage.h"
+#include "core/SettingsStorage.h"
+
+#include <QSettings>
 #include "database/R9Database.h"
 #include "database/UserDao.h"
 #include "mainui/PushButton.h"
@@ -97,7 +99,8 @@ private:
     std::unique_ptr<LoginController> login;
     std::unique_ptr<PasswordRI> remote;
     FakeAppState appState;
-    Storage storage;
+    QSettings storageSettings;
+    SettingsStorage storage{&storageSettings};
     std::unique_ptr<PasswordController> controller;
     std::unique_ptr<PasswordsView> page;
 };

@@ -13,7 +13,8 @@
 #include "TestSettingsStore.h"
 
 #include "connection/AesCbcHelper.h"
-#include "core/Storage.h"
+#include "core/ServerInfo.h"
+#include "core/SettingsStorage.h"
 #include "mainui/PushButton.h"
 #include "mainui/ToolButton.h"
 #include "syncui/TableView.h"
@@ -101,7 +102,8 @@ private:
     RecordingPasswordRI remote;
     FakeAppState appState;
     ManualClock clock;
-    Storage storage;
+    QSettings storageSettings;
+    SettingsStorage storage{&storageSettings};
     std::unique_ptr<PasswordController> controller;
     std::unique_ptr<PasswordsView> page;
 };
@@ -414,8 +416,8 @@ void TestPage::timedLockInertShortcutsAndUnlock()
 
 void TestPage::logoutKeepsUnsavedEntryForSameAccount()
 {
-    const ServerInfo server(QStringLiteral("TEST"), QString(), QString(), QString(), true);
-    storage.setUser(server, QStringLiteral("alice"));
+    ServerInfo server(QStringLiteral("TEST"), QString(), QString(), QString(), true);
+    storage.setUser(&server, QStringLiteral("alice"));
     makePage();
     whenModal<CreateViewEditPasswordDialog>([&](CreateViewEditPasswordDialog *d) {
         d->findChild<QLineEdit *>("titleEdit")->setText(QStringLiteral("half typed"));
@@ -425,7 +427,7 @@ void TestPage::logoutKeepsUnsavedEntryForSameAccount()
     page.reset();
 
     // The page of the next login of the same account offers it again, once.
-    storage.setUser(server, QStringLiteral("alice"));
+    storage.setUser(&server, QStringLiteral("alice"));
     QString reopened;
     whenModal<CreateViewEditPasswordDialog>([&](CreateViewEditPasswordDialog *d) {
         reopened = d->findChild<QLineEdit *>("titleEdit")->text();
@@ -443,7 +445,7 @@ void TestPage::logoutKeepsUnsavedEntryForSameAccount()
     });
     makePage()->addNewPassword();
     page.reset();
-    storage.setUser(server, QStringLiteral("bob"));
+    storage.setUser(&server, QStringLiteral("bob"));
     reopened.clear();
     whenModal<CreateViewEditPasswordDialog>([&](CreateViewEditPasswordDialog *d) {
         reopened = d->findChild<QLineEdit *>("titleEdit")->text();

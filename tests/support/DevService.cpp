@@ -36,6 +36,11 @@ QString DevService::dataDir() const
     return m_dir.path() + QStringLiteral("/data");
 }
 
+QString DevService::caCertificatePath() const
+{
+    return QStringLiteral(DEVSERVICE_CERT_DIR) + QStringLiteral("/ca.pem");
+}
+
 bool DevService::start(const QByteArray &accountsJson)
 {
     if (!m_dir.isValid()) {
@@ -55,7 +60,7 @@ bool DevService::start(const QByteArray &accountsJson)
     m_process.setProgram(QStringLiteral(DEVSERVICE_NODE));
     m_process.setArguments({QStringLiteral(DEVSERVICE_SERVER_JS), QStringLiteral("--certs"), certs,
                             QStringLiteral("--data"), dataDir(), QStringLiteral("--accounts"), accounts,
-                            QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--exit-with-stdin"),
+                            QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--exit-with-stdin"),
                             QStringLiteral("--quiet")});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();

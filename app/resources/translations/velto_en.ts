@@ -32,4 +32,11 @@
         <translation>Please use the menu item &quot;security procedures&quot; in the left navigation to activate the iTAN procedure. Alternatively, please contact your account manager or call +00 000 0000 0000.</translation>
     </message>
 </context>
+<context>
+    <name>R9Application</name>
+    <message>
+        <source>Help: ${URL_HELP}</source>
+        <translation>Help: ${URL_HELP}</translation>
+    </message>
+</context>
 </TS>
