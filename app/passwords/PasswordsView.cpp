@@ -1,0 +1,10 @@
+#include "passwords/PasswordsView.h"
+
+PasswordsView::PasswordsView(PasswordController *, Storage *, QWidget *parent)
+    : IPasswordsView(parent)
+{
+}
+
+void PasswordsView::requestPasswords() {}
+
+void PasswordsView::addNewPassword() {}
