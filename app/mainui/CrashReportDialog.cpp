@@ -1,0 +1,33 @@
+#include "mainui/CrashReportDialog.h"
+
+#include "ui_CrashReportDialog.h"
+
+#include "core/DirUtil.h"
+
+CrashReportDialog::CrashReportDialog(QWidget *parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
+    , ui(new Ui::CrashReportDialog)
+{
+    ui->setupUi(this);
+    ui->infoLabel->setText(
+        tr("Your last ${APP_NAME} session quit unexpectedly. Do you want to send us the crash report to help us "
+           "improving ${APP_NAME}? The crash report does not contain any personal data from your "
+           "${SERVICE_NAME}.<br/><br/>Clicking \"YES\" forwards you to the crash report. Please send the file "
+           "ending in \".dmp\" by e-mail to <a href=\"mailto:${SUPPORT_EMAIL}?subject=Crash%20Dump%20Report\">"
+           "${SUPPORT_EMAIL}</a>."));
+}
+
+CrashReportDialog::~CrashReportDialog()
+{
+    delete ui;
+}
+
+void CrashReportDialog::on_showButton_clicked()
+{
+    close();
+}
+
+void CrashReportDialog::on_closeButton_clicked()
+{
+    DirUtil::showInGraphicalShell(dumpFilePath);
+}
