@@ -44,13 +44,16 @@ struct ClientFixture
 
     ~ClientFixture()
     {
+        // The window first: its quit guard would take the end of the run
+        // below for the end a pending quit waits for.
+        window.reset();
         if (h.scheduler)
             h.scheduler->stopSync();
-        window.reset();
         login.reset();
         loginRI.reset();
         users.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        clearPendingQuit();
     }
 
     int page() const { return window->findChild<QStackedWidget *>(QStringLiteral("mainStack"))->currentIndex(); }
