@@ -15,6 +15,8 @@ CrashReportDialog::CrashReportDialog(QWidget *parent, Qt::WindowFlags flags)
            "${SERVICE_NAME}.<br/><br/>Clicking \"YES\" forwards you to the crash report. Please send the file "
            "ending in \".dmp\" by e-mail to <a href=\"mailto:${SUPPORT_EMAIL}?subject=Crash%20Dump%20Report\">"
            "${SUPPORT_EMAIL}</a>."));
+    // The form's height cuts the wrapped text off; the layout knows better.
+    resize(width(), qMax(height(), heightForWidth(width())));
 }
 
 CrashReportDialog::~CrashReportDialog()
