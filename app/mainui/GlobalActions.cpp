@@ -292,6 +292,8 @@ void GlobalActions::loggedOut()
 {
     setTrayState(LoggedOut);
     statusAction->hide();
+    if (quitting)
+        QCoreApplication::quit();
 }
 
 void GlobalActions::tryLogout()
@@ -316,12 +318,20 @@ void GlobalActions::tryQuit()
 
 void GlobalActions::runQuit()
 {
+    // Aborting the requests ends a running sync, whose end asks for the quit
+    // once more; a second pass would abort the logout just sent.
+    if (quitting)
+        return;
+    quitting = true;
     emit R9Session::instance()->abort();
     QCoreApplication::processEvents();
+    const bool loggedIn = trayState != Initial && trayState != LoggedOut;
     emit logoutRequested();
     QCoreApplication::processEvents();
-    QCoreApplication::quit();
-    // Should a nested loop still run, the second quit ends it.
+    // Every request aborts when the loop ends: the loop waits for the
+    // logout's answer (see loggedOut), and for 2000 ms at the most.
+    if (!loggedIn || trayState == LoggedOut)
+        QCoreApplication::quit();
     QTimer::singleShot(2000, this, [] { QCoreApplication::quit(); });
 }
 

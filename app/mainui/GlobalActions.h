@@ -102,5 +102,6 @@ private:
     QMessageBox logoutBox;
     QMessageBox quitBox;
     bool logoutPending = false;
+    bool quitting = false;
     ApplicationLog *log;
 };

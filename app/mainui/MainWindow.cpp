@@ -111,6 +111,7 @@ MainWindow::MainWindow(ApplicationLog *log, LoginController *loginController, Sy
     connect(loginController, &LoginController::loggedIn, this, &MainWindow::loggedIn);
     connect(multiSyncher, &MultiSyncher::syncProgress, m_statusBarView, &StatusBarView::on_syncProgress);
     connect(multiSyncher, &MultiSyncher::syncCanceled, m_statusBarView, &StatusBarView::on_syncCanceled);
+    connect(multiSyncher, &MultiSyncher::syncFinished, m_statusBarView, &StatusBarView::on_syncFinished);
 
     m_cleanupHandler = new CleanupHandler(multiSyncher, this);
     qApp->installEventFilter(m_cleanupHandler);

@@ -125,12 +125,9 @@ void StatusBarView::on_syncProgress(bool, ProgressInfo pi)
     case ProgressInfo::Activity_ProcessSyncActions_Progress:
         ui->statusLabel->setText(syncing + QStringLiteral(" - ") + detailText);
         break;
-    case ProgressInfo::Activity_ProcessSyncActions_Finished: {
-        clearFileSafe();
-        const QString when = lastFinishedRunTime();
-        ui->statusLabel->setText(when.isEmpty() ? QString() : tr("Last sync: ") + when);
+    case ProgressInfo::Activity_ProcessSyncActions_Finished:
+        showLastSync();
         break;
-    }
     case ProgressInfo::Activity_User_Canceled:
         clearFileSafe();
         ui->statusLabel->setText(tr("Sync canceled"));
@@ -142,6 +139,18 @@ void StatusBarView::on_syncProgress(bool, ProgressInfo pi)
     default:
         break;
     }
+}
+
+void StatusBarView::showLastSync()
+{
+    clearFileSafe();
+    const QString when = lastFinishedRunTime();
+    ui->statusLabel->setText(when.isEmpty() ? QString() : tr("Last sync: ") + when);
+}
+
+void StatusBarView::on_syncFinished()
+{
+    showLastSync();
 }
 
 void StatusBarView::on_syncCanceled()

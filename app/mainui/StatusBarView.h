@@ -30,6 +30,9 @@ signals:
 public slots:
     void on_syncProgress(bool ok, ProgressInfo pi);
     void on_syncCanceled();
+    // The engine reports a setting's end before it records the run as
+    // finished; the end of the whole run finds the record.
+    void on_syncFinished();
     void showAll();
     void hideAll();
 
@@ -39,6 +42,7 @@ protected:
 private:
     void clearFileSafe();
     QString lastFinishedRunTime() const;
+    void showLastSync();
 
     Ui::StatusBarView *ui;
     SyncHistoryDao *syncHistoryDao;
