@@ -1,8 +1,7 @@
 // Renders the main window in its pages, the status bar through a run, the
 // session dialogs and the tray pictures, each without style sheet and with
 // the velto brand's sheet, into the folder given as the only argument.
-#include "../sync/SyncHarness.h"
-#include "MemoryStorage.h"
+#include "OfflineClient.h"
 #include "TestEnvironment.h"
 #include "TestTranslator.h"
 
@@ -143,43 +142,10 @@ int main(int argc, char *argv[])
     QDir().mkpath(out);
     renderTray(out);
 
-    // The window's objects without a service: every fetch fails at once,
-    // which still leads from the login to the main page.
-    QTemporaryDir data;
-    StandInSession session;
-    session.id = 1;
-    R9Session::instance()->setUser(User(1, QStringLiteral("alice@example.org"), QStringLiteral("PROD"), QDateTime()));
-    R9Database db;
-    db.init(data.filePath(QStringLiteral("gallery.db3")), locations.appName);
-    UserDao users(&db);
-    FilesafeRI filesafeRI(&locations, &session);
-    FileObjectDao fileObjects(&db);
-    SyncHistoryDao history(&db, static_cast<ILoggedInUser *>(&session));
-    SyncSettingsDao settings(std::make_shared<MemoryKeyStore>(), &db, static_cast<ILoggedInUser *>(&session));
-    FileSafeDao safes(&db, &locations, &filesafeRI, static_cast<ILoggedInUser *>(&session));
-    FakeDrives drives;
-    MultiSyncher scheduler(&locations, &fileObjects, &history, &drives, &safes, &filesafeRI, &settings);
-    LoginRI loginRI(nullptr, &users, &locations, &session, DbInfo());
-    LoginController login(R9Application::instance()->serverList(), &safes, &loginRI);
-    DirUtil dirUtil(&locations, &settings);
-    PasswordController passwords;
-    WifiController wifi;
-    MemoryStorage storage;
-
-    FilesafeTO_v2 safe;
-    safe.safeId = QStringLiteral("private-alice");
-    safe.safeName = QStringLiteral("Private");
-    safe.safeType = QStringLiteral("PRIVATE");
-    safes.insert(safe);
-    SyncSetting setting;
-    setting.setSafeId(safe.safeId);
-    setting.setSafeName(safe.safeName);
-    setting.setSafeType(safe.safeType);
-    setting.setRemoteDir(QStringLiteral("/"));
-    setting.setLocalDir(data.filePath(QStringLiteral("Private")));
-    setting.setRootFolderId(QStringLiteral("0"));
-    settings.add(setting);
-    history.finishSync(history.startSync().id());
+    OfflineClient client(&locations, &log);
+    LoginController &login = client.login;
+    FileSafeDao &safes = client.safes;
+    SyncSettingsDao &settings = client.settings;
     QFile logFile(locations.logFilePath());
     QDir().mkpath(QFileInfo(logFile).absolutePath());
     if (logFile.open(QIODevice::Append | QIODevice::Text))
@@ -195,19 +161,15 @@ int main(int argc, char *argv[])
         app.setStyleSheet(velto ? veltoSheet() : QString());
         QSettings().setValue(QStringLiteral("ui/show_encryption_introduction"), false);
 
-        MainWindow window(&log, &login, &history, &drives, &dirUtil, &safes, &locations, nullptr, &passwords, &wifi,
-                          &scheduler, &storage, R9Session::instance(), R9Application::instance()->serverList(),
-                          &settings);
+        std::unique_ptr<MainWindow> owned = client.newWindow();
+        MainWindow &window = *owned;
         window.resize(900, 620);
         window.show();
         g.save(&window, QStringLiteral("mainwindow_login"));
         window.setStatusMessage(QStringLiteral("Connection failed ..."));
         g.save(window.statusBarView(), QStringLiteral("statusbar_message"));
 
-        emit login.loggedIn();
-        auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("mainStack"));
-        for (int i = 0; i < 200 && stack->currentIndex() == 0; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        OfflineClient::logIn(login, window);
         const char *tabs[] = {"mainwindow_passwords", "mainwindow_filesafe", "mainwindow_settings"};
         for (int tab = 0; tab < 3; ++tab) {
             window.mainView()->selectTab(tab);
@@ -281,14 +243,12 @@ int main(int argc, char *argv[])
         // A first login shows the wizard page.
         QSqlQuery().exec(QStringLiteral("DELETE FROM sync_setting"));
         QSqlQuery().exec(QStringLiteral("DELETE FROM file_safe"));
-        emit login.loggedIn();
-        for (int i = 0; i < 200 && stack->currentIndex() != 2; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        OfflineClient::logIn(login, window, 2);
         g.save(&window, QStringLiteral("mainwindow_wizard"));
         emit login.loggedOut();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        safes.insert(safe);
-        settings.add(setting);
+        safes.insert(client.safe);
+        settings.add(client.setting);
     }
     qInfo("gallery: pictures in %s", qPrintable(out));
     return 0;
