@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -66,6 +67,7 @@ private slots:
     void trayStates();
     void quitFlow_data();
     void quitFlow();
+    void otherClosesPass();
     void logoutFlow_data();
     void logoutFlow();
     void menuCommands();
@@ -182,6 +184,27 @@ void TestGlobalActions::quitFlow()
     QCOMPARE(runQuit.count(), quits);
     QCOMPARE(asked.count(), boxes);
     clearPendingQuit();
+}
+
+void TestGlobalActions::otherClosesPass()
+{
+    ClientFixture f;
+    QVERIFY(f.start());
+    QVERIFY(f.startHangingRun());
+    QSignalSpy asked(f.window->cleanupHandler(), &CleanupHandler::tryQuit);
+    QSignalSpy quits(f.window->cleanupHandler(), &CleanupHandler::runQuit);
+    // Only a close of the application object is the quit; windows close.
+    QWidget other;
+    other.show();
+    QVERIFY(other.close());
+    QVERIFY(!other.isVisible());
+    QCloseEvent event;
+    QCoreApplication::sendEvent(f.window->globalActions(), &event);
+    QCOMPARE(asked.count(), 0);
+    QCOMPARE(quits.count(), 0);
+    // A run that ends without a held-back quit quits nothing.
+    f.h.scheduler->stopSync();
+    QCOMPARE(quits.count(), 0);
 }
 
 void TestGlobalActions::logoutFlow_data()
