@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
 
@@ -85,6 +86,23 @@ void TestTray::followsLoginAndRuns()
     for (const char *shown : {"Logout", "Sync All", "Settings", "File Sync Activities", "Password Safe"})
         QVERIFY2(menuOf(idle).contains(QLatin1String(shown)), shown);
     QVERIFY(!menuOf(idle).contains(QStringLiteral("Login")));
+
+    // A click on the icon raises the window and opens the menu at the cursor.
+    f.window->showMinimized();
+    QMenu *menu = f.window->globalActions()->systemTrayMenu();
+    bool menuShown = false;
+    // The menu runs its own loop until it closes: close it once it shows.
+    connect(menu, &QMenu::aboutToShow, this, [&] {
+        menuShown = true;
+        QTimer::singleShot(100, menu, &QMenu::hide);
+    });
+    QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+                                                idle.value(QStringLiteral("service")).toString(),
+                                                idle.value(QStringLiteral("path")).toString(),
+                                                QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"))
+                                            << 0 << 0);
+    QTRY_VERIFY(menuShown);
+    QVERIFY(!f.window->isMinimized());
 
     // While syncing the picture moves through its frames.
     emit f.h.scheduler->syncStarted();

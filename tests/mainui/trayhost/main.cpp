@@ -155,6 +155,8 @@ public slots:
             path = service.mid(service.indexOf(QLatin1Char('/')));
             service = service.left(service.indexOf(QLatin1Char('/')));
         }
+        out.insert(QStringLiteral("service"), service);
+        out.insert(QStringLiteral("path"), path);
         out.insert(QStringLiteral("status"), itemProperty(service, path, itemInterface, QStringLiteral("Status")).toString());
         out.insert(QStringLiteral("icon"),
                    pixmapsKey(itemProperty(service, path, itemInterface, QStringLiteral("IconPixmap")).value<QDBusArgument>()));
