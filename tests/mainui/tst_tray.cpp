@@ -88,7 +88,7 @@ void TestTray::followsLoginAndRuns()
     QVERIFY(!menuOf(idle).contains(QStringLiteral("Login")));
 
     // A click on the icon raises the window and opens the menu at the cursor.
-    f.window->showMinimized();
+    f.window->hide(); // closed to the tray
     QMenu *menu = f.window->globalActions()->systemTrayMenu();
     bool menuShown = false;
     // The menu runs its own loop until it closes: close it once it shows.
@@ -102,7 +102,7 @@ void TestTray::followsLoginAndRuns()
                                                 QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"))
                                             << 0 << 0);
     QTRY_VERIFY(menuShown);
-    QVERIFY(!f.window->isMinimized());
+    QVERIFY(f.window->isVisible());
 
     // While syncing the picture moves through its frames.
     emit f.h.scheduler->syncStarted();
