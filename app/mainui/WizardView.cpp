@@ -22,7 +22,7 @@ WizardView::WizardView(DirUtil *, FileSafeDao *, AppLocations *, SyncSettingsDao
 void WizardView::setPages(const QList<int> &pages)
 {
     m_pages = pages;
-    pageNumLabel->setText(tr("Page %1 of %2").arg(1).arg(pages.size()));
+    pageNumLabel->setText(tr("%1 of %2").arg(1).arg(pages.size()));
 }
 
 void WizardView::setPageCounterVisible(bool visible)

@@ -20,7 +20,6 @@ public:
 
     void setPages(const QList<int> &pages);
     void setPageCounterVisible(bool visible);
-    QList<int> pages() const { return m_pages; }
 
 signals:
     void wizardFinished();

@@ -6,6 +6,7 @@
 // neighbours. The login controller's signals are played by the test.
 
 #include "../sync/SyncHarness.h"
+#include "MemoryKeychain.h"
 #include "MemoryStorage.h"
 #include "R9TestMain.h"
 
@@ -14,6 +15,7 @@
 #include "database/DbInfo.h"
 #include "database/UserDao.h"
 #include "connection/R9Session.h"
+#include "core/CredentialStore.h"
 #include "core/DirUtil.h"
 #include "core/R9Application.h"
 #include "core/WifiController.h"
@@ -32,11 +34,13 @@ struct ClientFixture
         if (!h.start())
             return false;
         users = std::make_unique<UserDao>(h.db.get());
-        loginRI = std::make_unique<LoginRI>(nullptr, users.get(), h.locations.get(), &h.session, DbInfo());
+        keychain = std::make_shared<MemoryKeychain>(h.locations.get());
+        credentials = std::make_unique<CredentialStore>(h.locations.get(), keychain);
+        loginRI = std::make_unique<LoginRI>(credentials.get(), users.get(), h.locations.get(), &h.session, DbInfo());
         login = std::make_unique<LoginController>(nullptr, h.fileSafeDao.get(), loginRI.get());
         dirUtil = std::make_unique<DirUtil>(h.locations.get(), h.syncSettingsDao.get());
         window = std::make_unique<MainWindow>(R9TestContext::log, login.get(), h.syncHistoryDao.get(), &h.drives,
-                                              dirUtil.get(), h.fileSafeDao.get(), h.locations.get(), nullptr,
+                                              dirUtil.get(), h.fileSafeDao.get(), h.locations.get(), credentials.get(),
                                               &passwords, &wifi, h.scheduler.get(), &storage, R9Session::instance(),
                                               R9Application::instance()->serverList(), h.syncSettingsDao.get());
         return true;
@@ -51,6 +55,7 @@ struct ClientFixture
             h.scheduler->stopSync();
         login.reset();
         loginRI.reset();
+        credentials.reset();
         users.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         clearPendingQuit();
@@ -102,6 +107,8 @@ struct ClientFixture
 
     SyncHarness h;
     std::unique_ptr<UserDao> users;
+    std::shared_ptr<MemoryKeychain> keychain;
+    std::unique_ptr<CredentialStore> credentials;
     std::unique_ptr<LoginRI> loginRI;
     std::unique_ptr<LoginController> login;
     MemoryStorage storage;

@@ -5,11 +5,13 @@
 // page. For the gallery and the benchmarks.
 
 #include "../sync/SyncHarness.h"
+#include "MemoryKeychain.h"
 #include "MemoryStorage.h"
 
 #include "connection/LoginController.h"
 #include "connection/LoginRI.h"
 #include "connection/R9Session.h"
+#include "core/CredentialStore.h"
 #include "core/DirUtil.h"
 #include "core/R9Application.h"
 #include "core/WifiController.h"
@@ -45,7 +47,7 @@ struct OfflineClient
 
     std::unique_ptr<MainWindow> newWindow()
     {
-        return std::make_unique<MainWindow>(log, &login, &history, &drives, &dirUtil, &safes, locations, nullptr,
+        return std::make_unique<MainWindow>(log, &login, &history, &drives, &dirUtil, &safes, locations, &credentials,
                                              &passwords, &wifi, &scheduler, &storage, R9Session::instance(),
                                              R9Application::instance()->serverList(), &settings);
     }
@@ -72,7 +74,9 @@ struct OfflineClient
     FileSafeDao safes{&db, locations, &filesafeRI, static_cast<ILoggedInUser *>(&session)};
     FakeDrives drives;
     MultiSyncher scheduler{locations, &fileObjects, &history, &drives, &safes, &filesafeRI, &settings};
-    LoginRI loginRI{nullptr, &users, locations, &session, DbInfo()};
+    std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>(locations);
+    CredentialStore credentials{locations, keychain};
+    LoginRI loginRI{&credentials, &users, locations, &session, DbInfo()};
     LoginController login{R9Application::instance()->serverList(), &safes, &loginRI};
     DirUtil dirUtil{locations, &settings};
     PasswordController passwords;

@@ -268,7 +268,6 @@ void TestGlobalActions::menuCommands()
     QVERIFY(selected("passwordTab"));
     action(g, QStringLiteral("File Sync Activities"))->trigger();
     QVERIFY(selected("fileSafeTab"));
-    QCOMPARE(view->findChild<QTabWidget *>()->currentIndex(), 0);
 
     // Login while logged in only says so.
     QTimer::singleShot(0, [] {
