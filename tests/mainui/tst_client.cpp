@@ -136,7 +136,7 @@ struct Client
         return finished.wait(30000);
     }
 
-    void fault(const QJsonObject &spec) { service.control(QStringLiteral("/__control/fault"), spec); }
+    void fault(const QJsonObject &fault) { service.control(QStringLiteral("/__control/fault"), fault); }
 
     // Endpoints of the service's request log, in order.
     QStringList requests()
