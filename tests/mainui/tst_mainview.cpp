@@ -9,6 +9,7 @@
 #include "connection/LoginController.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QSettings>
 #include <QStackedWidget>
@@ -207,8 +208,10 @@ void TestMainView::brandLooks()
     Page velto(&storage, QStringLiteral("velto"));
     QVERIFY(velto.view->findChild<QWidget *>(QStringLiteral("mainTabFillerTop"))->isVisibleTo(velto.view.get()));
 
-    // The style sheet decides about the type icon and the tab height.
-    velto.view->setStyleSheet(QStringLiteral("MainTab { min-height: 50px; max-height: 50px; qproperty-showTableIcon: false; }"));
+    // The brand's sheet decides about the type icon and the tab height.
+    QFile sheet(QStringLiteral(":/res/style/velto/mainwindow.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    velto.view->setStyleSheet(QString::fromUtf8(sheet.readAll()));
     velto.view->selectTab(MainView::MAIN_TAB_SETTINGS);
     velto.view->resize(556, 328);
     velto.view->show();
