@@ -14,7 +14,7 @@ const char *const defaultTemplate = "${HOME}/${FOLDER_NAME}";
 }
 
 DirUtil::DirUtil(AppLocations *locations, SyncSettingsDao *syncSettingsDao, QObject *parent)
-    : DirUtil(locations, syncSettingsDao, GraphicalShell::create(), parent)
+    : DirUtil(locations, syncSettingsDao, nullptr, parent)
 {
 }
 
@@ -23,8 +23,9 @@ DirUtil::DirUtil(AppLocations *locations, SyncSettingsDao *syncSettingsDao, std:
     : QObject(parent)
     , m_locations(locations)
     , m_syncSettingsDao(syncSettingsDao)
-    , m_shell(std::move(shell))
 {
+    if (shell)
+        setGraphicalShell(std::move(shell));
     const auto location = [](QStandardPaths::StandardLocation which) {
         return QStandardPaths::writableLocation(which);
     };
@@ -86,15 +87,29 @@ bool DirUtil::isNestedPath(const QString &a, const QString &b)
     return first.startsWith(second) || second.startsWith(first);
 }
 
-void DirUtil::showInGraphicalShell(const QString &path) const
+static std::unique_ptr<GraphicalShell> &currentShell()
 {
+    static std::unique_ptr<GraphicalShell> shell;
+    return shell;
+}
+
+void DirUtil::setGraphicalShell(std::unique_ptr<GraphicalShell> shell)
+{
+    currentShell() = std::move(shell);
+}
+
+void DirUtil::showInGraphicalShell(const QString &path)
+{
+    std::unique_ptr<GraphicalShell> &shell = currentShell();
+    if (!shell)
+        shell = GraphicalShell::create();
     const QFileInfo info(path);
     if (!info.exists()) {
         qDebug("DirUtil::showInGraphicalShell: path does not exist: '%s'", qUtf8Printable(path));
         return;
     }
     if (info.isDir())
-        m_shell->openFolder(path);
+        shell->openFolder(path);
     else
-        m_shell->showFile(path);
+        shell->showFile(path);
 }

@@ -16,7 +16,7 @@ class DirUtil : public QObject
     Q_OBJECT
 public:
     DirUtil(AppLocations *locations, SyncSettingsDao *syncSettingsDao, QObject *parent = nullptr);
-    // For tests: another file manager.
+    // For tests: another file manager (see setGraphicalShell).
     DirUtil(AppLocations *locations, SyncSettingsDao *syncSettingsDao, std::unique_ptr<GraphicalShell> shell,
             QObject *parent = nullptr);
     ~DirUtil() override;
@@ -24,13 +24,15 @@ public:
     QString getSyncRootPath() const;
     QString proposeLocalFolder(const QString &name, const QString &root) const;
     static bool isNestedPath(const QString &a, const QString &b);
-    void showInGraphicalShell(const QString &path) const;
+    // Views and dialogs reach the file manager without an instance at hand.
+    static void showInGraphicalShell(const QString &path);
+    // The file manager every caller reaches; tests put a recording one here.
+    static void setGraphicalShell(std::unique_ptr<GraphicalShell> shell);
 
     static QString uniqueFolderPath(const QString &path);
 
 private:
     AppLocations *m_locations;
     SyncSettingsDao *m_syncSettingsDao;
-    std::unique_ptr<GraphicalShell> m_shell;
     PlaceholderExpander m_expander;
 };

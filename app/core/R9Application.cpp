@@ -261,14 +261,8 @@ void R9Application::initApp()
     setQuitOnLastWindowClosed(false);
     setAppState(STATE_LOGGED_OUT);
 
-    if (!settings.value(QStringLiteral("app/start_minimized"), false).toBool()) {
-        m_mainWindow->show();
-        m_mainWindow->switchToLoginPage();
-        m_mainWindow->raiseApplication();
-    } else {
-        m_mainWindow->switchToLoginPage();
-        m_startedMinimized = true;
-    }
+    m_startedMinimized = settings.value(QStringLiteral("app/start_minimized"), false).toBool();
+    m_mainWindow->showAtStartUp(m_startedMinimized);
 
     doGetClientVersion();
     QTimer::singleShot(1000, this, &R9Application::checkCrash);

@@ -1,30 +1,35 @@
 #include "mainui/CrashReportDialog.h"
 
-#include <QDesktopServices>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QUrl>
-#include <QVBoxLayout>
+#include "ui_CrashReportDialog.h"
+
+#include "core/DirUtil.h"
 
 CrashReportDialog::CrashReportDialog(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
+    , ui(new Ui::CrashReportDialog)
 {
-    setWindowTitle(tr("Crash report"));
-    auto *layout = new QVBoxLayout(this);
-    auto *text = new QLabel(tr("${APP_NAME} ended unexpectedly last time. A crash report was saved."), this);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *show = buttons->addButton(tr("Show report"), QDialogButtonBox::ActionRole);
-    QPushButton *close = buttons->addButton(QDialogButtonBox::Close);
-    close->setObjectName(QStringLiteral("closeButton"));
-    connect(show, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_path)); });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    ui->setupUi(this);
+    ui->infoLabel->setText(
+        tr("Your last ${APP_NAME} session quit unexpectedly. Do you want to send us the crash report to help us "
+           "improving ${APP_NAME}? The crash report does not contain any personal data from your "
+           "${SERVICE_NAME}.<br/><br/>Clicking \"YES\" forwards you to the crash report. Please send the file "
+           "ending in \".dmp\" by e-mail to <a href=\"mailto:${SUPPORT_EMAIL}?subject=Crash%20Dump%20Report\">"
+           "${SUPPORT_EMAIL}</a>."));
+    // The form's height cuts the wrapped text off; the layout knows better.
+    resize(width(), qMax(height(), heightForWidth(width())));
 }
 
-void CrashReportDialog::setDumpFilePath(const QString &path)
+CrashReportDialog::~CrashReportDialog()
 {
-    m_path = path;
+    delete ui;
+}
+
+void CrashReportDialog::on_showButton_clicked()
+{
+    close();
+}
+
+void CrashReportDialog::on_closeButton_clicked()
+{
+    DirUtil::showInGraphicalShell(m_dumpFilePath);
 }

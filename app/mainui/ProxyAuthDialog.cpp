@@ -1,44 +1,32 @@
 #include "mainui/ProxyAuthDialog.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QVBoxLayout>
+#include "ui_ProxyAuthDialog.h"
 
 ProxyAuthDialog::ProxyAuthDialog(QWidget *parent)
     : QDialog(parent)
-    , m_info(new QLabel(this))
-    , m_user(new QLineEdit(this))
-    , m_password(new QLineEdit(this))
+    , ui(new Ui::ProxyAuthDialog)
 {
-    setModal(true);
-    m_info->setObjectName(QStringLiteral("infoLabel"));
-    m_info->setWordWrap(true);
-    m_password->setEchoMode(QLineEdit::Password);
-    auto *form = new QFormLayout;
-    form->addRow(tr("User name"), m_user);
-    form->addRow(tr("Password"), m_password);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_info);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    ui->setupUi(this);
+    ui->usernameInput->setAttribute(Qt::WA_MacShowFocusRect, false);
+    ui->passwordInput->setAttribute(Qt::WA_MacShowFocusRect, false);
+}
+
+ProxyAuthDialog::~ProxyAuthDialog()
+{
+    delete ui;
 }
 
 void ProxyAuthDialog::setInfoText(const QString &text)
 {
-    m_info->setText(text);
+    ui->textLabel->setText(text);
 }
 
 QString ProxyAuthDialog::getUsername() const
 {
-    return m_user->text();
+    return ui->usernameInput->text();
 }
 
 QString ProxyAuthDialog::getPassword() const
 {
-    return m_password->text();
+    return ui->passwordInput->text();
 }

@@ -2,22 +2,22 @@
 
 #include <QDialog>
 
-class QLabel;
-class QLineEdit;
+namespace Ui {
+class ProxyAuthDialog;
+}
 
-// Asks for the user name and password of a web proxy.
+// Asks for the user name and password a web proxy demands; run modally.
 class ProxyAuthDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit ProxyAuthDialog(QWidget *parent = nullptr);
+    ~ProxyAuthDialog() override;
 
     void setInfoText(const QString &text);
     QString getUsername() const;
     QString getPassword() const;
 
 private:
-    QLabel *m_info;
-    QLineEdit *m_user;
-    QLineEdit *m_password;
+    Ui::ProxyAuthDialog *ui;
 };

@@ -1,25 +1,35 @@
 #include "mainui/QuotaExceededDialog.h"
 
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QVBoxLayout>
+#include "ui_QuotaExceededDialog.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 QuotaExceededDialog::QuotaExceededDialog(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
-    , m_text(new QLabel(this))
+    , ui(new Ui::QuotaExceededDialog)
 {
-    m_text->setWordWrap(true);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_text);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    ui->setupUi(this);
+    connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void QuotaExceededDialog::showForAction(SyncAction sa)
+QuotaExceededDialog::~QuotaExceededDialog()
 {
-    m_text->setText(tr("Synchronization failed: There is not enough free space in your ${SERVICE_NAME} '%1'. Please "
-                       "delete some documents or upgrade your ${SERVICE_NAME}.")
-                        .arg(sa.getSafeName()));
+    delete ui;
+}
+
+void QuotaExceededDialog::showForAction(const SyncAction &sa)
+{
+    // The safe's name comes from the service: the label shows it as text.
+    ui->infoLabel->setText(tr("Synchronization failed: There is not enough free space in your ${SERVICE_NAME} "
+                              "'%1'. Please delete some documents or upgrade your ${SERVICE_NAME}.")
+                               .arg(sa.getSafeName()));
+    adjustSize();
     show();
+}
+
+void QuotaExceededDialog::on_upgradeButton_clicked()
+{
+    QDesktopServices::openUrl(QUrl(tr("${URL_QUOTA_EXCEEDED}")));
+    close();
 }

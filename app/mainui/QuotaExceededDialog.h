@@ -4,18 +4,25 @@
 
 #include <QDialog>
 
-class QLabel;
+namespace Ui {
+class QuotaExceededDialog;
+}
 
-// Shown when an upload failed because the file safe is full.
+// Tells that a sync action failed because the file safe is full, and offers
+// the upgrade page. Kept for reuse; each report replaces the text.
 class QuotaExceededDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit QuotaExceededDialog(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~QuotaExceededDialog() override;
 
 public slots:
-    void showForAction(SyncAction sa);
+    void showForAction(const SyncAction &sa);
+
+private slots:
+    void on_upgradeButton_clicked();
 
 private:
-    QLabel *m_text;
+    Ui::QuotaExceededDialog *ui;
 };

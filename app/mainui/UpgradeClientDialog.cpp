@@ -1,42 +1,50 @@
 #include "mainui/UpgradeClientDialog.h"
 
+#include "ui_UpgradeClientDialog.h"
+
 #include <QDesktopServices>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
+#include <QSettings>
 #include <QUrl>
-#include <QVBoxLayout>
 
 UpgradeClientDialog::UpgradeClientDialog(QWidget *parent, Qt::WindowFlags flags)
     : QDialog(parent, flags)
-    , m_text(new QLabel(this))
-    , m_second(new QPushButton(this))
+    , ui(new Ui::UpgradeClientDialog)
 {
-    m_text->setWordWrap(true);
-    auto *download = new QPushButton(tr("Download"), this);
-    connect(download, &QPushButton::clicked, this, [this] {
-        QDesktopServices::openUrl(QUrl(tr("${URL_DOWNLOAD}")));
-        accept();
-    });
-    connect(m_second, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(download);
-    buttons->addWidget(m_second);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_text);
-    layout->addLayout(buttons);
+    ui->setupUi(this);
+    connect(ui->closeButton, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void UpgradeClientDialog::showForUpgrade(ClientVersionTO_v1 clientVersion, bool upgradeRequired)
+UpgradeClientDialog::~UpgradeClientDialog()
 {
+    delete ui;
+}
+
+void UpgradeClientDialog::showForUpgrade(const ClientVersionTO_v1 &clientVersion, bool upgradeRequired)
+{
+    const bool checkUpdates = QSettings().value(QStringLiteral("app/check_updates"), true).toBool();
+    // The version comes from the service and goes into rich text.
+    const QString version = clientVersion.versionLatest.toHtmlEscaped();
+    QString text;
     if (upgradeRequired) {
-        m_text->setText(tr("Your ${APP_NAME} ${APP_VERSION} is not supported anymore. Please install version %1.")
-                            .arg(clientVersion.versionLatest));
-        m_second->setText(tr("Cancel"));
+        text = tr("<b>A new version of the ${APP_NAME} is available!</b><br/><br/>${APP_NAME} %1 is now available "
+                  "- your ${APP_NAME} version ${APP_VERSION} is not supported anymore.<br/><br/>Please download "
+                  "the new version.")
+                   .arg(version);
+        ui->closeButton->setText(tr("Cancel"));
     } else {
-        m_text->setText(tr("A new version of ${APP_NAME} is available: %1.").arg(clientVersion.versionLatest));
-        m_second->setText(tr("Skip"));
+        text = tr("<b>A new version of the ${APP_NAME} is available!</b><br/><br/>${APP_NAME} %1 is now available "
+                  "- you have ${APP_VERSION}.<br/><br/>Would you like to download it now?")
+                   .arg(version);
+        ui->closeButton->setText(tr("Skip"));
     }
-    show();
+    ui->textLabel->setText(text);
+    adjustSize();
+    if (upgradeRequired || checkUpdates)
+        show();
+}
+
+void UpgradeClientDialog::on_updateButton_clicked()
+{
+    QDesktopServices::openUrl(QUrl(tr("${URL_DOWNLOAD}")));
+    close();
 }

@@ -4,20 +4,25 @@
 
 #include <QDialog>
 
-class QLabel;
-class QPushButton;
+namespace Ui {
+class UpgradeClientDialog;
+}
 
-// Offers the download of a newer client.
+// Announces a newer client version, as an offer or as a requirement, and
+// offers the download page.
 class UpgradeClientDialog : public QDialog
 {
     Q_OBJECT
 public:
     explicit UpgradeClientDialog(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~UpgradeClientDialog() override;
 
 public slots:
-    void showForUpgrade(ClientVersionTO_v1 clientVersion, bool upgradeRequired);
+    void showForUpgrade(const ClientVersionTO_v1 &clientVersion, bool upgradeRequired);
+
+private slots:
+    void on_updateButton_clicked();
 
 private:
-    QLabel *m_text;
-    QPushButton *m_second;
+    Ui::UpgradeClientDialog *ui;
 };

@@ -14,6 +14,8 @@
 #include "core/ServerList.h"
 #include "mainui/CrashReportDialog.h"
 #include "mainui/MainWindow.h"
+#include "mainui/LoginView.h"
+#include "mainui/StatusBarView.h"
 #include "mainui/ProxyAuthDialog.h"
 #include "mainui/SessionTerminatedDialog.h"
 
@@ -157,6 +159,10 @@ private slots:
         QFETCH(QString, status);
         setVersion(compatible, latest);
         app->mainWindow()->setStatusMessage(QString());
+        // The login page empties the status line once the service is confirmed;
+        // what is checked here is the verdict the line got.
+        QObject::disconnect(app, SIGNAL(serverConnectionConfirmed()), app->mainWindow()->findChild<LoginView *>(),
+                            nullptr);
         QSignalSpy offered(app, &R9Application::newClientAvailable);
         QSignalSpy confirmed(app, &R9Application::serverConnectionConfirmed);
         QMetaObject::invokeMethod(app, "doGetClientVersion");
@@ -165,7 +171,7 @@ private slots:
         if (offers)
             QCOMPARE(offered.at(0).at(1).toBool(), required);
         if (!status.isEmpty())
-            QCOMPARE(app->mainWindow()->statusMessage(), status);
+            QCOMPARE(app->mainWindow()->findChild<StatusBarView *>()->findChild<QLabel *>(QStringLiteral("statusLabel"))->text(), status);
         QCOMPARE(app->versionCheckFailures(), 0);
         // The upgrade dialog is a child of the main window; close it for the next row.
         for (QDialog *dialog : app->mainWindow()->findChildren<QDialog *>())
@@ -309,7 +315,7 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto *dialog = qobject_cast<ProxyAuthDialog *>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            info = dialog->findChild<QLabel *>("infoLabel")->text();
+            info = dialog->findChild<QLabel *>("textLabel")->text();
             const QList<QLineEdit *> edits = dialog->findChildren<QLineEdit *>();
             edits.at(0)->setText("proxyuser");
             edits.at(1)->setText("secret");

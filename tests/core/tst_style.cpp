@@ -34,7 +34,7 @@ private slots:
         QVERIFY(!sheet.contains(QLatin1String("${")));
         QVERIFY(log.texts(QtWarningMsg).isEmpty());
         // Parts follow each other in order, so a later rule wins.
-        QVERIFY(sheet.indexOf("/* Controls shared") < sheet.indexOf("/* Cancel buttons are quiet"));
+        QVERIFY(sheet.indexOf("/* Controls shared") < sheet.indexOf("/* Cancel buttons of the velto brand are grey"));
         QVERIFY(sheet.contains("background-color: #2282C1"));
     }
 

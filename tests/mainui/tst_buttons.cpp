@@ -6,6 +6,7 @@
 #include "TestMain.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QProxyStyle>
 
@@ -56,9 +57,13 @@ void TestButtons::newPushButtonHasNeitherLook()
 
 void TestButtons::cancelPropertySelectsTheCancelRule()
 {
+    // The brand's button sheet after the common one, its grey with a test value.
+    QFile sheet(QStringLiteral(":/res/style/velto/buttons.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    const QString velto = QString::fromUtf8(sheet.readAll()).replace(QStringLiteral("${GRAY_DARK_LIGHTER}"),
+                                                                      QStringLiteral("rgb(255, 0, 0)"));
     QWidget host;
-    host.setStyleSheet(QStringLiteral("PushButton { background: rgb(0, 0, 255); border: none; }"
-                                      "PushButton[cancelButton=\"true\"] { background: rgb(255, 0, 0); }"));
+    host.setStyleSheet(QStringLiteral("PushButton { background: rgb(0, 0, 255); border: none; }") + velto);
     auto *plain = new PushButton(&host);
     auto *cancel = new PushButton(&host);
     // Forms set it through the property system before the button is polished.

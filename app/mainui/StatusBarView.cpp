@@ -1,0 +1,186 @@
+#include "mainui/StatusBarView.h"
+
+#include "ui_StatusBarView.h"
+
+#include "connection/R9Session.h"
+#include "database/SyncHistoryDao.h"
+#include "mainui/FeaturesUtil.h"
+#include "mainui/SyncPercent.h"
+#include "sync/SyncAction.h"
+#include "syncui/SpacePresentation.h"
+
+#include <QLocale>
+#include <QMouseEvent>
+
+namespace {
+
+// Five presses with Alt held, within two seconds.
+const int hiddenPresses = 5;
+const int hiddenWindowMs = 2000;
+
+bool isTransfer(int actionType)
+{
+    return actionType == SyncAction::DownloadFile || actionType == SyncAction::BackupDownloadFile
+           || actionType == SyncAction::UploadFile || actionType == SyncAction::UpdateRemoteFile;
+}
+
+QString transferSize(qint64 done, qint64 total)
+{
+    const QLocale locale = QLocale::system();
+    if (total > 10485760)
+        return StatusBarView::tr(" (%1 of %2 MB)")
+            .arg(locale.toString(done / 1048576), locale.toString(total / 1048576));
+    return StatusBarView::tr(" (%1 of %2 KB)").arg(locale.toString(done / 1024), locale.toString(total / 1024));
+}
+
+} // namespace
+
+StatusBarView::StatusBarView(SyncHistoryDao *syncHistoryDao, QWidget *parent)
+    : QFrame(parent)
+    , ui(new Ui::StatusBarView)
+    , syncHistoryDao(syncHistoryDao)
+{
+    ui->setupUi(this);
+    ui->statusLabel->setText(QString());
+    clearFileSafe();
+    featuresUtil = new FeaturesUtil(hiddenPresses, hiddenWindowMs, Qt::AltModifier, this);
+    connect(featuresUtil, SIGNAL(triggered()), this, SIGNAL(on_hiddenFeatureTriggered()), Qt::UniqueConnection);
+}
+
+StatusBarView::~StatusBarView()
+{
+    delete ui;
+}
+
+void StatusBarView::clearFileSafe()
+{
+    ui->lblFileSafeName->setText(QString());
+    ui->fileSafeIcon->setPixmap(QPixmap());
+}
+
+QString StatusBarView::lastFinishedRunTime() const
+{
+    const SyncHistoryEntry last = syncHistoryDao->getFinishedSyncs();
+    if (last.isNull())
+        return QString();
+    return QLocale::system().toString(last.endTime(), QLocale::ShortFormat);
+}
+
+void StatusBarView::on_syncProgress(bool, ProgressInfo pi)
+{
+    const int activity = pi.activity;
+    switch (activity) {
+    case ProgressInfo::Activity_Idle:
+        phaseText.clear();
+        break;
+    case ProgressInfo::Activity_GetRemoteObjects_Started:
+    case ProgressInfo::Activity_GetRemoteObjects_Finished:
+        phaseText = tr("(2/5)");
+        break;
+    case ProgressInfo::Activity_CollectStatusInfo_Started:
+    case ProgressInfo::Activity_CollectStatusInfo_Progress:
+    case ProgressInfo::Activity_CollectStatusInfo_Finished:
+        phaseText = tr("(3/5)");
+        break;
+    case ProgressInfo::Activity_BuildSyncActions_Started:
+    case ProgressInfo::Activity_BuildSyncActions_Progress:
+    case ProgressInfo::Activity_BuildSyncActions_Finished:
+        phaseText = tr("(4/5)");
+        break;
+    case ProgressInfo::Activity_ProcessSyncActions_Started:
+    case ProgressInfo::Activity_ProcessSyncActions_Progress:
+        phaseText = pi.total > 0 ? tr("(5/5; %1%)").arg(syncPercent(pi.processed, pi.total)) : tr("(5/5)");
+        break;
+    default:
+        break;
+    }
+
+    detailText.clear();
+    if (activity == ProgressInfo::Activity_ProcessSyncActions_Progress) {
+        detailText = QStringLiteral("%1: %2").arg(pi.actionTypeName, pi.itemName);
+        if (isTransfer(pi.actionType))
+            detailText += transferSize(pi.bytesTransferred, pi.bytesToTransfer);
+    }
+
+    const QString syncing = tr("Syncing") + QStringLiteral("  ") + phaseText;
+    switch (activity) {
+    case ProgressInfo::Activity_Idle:
+        clearFileSafe();
+        break;
+    case ProgressInfo::Activity_GetRemoteObjects_Started:
+    case ProgressInfo::Activity_CollectStatusInfo_Finished:
+        ui->lblFileSafeName->setText(pi.safeName);
+        ui->fileSafeIcon->setPixmap(spaceIcon(pi.safeType, false, Small));
+        ui->statusLabel->setText(syncing);
+        break;
+    case ProgressInfo::Activity_GetRemoteObjects_Finished:
+    case ProgressInfo::Activity_CollectStatusInfo_Started:
+    case ProgressInfo::Activity_CollectStatusInfo_Progress:
+    case ProgressInfo::Activity_BuildSyncActions_Started:
+    case ProgressInfo::Activity_BuildSyncActions_Progress:
+    case ProgressInfo::Activity_BuildSyncActions_Finished:
+    case ProgressInfo::Activity_ProcessSyncActions_Started:
+        ui->statusLabel->setText(syncing);
+        break;
+    case ProgressInfo::Activity_ProcessSyncActions_Progress:
+        ui->statusLabel->setText(syncing + QStringLiteral(" - ") + detailText);
+        break;
+    case ProgressInfo::Activity_ProcessSyncActions_Finished:
+        showLastSync();
+        break;
+    case ProgressInfo::Activity_User_Canceled:
+        clearFileSafe();
+        ui->statusLabel->setText(tr("Sync canceled"));
+        break;
+    case ProgressInfo::Activity_Error_Canceled:
+        clearFileSafe();
+        ui->statusLabel->setText(tr("Sync failed"));
+        break;
+    default:
+        break;
+    }
+}
+
+void StatusBarView::showLastSync()
+{
+    clearFileSafe();
+    const QString when = lastFinishedRunTime();
+    ui->statusLabel->setText(when.isEmpty() ? QString() : tr("Last sync: ") + when);
+}
+
+void StatusBarView::on_syncFinished()
+{
+    showLastSync();
+}
+
+void StatusBarView::on_syncCanceled()
+{
+    clearFileSafe();
+    const QString when = lastFinishedRunTime();
+    ui->statusLabel->setText(when.isEmpty() ? QString() : tr("Last synchronisation: ") + when);
+}
+
+void StatusBarView::showAll()
+{
+    const QString account = R9Session::instance()->accountName();
+    if (!account.isEmpty())
+        ui->lblUsername->setText(account);
+}
+
+void StatusBarView::hideAll()
+{
+    clearFileSafe();
+    ui->statusLabel->setText(QString());
+    ui->lblUsername->setText(QString());
+}
+
+void StatusBarView::showMessage(const QString &text)
+{
+    clearFileSafe();
+    ui->statusLabel->setText(text);
+}
+
+void StatusBarView::mousePressEvent(QMouseEvent *event)
+{
+    featuresUtil->registerPress(event);
+}
