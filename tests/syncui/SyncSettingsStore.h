@@ -21,10 +21,10 @@ struct SyncSettingsStore
                                             "(2, 'EU', 'bert')"));
         DatabaseFixture::run(QStringLiteral(
             "INSERT INTO file_safe (id, user_id, safe_id, safe_name, safe_type, access, role_type, expiry_date) "
-            "VALUES (10, 1, 'S1', 'Private', 'PRIVATE', 'rcud', 1, ''), "
-            "(11, 1, 'S2', 'Team', 'TEAMSAFE', 'rcud', 2, ''), "
-            "(12, 1, 'S3', 'Archive', 'TEAMSAFE', 'rcud', 4, ''), "
-            "(20, 2, 'S1', 'Bert private', 'PRIVATE', 'rcud', 1, '')"));
+            "VALUES (10, 1, 'S1', 'Private', 'PRIVATE', 'rcud', 1, '2099-01-01 00:00:00'), "
+            "(11, 1, 'S2', 'Team', 'TEAMSAFE', 'rcud', 2, '2099-01-01 00:00:00'), "
+            "(12, 1, 'S3', 'Archive', 'TEAMSAFE', 'rcud', 4, '2099-01-01 00:00:00'), "
+            "(20, 2, 'S1', 'Bert private', 'PRIVATE', 'rcud', 1, '2099-01-01 00:00:00')"));
         asAnna();
         keys = std::make_shared<MemorySyncSettingKeyStore>();
         dao.reset(new SyncSettingsDao(keys, db, &user));
