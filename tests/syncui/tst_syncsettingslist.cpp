@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
 
@@ -105,6 +106,10 @@ private slots:
         QCOMPARE(f.order(), (QStringList{"Private/", "Private/Alpha", "Private/Zeta", "Team/Docs"}));
         QCOMPARE(f.rowsMade, 0 + 1 + 2 + 3 + 4);
         QVERIFY(f.view->findChild<StubRow *>(QStringLiteral("row1")));
+        // Rows and models of earlier rebuilds are freed.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(f.view->findChildren<StubRow *>().size(), 4);
+        QCOMPARE(f.view->findChildren<QStandardItemModel *>().size(), 1);
 
         // The first setting stays selected; the safe's root of a private safe
         // shows no folder row and no role row.
