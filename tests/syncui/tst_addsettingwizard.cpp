@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,20 @@ void answerInput(const QString &text)
             timer->deleteLater();
             input->setTextValue(text);
             input->accept();
+        }
+    });
+    timer->start();
+}
+
+void whenInput(std::function<void(QInputDialog *)> act)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act]() {
+        if (auto *input = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(input);
         }
     });
     timer->start();
@@ -327,6 +342,85 @@ private slots:
         QVERIFY(plan.open(QIODevice::ReadOnly));
         QCOMPARE(plan.readAll(), QByteArray("the plan"));
         QVERIFY(!QFile::exists(s.localDir() + "top.txt"));
+    }
+
+    void pickerEdgeCases_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("created");
+        QTest::newRow("inside the selected folder") << "Docs" << "Inner" << "Docs/Inner";
+        QTest::newRow("under the root") << "/" << "Top" << "Top";
+        QTest::newRow("empty name") << "/" << "" << "";
+        QTest::newRow("input cancelled") << "Docs" << "-" << "";
+    }
+
+    void pickerEdgeCases()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, name);
+        QFETCH(QString, created);
+        const QString root = client.service.dataDir() + "/private-alice";
+        auto folders = [&root]() {
+            QStringList list;
+            QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                list << QDir(root).relativeFilePath(it.next());
+            list.sort();
+            return list;
+        };
+        Wizard w(client);
+        QVERIFY(w.loaded());
+        w.clickSafe(0);
+        w.next();
+        w.child<QComboBox>("remoteFolderComboBox")->setCurrentIndex(1);
+        QVERIFY(QTest::qWaitFor([&]() { return w.view->findChild<RemoteFolderDialog *>() != nullptr; }, 15000));
+        auto *picker = w.view->findChild<RemoteFolderDialog *>();
+        auto *tree = picker->findChild<QTreeView *>();
+        const QModelIndex top = tree->model()->index(0, 0);
+        if (selected != "/") {
+            for (int r = 0; r < tree->model()->rowCount(top); ++r)
+                if (tree->model()->index(r, 0, top).data().toString() == selected)
+                    tree->setCurrentIndex(tree->model()->index(r, 0, top));
+        }
+        const QStringList before = folders();
+        if (name == "-") {
+            whenInput([](QInputDialog *input) { input->reject(); });
+        } else {
+            answerInput(name);
+        }
+        picker->findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
+        if (created.isEmpty()) {
+            QTest::qWait(200);
+            QVERIFY(picker->isEnabled()); // no reload was started
+            QCOMPARE(folders(), before);
+        } else {
+            QVERIFY(QTest::qWaitFor([&]() { return QFileInfo(root + "/" + created).isDir(); }, 15000));
+            // The reloaded tree shows it, with the selection back on "/".
+            auto shown = [&]() {
+                QModelIndex index = tree->model()->index(0, 0);
+                for (const QString &part : created.split('/')) {
+                    QModelIndex found;
+                    for (int r = 0; r < tree->model()->rowCount(index); ++r)
+                        if (tree->model()->index(r, 0, index).data().toString() == part)
+                            found = tree->model()->index(r, 0, index);
+                    if (!found.isValid())
+                        return false;
+                    index = found;
+                }
+                return picker->isEnabled();
+            };
+            QVERIFY(QTest::qWaitFor(shown, 15000));
+            QCOMPARE(picker->selectedPath(), QStringLiteral("/"));
+            QDir(root + "/" + created).removeRecursively();
+        }
+
+        // Enter is Cancel, not Select.
+        QSignalSpy selectedSpy(picker, &RemoteFolderDialog::folderSelected);
+        QTest::keyClick(picker, Qt::Key_Return);
+        QVERIFY(picker->isHidden());
+        QCOMPARE(selectedSpy.count(), 0);
+        QVERIFY(w.child<QLineEdit>("remoteFolderLineEdit")->text().isEmpty());
     }
 
     void failedListsAreReported()

@@ -242,6 +242,54 @@ private slots:
         QCOMPARE(f.folder(0)->folder(), taken ? target : f.base + "/A");
     }
 
+    // Yes to "Folder already used!" at the pick removes nothing until the
+    // new setting is stored.
+    void pickedReplacementWaitsForSave_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("close") << false;
+        QTest::newRow("save") << true;
+    }
+
+    void pickedReplacementWaitsForSave()
+    {
+        QFETCH(bool, save);
+        Fixture f;
+        const QString used = f.base + "/used";
+        QDir().mkpath(used);
+        SyncSetting old;
+        old.setSafeId("S3");
+        old.setLocalDir(used);
+        QVERIFY(f.st.dao->add(old));
+        f.setSafes({"A"});
+        QSignalSpy removed(f.st.dao.get(), &SyncSettingsDao::settingRemoved);
+        QStringList order;
+        QObject::connect(f.st.dao.get(), &SyncSettingsDao::settingRemoved, f.view.get(),
+                         [&](SyncSetting) { order << "removed"; });
+        QObject::connect(f.st.dao.get(), &SyncSettingsDao::settingAdded, f.view.get(),
+                         [&](SyncSetting) { order << "added"; });
+        DialogHelper::setFolderChooser(
+            [&](QWidget *, const QString &) { return std::optional<QStringList>(QStringList{used}); });
+        {
+            MessageBoxScript script({QMessageBox::Yes});
+            f.folder(0)->findChild<QToolButton *>(QStringLiteral("changeFolder"))->click();
+            QCOMPARE(script.titles, QStringList{"Folder already used!"});
+        }
+        QCOMPARE(f.folder(0)->folder(), used);
+        QCOMPARE(removed.count(), 0);
+        if (save) {
+            MessageBoxScript script; // no further question: agreed at the pick
+            QVERIFY(f.view->createSyncSettings(true));
+            QVERIFY(script.titles.isEmpty());
+            QCOMPARE(order, (QStringList{"removed", "added"}));
+            QCOMPARE(f.st.dao->getList().size(), 1);
+            QCOMPARE(f.st.dao->getList().first().safeName(), QStringLiteral("Private"));
+        } else {
+            f.view.reset();
+            QCOMPARE(f.st.dao->get(old.id()).id(), old.id());
+        }
+    }
+
     void pathsAreShortened_data()
     {
         QTest::addColumn<int>("length");
