@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStandardItemModel>
@@ -31,6 +32,9 @@ FileSyncSettingsView::FileSyncSettingsView(SyncSettingsDao *dao, RowFactory rowF
 {
     ui->setupUi(this);
     setFocusPolicy(Qt::StrongFocus);
+    // Folder and safe names are shown as they are, never as markup.
+    for (QLabel *label : {ui->localFolderLabel, ui->detailSyncSpaceName, ui->remoteFolderLabel, ui->roleValue})
+        label->setTextFormat(Qt::PlainText);
 
     connect(m_dao, &SyncSettingsDao::settingAdded, this, &FileSyncSettingsView::reloadSyncSettings);
     connect(m_dao, &SyncSettingsDao::settingRemoved, this, &FileSyncSettingsView::reloadSyncSettings);
@@ -338,18 +342,22 @@ void FileSyncSettingsView::on_deleteSettingButton_clicked()
     // Without a current setting there is nothing to remove.
     if (setting.isNull())
         return;
-    const auto answer = QMessageBox::question(
-        this, tr("Info"),
-        tr("Do you want to remove\n    %1\nfrom the list of synchronized folders?").arg(setting.localDir()),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes)
+    QMessageBox question(QMessageBox::Question, tr("Info"),
+                         tr("Do you want to remove\n    %1\nfrom the list of synchronized folders?")
+                             .arg(setting.localDir()),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setTextFormat(Qt::PlainText);
+    if (question.exec() != QMessageBox::Yes)
         return;
     // Only the database entries go: the folder, its files and the key of an
     // encrypted setting stay, so its storage can still be decrypted.
-    if (!m_dao->remove(setting))
-        QMessageBox::warning(nullptr, tr("Unable to remove sync folder"),
-                             tr("The folder %1 couldn't be removed! Please try again").arg(setting.localDir()),
-                             QMessageBox::Ok);
+    if (!m_dao->remove(setting)) {
+        QMessageBox warning(QMessageBox::Warning, tr("Unable to remove sync folder"),
+                            tr("The folder %1 couldn't be removed! Please try again").arg(setting.localDir()),
+                            QMessageBox::Ok);
+        warning.setTextFormat(Qt::PlainText);
+        warning.exec();
+    }
 }
 
 void FileSyncSettingsView::on_tableView_clicked(QModelIndex index)

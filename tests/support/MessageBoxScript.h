@@ -26,6 +26,7 @@ public:
 
     QStringList titles;
     QStringList texts;
+    QList<Qt::TextFormat> formats;
     // Boxes seen with no scripted answer left (closed with Escape).
     int unexpected = 0;
 
@@ -38,6 +39,7 @@ private:
         m_last = box;
         titles << box->windowTitle();
         texts << box->text();
+        formats << box->textFormat();
         if (m_answers.isEmpty()) {
             ++unexpected;
             box->reject();

@@ -298,7 +298,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, removed);
         ListFixture f;
-        const QString folder = f.dir.path() + "/enc";
+        const QString folder = f.dir.path() + "/<i>enc";
         QDir().mkpath(folder);
         QFile file(folder + "/keep.txt");
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -309,6 +309,7 @@ private slots:
         QMetaObject::invokeMethod(f.view.get(), "on_deleteSettingButton_clicked");
         QCOMPARE(script.titles, QStringList{"Info"});
         QVERIFY(script.texts.value(0).contains(folder));
+        QCOMPARE(script.formats.value(0), Qt::PlainText); // the name is not markup
         QCOMPARE(f.st.dao->getList().isEmpty(), removed);
         QCOMPARE(f.table()->model()->rowCount(), removed ? 0 : 1);
         QVERIFY(QFile::exists(folder + "/keep.txt"));
