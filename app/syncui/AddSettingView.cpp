@@ -270,10 +270,9 @@ void AddSettingView::on_getRemoteFolders(Result<FilesafeObjectsTO_v2> result)
     if (!result.isOk()) {
         qWarning("AddSettingView::on_getRemoteFolders:Unable to get list of folders: %s",
                  qUtf8Printable(result.errorMessage()));
-        QMessageBox::warning(this, tr("Warning"),
-                             tr("The folders of the file safe could not be loaded: %1")
-                                 .arg(result.errorMessage().toHtmlEscaped()),
-                             QMessageBox::Ok);
+        DialogHelper::plainMessage(QMessageBox::Warning, this, tr("Warning"),
+                                   tr("The folders of the file safe could not be loaded: %1")
+                                       .arg(result.errorMessage()));
         return;
     }
     qDebug("AddSettingView::on_getRemoteFolders: Received list of folders [#%d]", result.value().objects.size());
@@ -416,9 +415,8 @@ void AddSettingView::save()
     if (!DialogHelper::replaceSettings(m_syncSettingsDao, helper.replacedSettings()))
         return;
     if (!m_syncSettingsDao->add(setting)) {
-        QMessageBox::warning(nullptr, tr("Warning"),
-                             tr("Failed to add settings for filesafe %1").arg(safe.safeName.toHtmlEscaped()),
-                             QMessageBox::Ok);
+        DialogHelper::plainMessage(QMessageBox::Warning, nullptr, tr("Warning"),
+                                   tr("Failed to add settings for filesafe %1").arg(safe.safeName));
         return;
     }
     if (ui->encryptionUnderstoodCheckBox->isChecked())

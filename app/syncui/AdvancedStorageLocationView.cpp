@@ -352,9 +352,8 @@ bool AdvancedStorageLocationView::createSyncSettings(bool autoSync)
         if (!DialogHelper::replaceSettings(m_syncSettingsDao, p.replaced))
             return false;
         if (!m_syncSettingsDao->add(p.setting)) {
-            QMessageBox::warning(nullptr, tr("Warning"),
-                                 tr("Failed to add settings for filesafe %1").arg(p.setting.safeName().toHtmlEscaped()),
-                                 QMessageBox::Ok);
+            DialogHelper::plainMessage(QMessageBox::Warning, nullptr, tr("Warning"),
+                                       tr("Failed to add settings for filesafe %1").arg(p.setting.safeName()));
             return false;
         }
     }

@@ -137,12 +137,17 @@ bool DialogHelper::replaceSettings(SyncSettingsDao *dao, const QList<SyncSetting
 {
     for (const SyncSetting &setting : settings) {
         if (!dao->remove(setting)) {
-            QMessageBox::warning(nullptr, tr("Warning"),
-                                 tr("Failed to remove synchronization setting for filesafe \"%1\"")
-                                     .arg(setting.safeName().toHtmlEscaped()),
-                                 QMessageBox::Ok);
+            plainMessage(QMessageBox::Warning, nullptr, tr("Warning"),
+                         tr("Failed to remove synchronization setting for filesafe \"%1\"").arg(setting.safeName()));
             return false;
         }
     }
     return true;
+}
+
+void DialogHelper::plainMessage(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }

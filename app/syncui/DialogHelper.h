@@ -3,6 +3,7 @@
 #include "syncui/FolderCheck.h"
 
 #include <QList>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,9 @@ public:
     // Removes the replaced settings; false (after a warning) at the first
     // one that cannot be removed.
     static bool replaceSettings(SyncSettingsDao *dao, const QList<SyncSetting> &settings);
+
+    // A box whose text is shown as it is (names are never markup).
+    static void plainMessage(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text);
 
     // Tests replace the folder dialog; an empty function restores it.
     static void setFolderChooser(FolderChooser chooser);
