@@ -80,7 +80,8 @@ QList<SyncSetting> SyncSettingsDao::getListInternal(bool loggedInUserOnly, bool 
     query.prepare(QStringLiteral(
         "SELECT   s.id,   f.safe_id,   f.safe_name,   f.safe_type,   s.remote_dir,   s.local_dir,   "
         "s.last_sync,   s.mode,   s.remote_state,   s.root_folder_id,   f.role_type,   "
-        "s.synced_last_event,   f.expiry_date,   f.access,   s.encryption FROM file_safe as f "
+        "s.synced_last_event,   f.expiry_date,   f.access,   s.encryption,   u.account_name,   u.server_id "
+        "FROM file_safe as f "
         "JOIN sync_setting as s ON s.file_safe_id = f.id JOIN user AS u ON u.id = f.user_id "
         "WHERE %1 ORDER BY f.safe_name").arg(condition));
     if (loggedInUserOnly) {
@@ -102,8 +103,15 @@ QList<SyncSetting> SyncSettingsDao::getListInternal(bool loggedInUserOnly, bool 
     if (!m_db->exec(query)) {
         qWarning("SyncSettingsDao::getListInternal: query failed: %s", "failed");
     } else {
-        while (query.next())
-            list.append(buildFromCursor(query));
+        while (query.next()) {
+            SyncSetting setting = buildFromCursor(query);
+            // Whose folder is in the way decides how the overlap is explained.
+            if (!newLocalPath.isEmpty()) {
+                setting.setAccountName(query.value(15).toString());
+                setting.setServerId(query.value(16).toString());
+            }
+            list.append(setting);
+        }
     }
     qDebug("SyncSettingsDao::getList: loaded %d entries (%s)", list.size(), autoSyncOnly ? "autosync" : "all");
     return list;

@@ -1,174 +1,361 @@
-#include "syncui/AdvancedStorageLocationView.h"
+#include "AdvancedStorageLocationView.h"
+#include "ui_AdvancedStorageLocationView.h"
 
 #include "connection/R9Session.h"
 #include "core/AppLocations.h"
 #include "core/DirUtil.h"
 #include "core/ServerInfo.h"
-#include "database/SyncSetting.h"
 #include "database/SyncSettingsDao.h"
+#include "syncui/DialogHelper.h"
+#include "syncui/FolderCheck.h"
+#include "syncui/LocalFolderView.h"
+#include "syncui/SpacePresentation.h"
+#include "syncui/SyncFileSafeView.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMessageBox>
-#include <QTableWidget>
-#include <QVBoxLayout>
-
-#include <exception>
 
 namespace {
-
-enum Column { ColumnSync = 0, ColumnFolder = 1, ColumnSafe = 2, ColumnEncrypted = 3 };
-
-QString shortened(const QString &path, int maxLength)
-{
-    if (maxLength < 5 || path.size() <= maxLength)
-        return path;
-    const int keep = maxLength - 3;
-    return path.left(keep - keep / 2) + QStringLiteral("...") + path.right(keep / 2);
-}
-
+const int SafeIdRole = Qt::UserRole + 1;
+const int SafeTypeRole = Qt::UserRole + 2;
+const int SafeNameRole = Qt::UserRole + 3;
+const int RootFolderRole = Qt::UserRole + 4;
 } // namespace
 
 AdvancedStorageLocationView::AdvancedStorageLocationView(DirUtil *dirUtil, AppLocations *appLocations,
-                                                         int maxPathLength, SyncSettingsDao *syncSettingsDao,
+                                                         int displayLength, SyncSettingsDao *syncSettingsDao,
                                                          QWidget *parent)
     : QFrame(parent)
+    , ui(new Ui::AdvancedStorageLocationView)
+    , m_displayLength(displayLength)
+    , m_encryptionEnabled(appLocations->isEncryptionEnabled())
     , m_dirUtil(dirUtil)
-    , m_appLocations(appLocations)
-    , m_maxPathLength(maxPathLength)
     , m_syncSettingsDao(syncSettingsDao)
-    , m_defaultFolderLabel(new QLabel(this))
-    , m_selectAll(new QCheckBox(tr("Select all"), this))
-    , m_table(new QTableWidget(this))
 {
-    setObjectName(QStringLiteral("AdvancedStorageLocationView"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_defaultFolderLabel);
-    layout->addWidget(m_selectAll);
-    layout->addWidget(m_table);
-    const bool encryption = m_appLocations && m_appLocations->isEncryptionEnabled();
-    m_table->setColumnCount(encryption ? 4 : 3);
-    QStringList headers{QString(), tr("Local folder"), tr("Space")};
-    if (encryption)
+    ui->setupUi(this);
+    setFileSafes({});
+    ui->tableWidget->horizontalHeader()->setVisible(true);
+    ui->tableWidget->verticalHeader()->setVisible(false);
+    ui->tableWidget->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->tableWidget->setSelectionMode(QAbstractItemView::NoSelection);
+    ui->tableWidget->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(ui->switchDefaultFolderButton, &QToolButton::clicked, this,
+            &AdvancedStorageLocationView::on_changeDefaultFolderClicked);
+}
+
+AdvancedStorageLocationView::~AdvancedStorageLocationView()
+{
+    delete ui;
+}
+
+void AdvancedStorageLocationView::setFileSafes(const QList<FilesafeTO_v2> &fileSafes)
+{
+    m_fileSafes = fileSafes;
+    fillTable();
+    createRowWidgets();
+    adjustColumns();
+}
+
+void AdvancedStorageLocationView::fillTable()
+{
+    ui->tableWidget->clear();
+    ui->tableWidget->setColumnCount(m_encryptionEnabled ? 4 : 3);
+    ui->tableWidget->setRowCount(m_fileSafes.size());
+    QStringList headers{QString(), tr("File Safe"), tr("Local Folder")};
+    if (m_encryptionEnabled)
         headers << tr("Encrypted");
-    m_table->setHorizontalHeaderLabels(headers);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    m_selectAll->setCheckState(Qt::Checked);
-    connect(m_selectAll, &QCheckBox::clicked, this, &AdvancedStorageLocationView::onSelectAllClicked);
-    connect(m_selectAll, &QCheckBox::stateChanged, this, &AdvancedStorageLocationView::selectAllCheckBox_stateChanged);
+    ui->tableWidget->setHorizontalHeaderLabels(headers);
+    for (int row = 0; row < m_fileSafes.size(); ++row) {
+        const FilesafeTO_v2 &safe = m_fileSafes.at(row);
+        auto *item = new QTableWidgetItem;
+        item->setData(SafeIdRole, safe.safeId);
+        item->setData(SafeTypeRole, safe.safeType);
+        item->setData(SafeNameRole, safe.safeName);
+        item->setData(RootFolderRole, safe.rootFolderId);
+        item->setToolTip(spaceTypeDescriptions(safe.safeType));
+        ui->tableWidget->setItem(row, 1, item);
+        ui->tableWidget->setItem(row, 2, new QTableWidgetItem);
+        ui->tableWidget->setItem(row, 0, new QTableWidgetItem);
+    }
+}
+
+void AdvancedStorageLocationView::createRowWidgets()
+{
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        QTableWidgetItem *item = ui->tableWidget->item(row, 1);
+        const QString name = item->data(SafeNameRole).toString();
+        auto *safeView = new SyncFileSafeView(this);
+        safeView->setSpaceName(name);
+        safeView->setSpaceType(item->data(SafeTypeRole).toString());
+        ui->tableWidget->setCellWidget(row, 1, safeView);
+
+        auto *check = new QCheckBox(this);
+        check->setChecked(true);
+        connect(check, &QCheckBox::clicked, this, &AdvancedStorageLocationView::on_rowCheckBoxClicked,
+                Qt::UniqueConnection);
+        ui->tableWidget->setCellWidget(row, 0, check);
+
+        if (m_encryptionEnabled) {
+            auto *container = new QWidget(this);
+            auto *layout = new QHBoxLayout(container);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setAlignment(Qt::AlignCenter);
+            auto *encrypted = new QCheckBox(container);
+            encrypted->setObjectName(QStringLiteral("encryptedCheckBox"));
+            layout->addWidget(encrypted);
+            ui->tableWidget->setCellWidget(row, 3, container);
+        }
+
+        auto *folder = new LocalFolderView(m_displayLength, m_syncSettingsDao, this);
+        ui->tableWidget->setCellWidget(row, 2, folder);
+        folder->setFolder(m_dirUtil->proposeLocalFolder(name, m_defaultFolder));
+    }
+}
+
+void AdvancedStorageLocationView::adjustColumns()
+{
+    QHeaderView *header = ui->tableWidget->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignLeft);
+    ui->tableWidget->resizeColumnsToContents();
+    ui->tableWidget->resizeRowsToContents();
+    if (ui->tableWidget->columnCount() > 0) {
+        header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(2, QHeaderView::Stretch);
+    }
 }
 
 void AdvancedStorageLocationView::setDefaultFolder(const QString &folder)
 {
-    m_defaultFolder = folder;
-    m_defaultFolderLabel->setText(QDir::toNativeSeparators(folder));
-    rebuild();
-}
-
-void AdvancedStorageLocationView::setFileSafes(const QList<FilesafeTO_v2> &safes)
-{
-    m_safes = safes;
-    rebuild();
+    m_defaultFolder = QDir::cleanPath(folder);
+    const QString shown = QDir::toNativeSeparators(m_defaultFolder);
+    ui->switchDefaultFolderButton->setToolTip(
+        tr("Your synchronized folders will be set up in '%1'.<br/>Click here to choose a different base folder for "
+           "all your synchronized folders")
+            .arg(shown.toHtmlEscaped()));
+    ui->defaultFolderValue->setTextFormat(Qt::PlainText);
+    ui->defaultFolderValue->setText(shown);
+    createRowWidgets();
 }
 
 Qt::CheckState AdvancedStorageLocationView::selectAllCheckState() const
 {
-    return m_selectAll->checkState();
+    return ui->selectAllCheckBox->checkState();
 }
 
-void AdvancedStorageLocationView::rebuild()
+void AdvancedStorageLocationView::hideChangeDefaultFolderButton()
 {
-    m_table->setRowCount(m_safes.size());
-    m_folders.clear();
-    for (int row = 0; row < m_safes.size(); ++row) {
-        const FilesafeTO_v2 &safe = m_safes.at(row);
-        const QString folder = m_dirUtil ? m_dirUtil->proposeLocalFolder(safe.safeName, m_defaultFolder) : QString();
-        m_folders << folder;
-        auto *check = new QCheckBox(m_table);
-        check->setChecked(true);
-        connect(check, &QCheckBox::toggled, this, &AdvancedStorageLocationView::updateSelectAll);
-        m_table->setCellWidget(row, ColumnSync, check);
-        auto *folderItem = new QTableWidgetItem(shortened(QDir::toNativeSeparators(folder), m_maxPathLength));
-        folderItem->setToolTip(QDir::toNativeSeparators(folder));
-        m_table->setItem(row, ColumnFolder, folderItem);
-        m_table->setItem(row, ColumnSafe, new QTableWidgetItem(safe.safeName));
-        if (m_table->columnCount() > ColumnEncrypted)
-            m_table->setCellWidget(row, ColumnEncrypted, new QCheckBox(m_table));
-    }
-    m_table->resizeColumnsToContents();
-    updateSelectAll();
+    ui->switchDefaultFolderButton->hide();
 }
 
-void AdvancedStorageLocationView::updateSelectAll()
+QCheckBox *AdvancedStorageLocationView::rowCheckBox(int row) const
 {
+    return qobject_cast<QCheckBox *>(ui->tableWidget->cellWidget(row, 0));
+}
+
+QCheckBox *AdvancedStorageLocationView::encryptedCheckBox(int row) const
+{
+    QWidget *container = m_encryptionEnabled ? ui->tableWidget->cellWidget(row, 3) : nullptr;
+    return container ? container->findChild<QCheckBox *>() : nullptr;
+}
+
+LocalFolderView *AdvancedStorageLocationView::folderView(int row) const
+{
+    return qobject_cast<LocalFolderView *>(ui->tableWidget->cellWidget(row, 2));
+}
+
+void AdvancedStorageLocationView::on_selectAllCheckBox_stateChanged(int newState)
+{
+    emit selectAllCheckBox_stateChanged(newState);
+}
+
+void AdvancedStorageLocationView::on_rowCheckBoxClicked(bool)
+{
+    int unchecked = 0;
     int checked = 0;
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        auto *check = qobject_cast<QCheckBox *>(m_table->cellWidget(row, ColumnSync));
-        if (check && check->isChecked())
-            ++checked;
-    }
-    if (m_table->rowCount() == 0)
-        return;
-    m_selectAll->setTristate(checked > 0 && checked < m_table->rowCount());
-    m_selectAll->setCheckState(checked == 0 ? Qt::Unchecked
-                                            : (checked == m_table->rowCount() ? Qt::Checked : Qt::PartiallyChecked));
-}
-
-void AdvancedStorageLocationView::onSelectAllClicked(bool checked)
-{
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        auto *check = qobject_cast<QCheckBox *>(m_table->cellWidget(row, ColumnSync));
-        if (check) {
-            const QSignalBlocker block(check);
-            check->setChecked(checked);
-        }
-    }
-    m_selectAll->setTristate(false);
-    m_selectAll->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-}
-
-void AdvancedStorageLocationView::createSyncSettings(bool automatic)
-{
-    R9Session *session = R9Session::instance();
-    QString serverId = session->server() ? session->server()->prefix() : QString();
-    if (serverId.isEmpty())
-        serverId = QStringLiteral("undef_s");
-    QString accountName = session->accountName();
-    if (accountName.isEmpty())
-        accountName = QStringLiteral("undef_u");
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        auto *check = qobject_cast<QCheckBox *>(m_table->cellWidget(row, ColumnSync));
-        if (!check || !check->isChecked())
+    int partial = 0;
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        QCheckBox *box = rowCheckBox(row);
+        if (!box)
             continue;
-        const FilesafeTO_v2 &safe = m_safes.at(row);
-        const QString folder = m_folders.at(row);
-        if (!QDir().mkpath(folder)) {
-            QMessageBox::information(this, tr("Info"), tr("Failed to create folder:\n%1").arg(folder));
-            return;
+        switch (box->checkState()) {
+        case Qt::Unchecked:
+            ++unchecked;
+            break;
+        case Qt::Checked:
+            ++checked;
+            break;
+        default:
+            ++partial;
+            break;
         }
-        SyncSetting setting;
-        setting.setServerId(serverId);
-        setting.setAccountName(accountName);
-        setting.setSafeId(safe.safeId);
-        setting.setSafeName(safe.safeName);
-        setting.setSafeType(safe.safeType);
-        setting.setRootFolderId(safe.rootFolderId);
-        setting.setRemoteDir(QStringLiteral("/"));
-        setting.setLocalDir(folder);
-        setting.setMode(automatic ? 0 : 1);
-        auto *encrypted = qobject_cast<QCheckBox *>(m_table->cellWidget(row, ColumnEncrypted));
-        try {
-            setting.setEncryption(encrypted && encrypted->isChecked() ? 1 : 0);
-        } catch (const std::exception &e) {
-            qWarning("AdvancedStorageLocationView::createSyncSettings: no key for '%s': %s",
-                     qUtf8Printable(safe.safeName), e.what());
-        }
-        if (m_syncSettingsDao)
-            m_syncSettingsDao->add(setting);
     }
+    if (partial > 0 || (unchecked > 0 && checked > 0))
+        ui->selectAllCheckBox->setCheckState(Qt::PartiallyChecked);
+    else if (unchecked > 0)
+        ui->selectAllCheckBox->setCheckState(Qt::Unchecked);
+    else if (checked > 0)
+        ui->selectAllCheckBox->setCheckState(Qt::Checked);
+}
+
+void AdvancedStorageLocationView::on_selectAllCheckBox_clicked()
+{
+    const Qt::CheckState state = ui->selectAllCheckBox->checkState();
+    if (state == Qt::PartiallyChecked)
+        return;
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        QCheckBox *box = rowCheckBox(row);
+        if (box && box->checkState() != state) {
+            box->setCheckState(state);
+            ui->selectAllCheckBox->setTristate(false);
+        }
+    }
+}
+
+void AdvancedStorageLocationView::on_changeDefaultFolderClicked(bool)
+{
+    DialogHelper helper(m_syncSettingsDao);
+    const QString folder = helper.pickValidDefaultFolder(this, tr("Select new ${APP_NAME} default folder"));
+    if (folder.isEmpty())
+        return;
+    setDefaultFolder(folder);
+}
+
+bool AdvancedStorageLocationView::checkForAlreadyExistingLocalPath(const QString &path) const
+{
+    const QString wanted = QDir::fromNativeSeparators(path);
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        LocalFolderView *view = folderView(row);
+        if (!view)
+            continue;
+        const QString own = QDir::fromNativeSeparators(view->folder());
+        if (own == wanted) {
+            qDebug("AdvancedStorageLocationView::checkForAlreadyExistingLocalPath: '%s' == '%s'", qUtf8Printable(own),
+                   qUtf8Printable(wanted));
+            return true;
+        }
+        qDebug("AdvancedStorageLocationView::checkForAlreadyExistingLocalPath: '%s' != '%s'", qUtf8Printable(own),
+               qUtf8Printable(wanted));
+    }
+    qDebug("AdvancedStorageLocationView::checkForAlreadyExistingLocalPath: no match for: '%s'",
+           qUtf8Printable(wanted));
+    return false;
+}
+
+bool AdvancedStorageLocationView::checkForSharedParentFolder(const QString &newPath, const QString &ownPath) const
+{
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        LocalFolderView *view = folderView(row);
+        if (!view || view->folder() == ownPath)
+            continue;
+        if (DirUtil::isNestedPath(newPath, view->folder())) {
+            qDebug("AdvancedStorageLocationView::checkForSharedParentFolder: '%s' has same parent as '%s'",
+                   qUtf8Printable(newPath), qUtf8Printable(view->folder()));
+            return true;
+        }
+        qDebug("AdvancedStorageLocationView::checkForSharedParentFolder: '%s' not same parent as '%s'",
+               qUtf8Printable(newPath), qUtf8Printable(view->folder()));
+    }
+    qDebug("AdvancedStorageLocationView::checkForSharedParentFolder: no match for '%s'", qUtf8Printable(newPath));
+    return false;
+}
+
+bool AdvancedStorageLocationView::createSyncSettings(bool autoSync)
+{
+    struct Planned
+    {
+        SyncSetting setting;
+        QList<SyncSetting> replaced;
+    };
+    R9Session *session = R9Session::instance();
+    const ServerInfo *server = session->server();
+    const QString serverId = server && !server->prefix().isEmpty() ? server->prefix() : QStringLiteral("undef_s");
+    const QString accountName = session->accountName();
+    const FolderCheck check(m_syncSettingsDao, accountName);
+
+    // First every checked row against the rules and the other rows, so that
+    // nothing is created or stored for a set that cannot be stored whole.
+    QList<Planned> planned;
+    for (int row = 0; row < ui->tableWidget->rowCount(); ++row) {
+        QCheckBox *box = rowCheckBox(row);
+        LocalFolderView *view = folderView(row);
+        if (!box || !box->isChecked() || !view)
+            continue;
+        QTableWidgetItem *item = ui->tableWidget->item(row, 1);
+        const bool encrypted = m_encryptionEnabled && encryptedCheckBox(row) && encryptedCheckBox(row)->isChecked();
+        const FolderCheck::Result result = check.check(view->folder(), encrypted);
+        if (result.refused()) {
+            QMessageBox::information(nullptr, tr("Info"), result.refusal, QMessageBox::Ok);
+            return false;
+        }
+        for (const Planned &other : planned) {
+            if (FolderCheck::nested(result.path, QDir::cleanPath(other.setting.localDir()))) {
+                QMessageBox::information(
+                    nullptr, tr("Info"),
+                    tr("The file safes \"%1\" and \"%2\" would share the folder \"%3\". <br/>Please choose different "
+                       "folders.")
+                        .arg(other.setting.safeName().toHtmlEscaped(),
+                             item->data(SafeNameRole).toString().toHtmlEscaped(),
+                             QDir::toNativeSeparators(result.path).toHtmlEscaped()),
+                    QMessageBox::Ok);
+                return false;
+            }
+        }
+        // Settings in the way: those agreed to when the folder was picked,
+        // otherwise asked about now.
+        const QList<SyncSetting> agreed = view->replacedSettings();
+        QList<SyncSetting> replaced;
+        for (const SyncSetting &s : result.overlapping) {
+            const bool known = std::any_of(agreed.begin(), agreed.end(),
+                                           [&s](const SyncSetting &a) { return a.id() == s.id(); });
+            if (!known
+                && QMessageBox::question(nullptr, tr("Folder already used!"), check.overlapText(result.path, s, true),
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
+                       != QMessageBox::Yes)
+                return false;
+            replaced << s;
+        }
+
+        Planned p;
+        p.setting.setServerId(serverId);
+        p.setting.setAccountName(accountName.isEmpty() ? QStringLiteral("undef_u") : accountName);
+        p.setting.setSafeId(item->data(SafeIdRole).toString());
+        p.setting.setSafeName(item->data(SafeNameRole).toString());
+        p.setting.setSafeType(item->data(SafeTypeRole).toString());
+        p.setting.setLocalDir(result.path);
+        p.setting.setRemoteDir(QStringLiteral("/"));
+        p.setting.setRootFolderId(item->data(RootFolderRole).toString());
+        p.setting.setMode(autoSync ? 0 : 1);
+        if (encrypted) {
+            try {
+                p.setting.setEncryption(1);
+            } catch (const std::exception &e) {
+                qWarning("AdvancedStorageLocationView::createSyncSettings: no key: %s", e.what());
+            }
+        }
+        p.replaced = replaced;
+        planned << p;
+    }
+
+    for (const Planned &p : planned) {
+        if (!QDir().mkpath(p.setting.localDir())) {
+            QMessageBox::information(nullptr, tr("Info"),
+                                     tr("Failed to create folder:<br/>%1")
+                                         .arg(QDir::toNativeSeparators(p.setting.localDir()).toHtmlEscaped()),
+                                     QMessageBox::Ok);
+            return false;
+        }
+    }
+    for (Planned &p : planned) {
+        if (!DialogHelper::replaceSettings(m_syncSettingsDao, p.replaced))
+            return false;
+        if (!m_syncSettingsDao->add(p.setting)) {
+            DialogHelper::plainMessage(QMessageBox::Warning, nullptr, tr("Warning"),
+                                       tr("Failed to add settings for filesafe %1").arg(p.setting.safeName()));
+            return false;
+        }
+    }
+    return true;
 }

@@ -7,43 +7,59 @@
 
 class AppLocations;
 class DirUtil;
+class LocalFolderView;
 class QCheckBox;
-class QLabel;
-class QTableWidget;
 class SyncSettingsDao;
 
-// The user's file safes, one checkable row each, with the local folder each
-// would be synchronised to (reduced form: folders are proposed, not edited).
+namespace Ui {
+class AdvancedStorageLocationView;
+}
+
+// One row per file safe: whether it is synchronised, its local folder
+// (proposed under a base folder, or picked) and whether it is encrypted;
+// createSyncSettings turns the checked rows into sync settings.
 class AdvancedStorageLocationView : public QFrame
 {
     Q_OBJECT
 public:
-    AdvancedStorageLocationView(DirUtil *dirUtil, AppLocations *appLocations, int maxPathLength,
+    AdvancedStorageLocationView(DirUtil *dirUtil, AppLocations *appLocations, int displayLength,
                                 SyncSettingsDao *syncSettingsDao, QWidget *parent = nullptr);
+    ~AdvancedStorageLocationView() override;
 
     void setDefaultFolder(const QString &folder);
-    void setFileSafes(const QList<FilesafeTO_v2> &safes);
+    void setFileSafes(const QList<FilesafeTO_v2> &fileSafes);
+    // Checks the checked rows against each other and the folder rules,
+    // creates every folder, then stores the settings. False (after a
+    // message) at the first failure; settings stored before it stay.
+    bool createSyncSettings(bool autoSync);
     Qt::CheckState selectAllCheckState() const;
-    // One sync setting per checked row, in table order; stops at the first
-    // local folder that cannot be created.
-    void createSyncSettings(bool automatic);
+    void hideChangeDefaultFolderButton();
+
+    bool checkForAlreadyExistingLocalPath(const QString &path) const;
+    bool checkForSharedParentFolder(const QString &newPath, const QString &ownPath) const;
 
 signals:
-    void selectAllCheckBox_stateChanged(int state);
+    void selectAllCheckBox_stateChanged(int newState);
+
+private slots:
+    void on_selectAllCheckBox_stateChanged(int newState);
+    void on_rowCheckBoxClicked(bool checked);
+    void on_selectAllCheckBox_clicked();
+    void on_changeDefaultFolderClicked(bool value);
 
 private:
-    void rebuild();
-    void updateSelectAll();
-    void onSelectAllClicked(bool checked);
+    void fillTable();
+    void createRowWidgets();
+    void adjustColumns();
+    QCheckBox *rowCheckBox(int row) const;
+    QCheckBox *encryptedCheckBox(int row) const;
+    LocalFolderView *folderView(int row) const;
 
-    DirUtil *m_dirUtil;
-    AppLocations *m_appLocations;
-    int m_maxPathLength;
-    SyncSettingsDao *m_syncSettingsDao;
+    Ui::AdvancedStorageLocationView *ui;
+    QList<FilesafeTO_v2> m_fileSafes;
     QString m_defaultFolder;
-    QList<FilesafeTO_v2> m_safes;
-    QStringList m_folders;
-    QLabel *m_defaultFolderLabel;
-    QCheckBox *m_selectAll;
-    QTableWidget *m_table;
+    int m_displayLength;
+    bool m_encryptionEnabled;
+    DirUtil *m_dirUtil;
+    SyncSettingsDao *m_syncSettingsDao;
 };

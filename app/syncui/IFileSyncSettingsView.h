@@ -10,7 +10,11 @@ class IFileSyncSettingsView : public QFrame
 {
     Q_OBJECT
 public:
-    using QFrame::QFrame;
+    explicit IFileSyncSettingsView(QWidget *parent = nullptr)
+        : QFrame(parent)
+    {
+    }
+    ~IFileSyncSettingsView() override = default;
 
 signals:
     void attentionCountChanged(int syncSettingsAttentionCount);

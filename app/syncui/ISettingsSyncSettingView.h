@@ -11,7 +11,11 @@ class ISettingsSyncSettingView : public QFrame
 {
     Q_OBJECT
 public:
-    using QFrame::QFrame;
+    explicit ISettingsSyncSettingView(QWidget *parent = nullptr)
+        : QFrame(parent)
+    {
+    }
+    ~ISettingsSyncSettingView() override = default;
 
 public slots:
     virtual void startSync(SyncSetting setting) = 0;

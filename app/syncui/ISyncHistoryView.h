@@ -10,7 +10,11 @@ class ISyncHistoryView : public QFrame
 {
     Q_OBJECT
 public:
-    using QFrame::QFrame;
+    explicit ISyncHistoryView(QWidget *parent = nullptr)
+        : QFrame(parent)
+    {
+    }
+    ~ISyncHistoryView() override = default;
 
 public slots:
     virtual void on_syncCanceled() = 0;

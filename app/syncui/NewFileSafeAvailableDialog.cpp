@@ -1,22 +1,50 @@
-#include "syncui/NewFileSafeAvailableDialog.h"
+#include "NewFileSafeAvailableDialog.h"
+#include "ui_NewFileSafeAvailableDialog.h"
 
-#include <QListWidget>
-#include <QVBoxLayout>
+#include "core/DirUtil.h"
+#include "syncui/AdvancedStorageLocationView.h"
 
-NewFileSafeAvailableDialog::NewFileSafeAvailableDialog(DirUtil *, AppLocations *, SyncSettingsDao *,
-                                                       QWidget *parent, Qt::WindowFlags flags)
+#include <QGridLayout>
+
+NewFileSafeAvailableDialog::NewFileSafeAvailableDialog(DirUtil *dirUtil, AppLocations *appLocations,
+                                                       SyncSettingsDao *syncSettingsDao, QWidget *parent,
+                                                       Qt::WindowFlags flags)
     : QDialog(parent, flags)
-    , list(new QListWidget(this))
+    , ui(new Ui::NewFileSafeAvailableDialog)
+    , dirUtil(dirUtil)
+    , appLocations(appLocations)
+    , syncSettingsDao(syncSettingsDao)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(list);
+    ui->setupUi(this);
+    connect(ui->closeButton, &QPushButton::clicked, this, &QWidget::close);
+    defaultFolder = dirUtil->getSyncRootPath();
+    storageView = new AdvancedStorageLocationView(dirUtil, appLocations, 50, syncSettingsDao, this);
+    storageView->setDefaultFolder(defaultFolder);
+    storageView->hideChangeDefaultFolderButton();
+    if (!ui->contentFrame->layout()) {
+        auto *layout = new QGridLayout(ui->contentFrame);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    ui->contentFrame->layout()->addWidget(storageView);
 }
 
-void NewFileSafeAvailableDialog::showForSafes(QList<FilesafeTO_v2> safes)
+NewFileSafeAvailableDialog::~NewFileSafeAvailableDialog()
+{
+    delete ui;
+}
+
+void NewFileSafeAvailableDialog::showForSafes(const QList<FilesafeTO_v2> &safes)
 {
     m_offered = safes;
-    list->clear();
-    for (const FilesafeTO_v2 &safe : safes)
-        list->addItem(safe.safeName);
+    storageView->setFileSafes(safes);
+    adjustSize();
     show();
+}
+
+void NewFileSafeAvailableDialog::on_saveButton_clicked()
+{
+    // Stays open when a folder or setting could not be made, so the user
+    // sees which and can change it.
+    if (storageView->createSyncSettings(true))
+        close();
 }

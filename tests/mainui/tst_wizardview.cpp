@@ -81,13 +81,7 @@ private:
     T *w(const char *name) const { return view->findChild<T *>(QLatin1String(name)); }
     int pageId() const { return w<QStackedWidget>("wizViewStack")->currentIndex(); }
     QString counter() const { return w<QLabel>("pageNumLabel")->text(); }
-    QCheckBox *selectAll() const
-    {
-        for (QCheckBox *box : view->findChildren<QCheckBox *>())
-            if (box->text() == QLatin1String("Select all"))
-                return box;
-        return nullptr;
-    }
+    QCheckBox *selectAll() const { return view->findChild<QCheckBox *>(QStringLiteral("selectAllCheckBox")); }
     void makeView(const QList<int> &pages);
 
     R9Database database;
