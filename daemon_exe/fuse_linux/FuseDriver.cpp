@@ -4,9 +4,11 @@
 #include "FuseDriverImpl.h"
 #include "Log.h"
 #include "MountPoint.h"
+#include "RequestKind.h"
 #include "DriveStatus.h"
 
 #include <fuse.h>
+#include <fuse_lowlevel.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,7 +146,8 @@ int do_mkdir(const char *path, mode_t mode)
 
 int do_rename(const char *from, const char *to, unsigned int flags)
 {
-    return run([&] { return impl().rename(from, to, flags); });
+    const bool hiding = RequestKind::isHiding(to);
+    return run([&] { return impl().rename(from, to, flags, hiding); });
 }
 
 int do_utimens(const char *path, const struct timespec ts[2], fuse_file_info *fi)
@@ -292,6 +295,8 @@ int FuseDriver::exec()
         LOG_INFO("FUSE main result {}", -5);
         return api::MOUNT_ERROR;
     }
+    if (!RequestKind::install(fuse_get_session(f)))
+        LOG_ERROR("Unable to watch request kinds; removing open files keeps their storage");
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_fuse = f;

@@ -81,7 +81,9 @@ public:
     int unlink(const char *path);
     int rmdir(const char *path);
     int mkdir(const char *path, mode_t mode);
-    int rename(const char *from, const char *to, unsigned int flags);
+    // hiding: the file-system library renames a file that is being removed
+    // while open; only then may the storage file go.
+    int rename(const char *from, const char *to, unsigned int flags, bool hiding);
     int utimens(const char *path, const struct timespec ts[2], fuse_file_info *fi);
     int chmod(const char *path, mode_t mode, fuse_file_info *fi);
     // Ownership is the security information of a storage object.

@@ -277,18 +277,28 @@ private slots:
         QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), expected);
     }
 
-    void truncateToZeroKeepsNonce()
+    void truncateToZeroRenewsNonce()
     {
+        // New content after emptying must not be encrypted with the old
+        // keystream: the old plaintext would follow from the two ciphertexts.
         auto factory = factoryFor(kDigitKeyText);
         const QString path = newFile({});
         auto file = open(*factory, path);
-        file->write("some content", 12, 0);
-        const QByteArray nonce = readAll(path).left(8);
+        const QByteArray plain(64, 'A');
+        file->write(plain.constData(), plain.size(), 0);
+        const QByteArray before = readAll(path);
         file->truncate(0);
         QCOMPARE(file->size(), 0u);
-        QCOMPARE(readAll(path), nonce);
+        const QByteArray header = readAll(path);
+        QCOMPARE(header.size(), 8);
+        QVERIFY(header != before.left(8));
+        file->write(plain.constData(), plain.size(), 0);
+        QVERIFY(readAll(path).mid(8) != before.mid(8));
+        QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), plain);
+        // Shrinking to anything but zero keeps the nonce.
         file->truncate(5);
-        QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), QByteArray(5, '\0'));
+        QCOMPARE(readAll(path).left(8), header);
+        QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), plain.left(5));
     }
 
     void filesNeverShareKeystream()
