@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <future>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -226,6 +228,59 @@ std::string optionText(std::string text)
     return text;
 }
 
+constexpr std::chrono::milliseconds kFlushWait(1000);
+constexpr std::chrono::milliseconds kUnmountWait(1500);
+
+// Writes back what the kernel holds dirty (shared mappings above all) while
+// the loop still serves; waits at most the given time.
+void flushMount(const std::string &path, std::chrono::milliseconds wait)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::thread([path, done] {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
+        done->set_value();
+    }).detach();
+    finished.wait_for(wait);
+}
+
+// Flushes and unmounts normally, retrying while the mount is busy; only
+// after a bounded wait is it detached lazily and its connection aborted, so
+// that a drive in use cannot hold the daemon up.
+void takeDown(const std::string &path, long connection, const std::shared_ptr<FuseDriver::Loop> &loop)
+{
+    const auto start = std::chrono::steady_clock::now();
+    flushMount(path, kFlushWait);
+    for (;;) {
+        if (MountPoint::unmount(path))
+            return;
+        if (std::chrono::steady_clock::now() - start >= kUnmountWait)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    LOG_WARN("Drive still in use, detaching it");
+    // The loop notices the exit only with its next request, and a mount in
+    // use (an open file, a working folder) outlives a lazy unmount. So hold
+    // the root, detach, and send one request through the held root.
+    const int root = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    {
+        std::lock_guard<std::mutex> lock(loop->mutex);
+        if (loop->fuse)
+            fuse_exit(loop->fuse);
+    }
+    MountPoint::detach(path);
+    MountPoint::abortConnection(connection);
+    if (root >= 0) {
+        struct statfs st;
+        ::fstatfs(root, &st);
+        ::close(root);
+    }
+}
+
 } // namespace
 
 FuseDriver::FuseDriver(const Config *config, const EncryptorFactory *factory)
@@ -298,6 +353,10 @@ int FuseDriver::exec()
     if (!RequestKind::install(fuse_get_session(f)))
         LOG_ERROR("Unable to watch request kinds; removing open files keeps their storage");
     {
+        std::lock_guard<std::mutex> lock(m_loop->mutex);
+        m_loop->fuse = f;
+    }
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_fuse = f;
         m_mountPath = resolved;
@@ -313,6 +372,10 @@ int FuseDriver::exec()
     fuse_loop_cfg_destroy(loop);
     LOG_INFO("FUSE main result {}", result);
 
+    {
+        std::lock_guard<std::mutex> lock(m_loop->mutex);
+        m_loop->fuse = nullptr;
+    }
     bool detached;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -333,26 +396,14 @@ void FuseDriver::detachLocked()
     if (!m_fuse || m_detached)
         return;
     m_detached = true;
-    fuse_exit(m_fuse);
-    // The loop notices the exit only with its next request, and a mount in
-    // use (an open file, a working folder) outlives a lazy unmount. So hold
-    // the root, detach, and send one request through the held root. Done
-    // on a thread of its own: the caller may be the mount notification
+    // On a thread of its own: the caller may be the mount notification
     // itself, which the kernel waits for before it serves any request.
-    std::thread([path = m_mountPath, connection = m_connection] {
-        const int root = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        MountPoint::detach(path);
-        MountPoint::abortConnection(connection);
-        if (root >= 0) {
-            struct statfs st;
-            ::fstatfs(root, &st);
-            ::close(root);
-        }
-    }).detach();
+    std::thread(takeDown, m_mountPath, m_connection, m_loop).detach();
 }
 
 void FuseDriver::unmount()
 {
+    setStopping();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_unmountRequested = true;
     detachLocked();

@@ -40,10 +40,12 @@ bool isStale(const std::string &path)
     return ::statfs(path.c_str(), &st) != 0 && errno == ENOTCONN;
 }
 
-bool detach(const std::string &path)
+namespace {
+
+bool runUnmount(const std::string &path, bool lazy)
 {
     if (::geteuid() == 0)
-        return ::umount2(path.c_str(), MNT_DETACH | UMOUNT_NOFOLLOW) == 0;
+        return ::umount2(path.c_str(), (lazy ? MNT_DETACH : 0) | UMOUNT_NOFOLLOW) == 0;
     const pid_t pid = ::fork();
     if (pid < 0)
         return false;
@@ -53,13 +55,28 @@ bool detach(const std::string &path)
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
-        ::execlp("fusermount3", "fusermount3", "-u", "-q", "-z", "--", path.c_str(), static_cast<char *>(nullptr));
+        if (lazy)
+            ::execlp("fusermount3", "fusermount3", "-u", "-q", "-z", "--", path.c_str(), static_cast<char *>(nullptr));
+        else
+            ::execlp("fusermount3", "fusermount3", "-u", "-q", "--", path.c_str(), static_cast<char *>(nullptr));
         ::_exit(127);
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+bool detach(const std::string &path)
+{
+    return runUnmount(path, true);
+}
+
+bool unmount(const std::string &path)
+{
+    return runUnmount(path, false);
 }
 
 long connectionId(const std::string &path)
