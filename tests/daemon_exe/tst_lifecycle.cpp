@@ -500,7 +500,8 @@ private slots:
 
     void sharedMappingSurvivesStop_data()
     {
-        QTest::addColumn<QString>("how");        QTest::newRow("exit") << "exit";
+        QTest::addColumn<QString>("how");
+        QTest::newRow("exit") << "exit";
         QTest::newRow("SIGTERM") << "term";
     }
 
