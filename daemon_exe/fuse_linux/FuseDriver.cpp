@@ -52,6 +52,13 @@ void *do_init(fuse_conn_info *, fuse_config *cfg)
     cfg->hard_remove = 0;
     cfg->nullpath_ok = 1;
     cfg->use_ino = 1;
+    // The daemon is the only writer of its storage folder: names, attributes
+    // and contents that the kernel has seen stay true until the kernel itself
+    // changes them, so it may keep them for long.
+    cfg->entry_timeout = 3600;
+    cfg->attr_timeout = 3600;
+    cfg->negative_timeout = 3600;
+    cfg->kernel_cache = 1;
     auto *driver = driverOf();
     try {
         driver->notifyMounted();
@@ -110,11 +117,6 @@ int do_truncate(const char *path, off_t size, fuse_file_info *fi)
 int do_fallocate(const char *, int mode, off_t offset, off_t length, fuse_file_info *fi)
 {
     return run([&] { return impl().fallocate(mode, offset, length, fi); });
-}
-
-int do_flush(const char *, fuse_file_info *)
-{
-    return 0;
 }
 
 int do_fsync(const char *, int, fuse_file_info *fi)
@@ -201,7 +203,9 @@ fuse_operations makeOperations()
     ops.write = do_write;
     ops.truncate = do_truncate;
     ops.fallocate = do_fallocate;
-    ops.flush = do_flush;
+    // No flush: every close would wait for a request that does nothing
+    // here. The kernel writes dirty pages back before it asks, and stops
+    // asking once told that flush is not implemented.
     ops.fsync = do_fsync;
     ops.release = do_release;
     ops.unlink = do_unlink;

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -160,8 +161,29 @@ FuseDriverImpl::FuseDriverImpl(Driver *driver)
 
 FuseDriverImpl::~FuseDriverImpl() = default;
 
+namespace {
+
+// The process's umask, read without changing it; all bits when unknown.
+mode_t currentUmask()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return 07777;
+    unsigned mask = 07777;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "Umask: %o", &mask) == 1)
+            break;
+    }
+    std::fclose(status);
+    return static_cast<mode_t>(mask);
+}
+
+} // namespace
+
 void FuseDriverImpl::attachStorage()
 {
+    m_umask = currentUmask();
     m_storage = std::make_unique<StorageFolder>(m_driver->config().storage);
     m_files = std::make_unique<OpenFileTable>(m_driver);
 }
@@ -286,7 +308,7 @@ int FuseDriverImpl::create(const char *path, mode_t mode, fuse_file_info *fi)
     if (fd >= 0) {
         // The kernel has applied the caller's umask already; ours must not
         // take away more.
-        if (::fchmod(fd, permissions) != 0) {
+        if ((permissions & m_umask) != 0 && ::fchmod(fd, permissions) != 0) {
             const int result = errnoResult();
             ::close(fd);
             return result;
@@ -498,6 +520,8 @@ int FuseDriverImpl::mkdir(const char *path, mode_t mode)
     const mode_t permissions = mode & 07777;
     if (::mkdirat(entry.dirFd(), entry.name(), permissions) != 0)
         return errnoResult();
+    if ((permissions & m_umask) == 0)
+        return 0;
     // As for files: the mode asked for, not one masked a second time.
     const int fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)

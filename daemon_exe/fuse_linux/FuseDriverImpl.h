@@ -114,6 +114,9 @@ private:
     bool hide(const char *from, const char *to, int &result);
 
     Driver *m_driver;
+    // The daemon's own umask, which creating a storage entry applies on top
+    // of the caller's.
+    mode_t m_umask = 07777;
     std::unique_ptr<StorageFolder> m_storage;
     std::unique_ptr<OpenFileTable> m_files;
     std::mutex m_hiddenMutex;
