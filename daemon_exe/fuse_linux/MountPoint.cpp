@@ -31,17 +31,6 @@ std::string unescape(const std::string &text)
     return out;
 }
 
-} // namespace
-
-bool isStale(const std::string &path)
-{
-    // statfs always reaches the file system; stat may answer from a cache.
-    struct statfs st;
-    return ::statfs(path.c_str(), &st) != 0 && errno == ENOTCONN;
-}
-
-namespace {
-
 bool runUnmount(const std::string &path, bool lazy)
 {
     if (::geteuid() == 0)
@@ -68,6 +57,13 @@ bool runUnmount(const std::string &path, bool lazy)
 }
 
 } // namespace
+
+bool isStale(const std::string &path)
+{
+    // statfs always reaches the file system; stat may answer from a cache.
+    struct statfs st;
+    return ::statfs(path.c_str(), &st) != 0 && errno == ENOTCONN;
+}
 
 bool detach(const std::string &path)
 {
