@@ -7,7 +7,8 @@ extracting a generated source tree from a tar file, `ls -lR` over it and
 the ratios of the drive to gocryptfs.
 
 Usage: bench.py --daemon path/to/encrypted [--work DIR] [--size-mb N]
-       [--files N] [--dbench-seconds N] [--only drive|gocryptfs|plain]
+       [--files N] [--dbench-seconds N] [--repeat N]
+       [--only drive|gocryptfs|plain]
 Needs /dev/fuse, fusermount3, gocryptfs and dbench (Debian packages).
 Dropping the page cache between write and read needs root; without it reads
 may be served from memory on all three alike.
@@ -100,21 +101,27 @@ def dbench(root, clients, seconds):
     return float(match.group(1))
 
 
-def run_suite(root, tar_path, size_mb, dbench_seconds):
+def run_suite(root, tar_path, size_mb, dbench_seconds, repeat):
+    """Each measure is the best of `repeat` runs: on a shared machine the
+    other load only ever makes a run slower."""
     results = {}
     big = os.path.join(root, "big.bin")
-    t = timed(lambda: seq_write(big, size_mb))
-    results["write MB/s"] = size_mb / t
-    drop_caches()
-    t = timed(lambda: seq_read(big))
-    results["read MB/s"] = size_mb / t
-    os.unlink(big)
-    results["extract s"] = timed(lambda: subprocess.run(
-        ["tar", "-xf", tar_path, "-C", root], check=True))
-    results["ls -lR s"] = timed(lambda: subprocess.run(
-        ["ls", "-lR", root], check=True, stdout=subprocess.DEVNULL))
-    results["rm -rf s"] = timed(lambda: subprocess.run(
-        ["rm", "-rf", os.path.join(root, "tree")], check=True))
+    for _ in range(repeat):
+        t = timed(lambda: seq_write(big, size_mb))
+        results["write MB/s"] = max(results.get("write MB/s", 0), size_mb / t)
+        drop_caches()
+        t = timed(lambda: seq_read(big))
+        results["read MB/s"] = max(results.get("read MB/s", 0), size_mb / t)
+        os.unlink(big)
+    for _ in range(repeat):
+        steps = {
+            "extract s": ["tar", "-xf", tar_path, "-C", root],
+            "ls -lR s": ["ls", "-lR", root],
+            "rm -rf s": ["rm", "-rf", os.path.join(root, "tree")],
+        }
+        for name, command in steps.items():
+            t = timed(lambda: subprocess.run(command, check=True, stdout=subprocess.DEVNULL))
+            results[name] = min(results.get(name, t), t)
     if dbench_seconds > 0:
         results["dbench MB/s"] = dbench(root, 8, dbench_seconds)
     return results
@@ -164,6 +171,7 @@ def main():
     parser.add_argument("--size-mb", type=int, default=512)
     parser.add_argument("--files", type=int, default=8000)
     parser.add_argument("--dbench-seconds", type=int, default=30)
+    parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--only", action="append", choices=["plain", "drive", "gocryptfs"])
     args = parser.parse_args()
     wanted = args.only or ["plain", "drive", "gocryptfs"]
@@ -180,7 +188,7 @@ def main():
         os.makedirs(plain)
         if "plain" in wanted:
             print("plain folder ...", flush=True)
-            results["plain"] = run_suite(plain, tar_path, args.size_mb, args.dbench_seconds)
+            results["plain"] = run_suite(plain, tar_path, args.size_mb, args.dbench_seconds, args.repeat)
 
         runtime = os.path.join(work, "runtime")
         os.makedirs(runtime, mode=0o700)
@@ -190,7 +198,7 @@ def main():
         if "drive" in wanted:
             print("encrypted drive ...", flush=True)
             drive = DriveServer(args.daemon, runtime, mount, storage)
-            results["drive"] = run_suite(mount, tar_path, args.size_mb, args.dbench_seconds)
+            results["drive"] = run_suite(mount, tar_path, args.size_mb, args.dbench_seconds, args.repeat)
             code = drive.stop()
             drive = None
             if code != 0:
@@ -208,7 +216,7 @@ def main():
             subprocess.run(["gocryptfs", "-q", "-nosyslog", "-passfile", passfile, cipher, gocrypt_mount],
                            check=True)
             print("gocryptfs ...", flush=True)
-            results["gocryptfs"] = run_suite(gocrypt_mount, tar_path, args.size_mb, args.dbench_seconds)
+            results["gocryptfs"] = run_suite(gocrypt_mount, tar_path, args.size_mb, args.dbench_seconds, args.repeat)
     finally:
         if drive:
             drive.stop()
