@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -311,6 +311,7 @@ int FuseDriverImpl::create(const char *path, mode_t mode, fuse_file_info *fi)
         if ((permissions & m_umask) != 0 && ::fchmod(fd, permissions) != 0) {
             const int result = errnoResult();
             ::close(fd);
+            ::unlinkat(entry.dirFd(), entry.name(), 0);
             return result;
         }
     } else if (errno == EEXIST && !(fi->flags & O_EXCL)) {
