@@ -15,6 +15,8 @@ namespace {
 
 thread_local std::uint32_t t_opcode = 0;
 thread_local std::string t_newName;
+// Whether t_newName holds the new name of a rename request.
+thread_local bool t_haveNewName = false;
 
 ssize_t readRequest(int fd, void *buffer, size_t length, void *)
 {
@@ -48,6 +50,7 @@ bool RequestKind::install(fuse_session *session)
 void RequestKind::note(const void *request, long length)
 {
     t_newName.clear();
+    t_haveNewName = false;
     if (length < static_cast<long>(sizeof(fuse_in_header))) {
         t_opcode = 0;
         return;
@@ -71,8 +74,10 @@ void RequestKind::note(const void *request, long length)
         return;
     const char *newName = nul + 1;
     const auto *last = static_cast<const char *>(std::memchr(newName, '\0', static_cast<std::size_t>(end - newName)));
-    if (last)
+    if (last) {
         t_newName.assign(newName, last);
+        t_haveNewName = true;
+    }
 }
 
 bool RequestKind::isHiding(const char *to)
@@ -80,7 +85,7 @@ bool RequestKind::isHiding(const char *to)
     if (t_opcode == FUSE_UNLINK)
         return true;
     if (t_opcode == FUSE_RENAME || t_opcode == FUSE_RENAME2)
-        return to && t_newName != lastName(to);
+        return to && t_haveNewName && t_newName != lastName(to);
     return false;
 }
 
