@@ -392,6 +392,10 @@ private slots:
         Fd fd(::open(path8(d->m("p")).constData(), O_RDWR));
         QVERIFY(fd >= 0);
         QCOMPARE(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 100000), 0);
+        // Answered with success only when the storage holds the space.
+        struct stat stored;
+        QCOMPARE(::stat(path8(d->s("p")).constData(), &stored), 0);
+        QVERIFY(qint64(stored.st_blocks) * 512 >= 100000);
         QCOMPARE(::fallocate(fd, 0, 0, 100), 0);
         struct stat st;
         QCOMPARE(::fstat(fd, &st), 0);
