@@ -4,9 +4,11 @@
 #include "BackingFile.h"
 #include "Log.h"
 #include "NullEncryptor.h"
+#include "SysCallError.h"
 
 #include <openssl/rand.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace orbelin::daemon {
@@ -37,10 +39,20 @@ std::unique_ptr<CtrEncryptor> AesEncryptorFactory::buildEncryptor(BackingFile &f
             LOG_DEBUG("Setting up new IV for file");
             if (RAND_bytes(nonce, sizeof nonce) != 1)
                 throw std::runtime_error("No random bytes for the file header");
-            file.write(nonce, 8, 0);
+            // A full disk is not an unreadable file: the error goes to the
+            // caller, which writes the header again once there is room.
+            if (file.write(nonce, 8, 0) != 8) {
+                file.truncate(0);
+                throw SysCallError("Write to file", ENOSPC);
+            }
             // No forced sync: the page cache is coherent for every reader.
         }
         return std::make_unique<AesEncryptor>(key, nonce);
+    } catch (const SysCallError &e) {
+        if (e.errorCode == ENOSPC || e.errorCode == EDQUOT)
+            throw;
+        LOG_INFO("No access to file: {}", e.what());
+        return std::make_unique<NullEncryptor>();
     } catch (const std::runtime_error &e) {
         LOG_INFO("No access to file: {}", e.what());
         return std::make_unique<NullEncryptor>();

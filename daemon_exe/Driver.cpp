@@ -33,7 +33,9 @@ std::string Driver::toStoragePath(const std::string &path) const
 
 std::unique_ptr<EncryptedFile> Driver::openFile(std::unique_ptr<BackingFile> backing) const
 {
-    return std::make_unique<EncryptedFile>(*m_factory, std::move(backing));
+    auto file = std::make_unique<EncryptedFile>(*m_factory, std::move(backing));
+    file->setCancelFlag(&m_stopping);
+    return file;
 }
 
 std::uint64_t Driver::read(void *buffer, std::uint64_t count, std::uint64_t offset, VirtualFile *file) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,11 +47,14 @@ public:
     void notifyUnmounted();
 
     const Config &config() const { return *m_config; }
+    // Files opened from here on and those open now give up long zero fills.
+    void setStopping() { m_stopping.store(true); }
 
 protected:
     const Config *m_config;
     const EncryptorFactory *m_factory;
     DriverCallbacks m_callbacks;
+    std::atomic<bool> m_stopping{false};
 };
 
 } // namespace orbelin::daemon

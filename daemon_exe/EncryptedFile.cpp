@@ -3,29 +3,63 @@
 #include "BackingFile.h"
 #include "CtrEncryptor.h"
 #include "EncryptorFactory.h"
+#include "FileErrors.h"
 #include "Log.h"
+#include "SysCallError.h"
+
+#include <sys/types.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace orbelin::daemon {
 
 namespace {
 constexpr std::uint64_t kChunk = 65536;
+
+bool isSpaceError(int code)
+{
+    return code == ENOSPC || code == EDQUOT;
 }
+} // namespace
 
 EncryptedFile::EncryptedFile(const EncryptorFactory &factory, std::unique_ptr<BackingFile> file)
     : backing(std::move(file))
     , headerSize(factory.headerSize())
+    , m_factory(factory)
     , m_scratch(kChunk)
 {
-    encryptor = factory.buildEncryptor(*backing);
+    setUpEncryptor();
 }
 
 EncryptedFile::~EncryptedFile()
 {
     encryptor.reset();
     backing.reset();
+}
+
+void EncryptedFile::setUpEncryptor()
+{
+    try {
+        encryptor = m_factory.buildEncryptor(*backing);
+        m_headerMissing = false;
+    } catch (const SysCallError &e) {
+        if (!isSpaceError(e.errorCode))
+            throw;
+        LOG_WARN("No space for the file header: {}", e.what());
+        encryptor.reset();
+        m_headerMissing = true;
+    }
+}
+
+void EncryptedFile::ensureHeader()
+{
+    if (!m_headerMissing)
+        return;
+    encryptor = m_factory.buildEncryptor(*backing);
+    m_headerMissing = false;
 }
 
 std::uint64_t EncryptedFile::plainSize()
@@ -43,6 +77,8 @@ std::uint64_t EncryptedFile::size()
 std::uint64_t EncryptedFile::read(void *buffer, std::uint64_t count, std::uint64_t offset)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_headerMissing)
+        return 0;
     auto *out = static_cast<unsigned char *>(buffer);
     std::uint64_t total = 0;
     while (count > 0) {
@@ -65,34 +101,100 @@ std::uint64_t EncryptedFile::writeLocked(const unsigned char *in, std::uint64_t 
     while (count > 0) {
         const std::uint64_t chunk = std::min(kChunk, count);
         encryptor->crypt(in, offset, chunk, m_scratch.data());
-        const std::uint64_t n = backing->write(m_scratch.data(), chunk, offset + headerSize);
+        std::uint64_t n;
+        try {
+            n = backing->write(m_scratch.data(), chunk, offset + headerSize);
+        } catch (const SysCallError &) {
+            if (total > 0)
+                return total;
+            throw;
+        }
         in += n;
         offset += n;
         total += n;
         count -= n;
+        if (n < chunk)
+            break;
     }
     return total;
 }
 
-void EncryptedFile::fillZeros(std::uint64_t from, std::uint64_t to)
+void EncryptedFile::growTo(std::uint64_t from, std::uint64_t to)
 {
-    // A gap must read back as zero bytes, so it is stored as encrypted zeros.
+    // A gap must read back as zero bytes, so it is stored as encrypted zeros:
+    // the storage must hold all of it. Refused before anything is written,
+    // undone when it fails half-way, so that a far write cannot leave the
+    // disk full.
     static const std::vector<unsigned char> zeros(kChunk, 0);
-    while (from < to) {
-        const std::uint64_t chunk = std::min(kChunk, to - from);
-        from += writeLocked(zeros.data(), chunk, from);
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (to > kLargest - headerSize)
+        throw SysCallError("File too large", EFBIG);
+    const std::uint64_t need = to - from;
+    try {
+        try {
+            backing->reserve(from + headerSize, need);
+        } catch (const OperationNotSupported &) {
+            if (backing->freeSpace() < need)
+                throw SysCallError("Not enough space for the gap", ENOSPC);
+        }
+        while (from < to) {
+            if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+                throw SysCallError("Drive stopping", EINTR);
+            const std::uint64_t chunk = std::min(kChunk, to - from);
+            const std::uint64_t n = writeLocked(zeros.data(), chunk, from);
+            if (n < chunk)
+                throw SysCallError("Write to file", ENOSPC);
+            from += n;
+        }
+    } catch (...) {
+        // Back to the old size, which also lets go of what was reserved.
+        try {
+            backing->truncate(to - need + headerSize);
+        } catch (const std::exception &e) {
+            LOG_ERROR("Unable to restore the size: {}", e.what());
+        }
+        throw;
+    }
+}
+
+std::uint64_t EncryptedFile::writeAt(const unsigned char *in, std::uint64_t count, std::uint64_t offset)
+{
+    if (count == 0)
+        return 0;
+    ensureHeader();
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (offset > kLargest - headerSize || count > kLargest - headerSize - offset)
+        throw SysCallError("File too large", EFBIG);
+    const std::uint64_t end = plainSize();
+    if (offset > end)
+        growTo(end, offset);
+    try {
+        return writeLocked(in, count, offset);
+    } catch (...) {
+        // Nothing of the data went in: the gap made for it goes too.
+        if (offset > end) {
+            try {
+                backing->truncate(end + headerSize);
+            } catch (const std::exception &e) {
+                LOG_ERROR("Unable to restore the size: {}", e.what());
+            }
+        }
+        throw;
     }
 }
 
 std::uint64_t EncryptedFile::write(const void *buffer, std::uint64_t count, std::uint64_t offset)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (count > 0) {
-        const std::uint64_t end = plainSize();
-        if (offset > end)
-            fillZeros(end, offset);
-    }
-    const std::uint64_t total = writeLocked(static_cast<const unsigned char *>(buffer), count, offset);
+    const std::uint64_t total = writeAt(static_cast<const unsigned char *>(buffer), count, offset);
+    LOG_VERB("Wrote {} bytes", total);
+    return total;
+}
+
+std::uint64_t EncryptedFile::append(const void *buffer, std::uint64_t count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::uint64_t total = writeAt(static_cast<const unsigned char *>(buffer), count, plainSize());
     LOG_VERB("Wrote {} bytes", total);
     return total;
 }
@@ -106,20 +208,39 @@ void EncryptedFile::flush()
 void EncryptedFile::truncate(std::uint64_t size)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const std::uint64_t end = plainSize();
-    if (size > end) {
-        fillZeros(end, size);
-    } else {
-        backing->truncate(size + headerSize);
+    if (size == 0) {
+        // Content first, then the new nonce: a crash in between leaves an
+        // empty file, never old ciphertext under a new nonce.
+        backing->truncate(0);
+        encryptor.reset();
+        setUpEncryptor();
+        return;
     }
+    ensureHeader();
+    const std::uint64_t end = plainSize();
+    if (size > end)
+        growTo(end, size);
+    else
+        backing->truncate(size + headerSize);
 }
 
 void EncryptedFile::extend(std::uint64_t size)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    ensureHeader();
     const std::uint64_t end = plainSize();
     if (size > end)
-        fillZeros(end, size);
+        growTo(end, size);
+}
+
+void EncryptedFile::reserve(std::uint64_t offset, std::uint64_t length)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ensureHeader();
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (offset > kLargest - headerSize || length > kLargest - headerSize - offset)
+        throw SysCallError("File too large", EFBIG);
+    backing->reserve(offset + headerSize, length);
 }
 
 } // namespace orbelin::daemon

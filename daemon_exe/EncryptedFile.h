@@ -2,6 +2,7 @@
 
 #include "VirtualFile.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,12 +23,23 @@ public:
 
     std::uint64_t size() override;
     std::uint64_t read(void *buffer, std::uint64_t count, std::uint64_t offset) override;
+    // May write fewer bytes than asked when the storage fills up; the plain
+    // size then ends where the written bytes end.
     std::uint64_t write(const void *buffer, std::uint64_t count, std::uint64_t offset) override;
     void flush() override;
+    // Emptying the file gives it a fresh nonce: new content never reuses
+    // the keystream of the old.
     void truncate(std::uint64_t size) override;
     // Grows the content with zero bytes to at least the given size; never
     // shrinks it.
     void extend(std::uint64_t size);
+    // Writes at the end the content has when the write takes the lock.
+    std::uint64_t append(const void *buffer, std::uint64_t count);
+    // Reserves storage for a plain range without changing the size.
+    void reserve(std::uint64_t offset, std::uint64_t length);
+    // A long zero fill gives up, leaving the file as it was, once the flag
+    // turns true (the drive is stopping).
+    void setCancelFlag(const std::atomic<bool> *flag) { m_cancel = flag; }
 
     std::unique_ptr<BackingFile> backing;
     std::unique_ptr<CtrEncryptor> encryptor;
@@ -35,9 +47,17 @@ public:
 
 private:
     std::uint64_t plainSize();
+    std::uint64_t writeAt(const unsigned char *buffer, std::uint64_t count, std::uint64_t offset);
     std::uint64_t writeLocked(const unsigned char *buffer, std::uint64_t count, std::uint64_t offset);
-    void fillZeros(std::uint64_t from, std::uint64_t to);
+    void growTo(std::uint64_t from, std::uint64_t to);
+    // Makes the encryptor from the header, writing a new nonce into an
+    // empty file; a full disk leaves the header to the next write.
+    void setUpEncryptor();
+    void ensureHeader();
 
+    const EncryptorFactory &m_factory;
+    const std::atomic<bool> *m_cancel = nullptr;
+    bool m_headerMissing = false;
     std::mutex m_mutex;
     std::vector<unsigned char> m_scratch;
 };

@@ -7,10 +7,14 @@
 #include "Platform.h"
 #include "Socket.h"
 
+#include <openssl/crypto.h>
+
 #include <signal.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 using namespace orbelin::daemon;
@@ -34,6 +38,19 @@ void installStopSignals()
     for (const int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaction(sig, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
+}
+
+// The key schedule is all the daemon needs from here on; the key text
+// goes from its memory and from its environment (/proc/<pid>/environ).
+void wipeKeyText(Config &config)
+{
+    if (!config.key.empty())
+        OPENSSL_cleanse(&config.key[0], config.key.size());
+    config.key.clear();
+    config.key.shrink_to_fit();
+    if (char *text = std::getenv("VANTOREL_KEY"))
+        OPENSSL_cleanse(text, std::strlen(text));
+    ::unsetenv("VANTOREL_KEY");
 }
 
 log::Severity startSeverity()
@@ -77,10 +94,17 @@ int main()
         LOG_INFO("App starting");
         std::unique_ptr<Config> config = readConfig();
         std::unique_ptr<EncryptorFactory> factory = buildEncryptorFactory(*config);
+        wipeKeyText(*config);
         std::unique_ptr<Socket> socket = Platform::createSocket();
         auto comm = std::make_unique<CommunicationSocket>(socket.get());
         auto thread = std::make_unique<DriverThread>(comm.get(), factory.get(), config.get());
-        thread->start();
+        // A stop that came during start-up is served without mounting.
+        if (g_stopSignal) {
+            LOG_INFO("Got signal {} before mounting, stopping", static_cast<int>(g_stopSignal));
+            thread->stop();
+        } else {
+            thread->start();
+        }
         while (!thread->isFinished()) {
             if (g_stopSignal) {
                 LOG_INFO("Got signal {}, stopping", static_cast<int>(g_stopSignal));

@@ -3,19 +3,22 @@
 
 Measures, on each of the three in one run: sequential write and read (MB/s),
 extracting a generated source tree from a tar file, `ls -lR` over it and
-`rm -rf` of it; then prints the ratios of the drive to gocryptfs.
+`rm -rf` of it, and dbench's throughput with 8 clients (MB/s); then prints
+the ratios of the drive to gocryptfs.
 
 Usage: bench.py --daemon path/to/encrypted [--work DIR] [--size-mb N]
-       [--files N]
-Needs /dev/fuse, fusermount3 and gocryptfs (Debian package). Dropping the
-page cache between write and read needs root; without it reads may be
-served from memory on all three alike.
+       [--files N] [--dbench-seconds N] [--repeat N]
+       [--only drive|gocryptfs|plain]
+Needs /dev/fuse, fusermount3, gocryptfs and dbench (Debian packages).
+Dropping the page cache between write and read needs root; without it reads
+may be served from memory on all three alike.
 """
 
 import argparse
 import json
 import os
 import random
+import re
 import shutil
 import socket
 import subprocess
@@ -84,21 +87,43 @@ def seq_read(path):
             pass
 
 
-def run_suite(root, tar_path, size_mb):
+def dbench(root, clients, seconds):
+    """dbench's throughput in MB/s with its standard load file."""
+    folder = os.path.join(root, "dbench")
+    os.makedirs(folder)
+    loadfile = ["-c", "/usr/share/dbench/client.txt"] if os.path.exists("/usr/share/dbench/client.txt") else []
+    out = subprocess.run(["dbench", *loadfile, "-D", folder, "-t", str(seconds), str(clients)],
+                         check=True, capture_output=True, text=True).stdout
+    shutil.rmtree(folder, ignore_errors=True)
+    match = re.search(r"Throughput ([0-9.]+) MB/sec", out)
+    if not match:
+        raise RuntimeError("no throughput in dbench's output:\n" + out)
+    return float(match.group(1))
+
+
+def run_suite(root, tar_path, size_mb, dbench_seconds, repeat):
+    """Each measure is the best of `repeat` runs: on a shared machine the
+    other load only ever makes a run slower."""
     results = {}
     big = os.path.join(root, "big.bin")
-    t = timed(lambda: seq_write(big, size_mb))
-    results["write MB/s"] = size_mb / t
-    drop_caches()
-    t = timed(lambda: seq_read(big))
-    results["read MB/s"] = size_mb / t
-    os.unlink(big)
-    results["extract s"] = timed(lambda: subprocess.run(
-        ["tar", "-xf", tar_path, "-C", root], check=True))
-    results["ls -lR s"] = timed(lambda: subprocess.run(
-        ["ls", "-lR", root], check=True, stdout=subprocess.DEVNULL))
-    results["rm -rf s"] = timed(lambda: subprocess.run(
-        ["rm", "-rf", os.path.join(root, "tree")], check=True))
+    for _ in range(repeat):
+        t = timed(lambda: seq_write(big, size_mb))
+        results["write MB/s"] = max(results.get("write MB/s", 0), size_mb / t)
+        drop_caches()
+        t = timed(lambda: seq_read(big))
+        results["read MB/s"] = max(results.get("read MB/s", 0), size_mb / t)
+        os.unlink(big)
+    for _ in range(repeat):
+        steps = {
+            "extract s": ["tar", "-xf", tar_path, "-C", root],
+            "ls -lR s": ["ls", "-lR", root],
+            "rm -rf s": ["rm", "-rf", os.path.join(root, "tree")],
+        }
+        for name, command in steps.items():
+            t = timed(lambda: subprocess.run(command, check=True, stdout=subprocess.DEVNULL))
+            results[name] = min(results.get(name, t), t)
+    if dbench_seconds > 0:
+        results["dbench MB/s"] = dbench(root, 8, dbench_seconds)
     return results
 
 
@@ -145,7 +170,11 @@ def main():
     parser.add_argument("--work", default=None)
     parser.add_argument("--size-mb", type=int, default=512)
     parser.add_argument("--files", type=int, default=8000)
+    parser.add_argument("--dbench-seconds", type=int, default=30)
+    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--only", action="append", choices=["plain", "drive", "gocryptfs"])
     args = parser.parse_args()
+    wanted = args.only or ["plain", "drive", "gocryptfs"]
 
     work = tempfile.mkdtemp(prefix="bench-daemon-", dir=args.work)
     tar_path = os.path.join(work, "tree.tar")
@@ -157,21 +186,23 @@ def main():
     try:
         plain = os.path.join(work, "plain")
         os.makedirs(plain)
-        print("plain folder ...", flush=True)
-        results["plain"] = run_suite(plain, tar_path, args.size_mb)
+        if "plain" in wanted:
+            print("plain folder ...", flush=True)
+            results["plain"] = run_suite(plain, tar_path, args.size_mb, args.dbench_seconds, args.repeat)
 
         runtime = os.path.join(work, "runtime")
         os.makedirs(runtime, mode=0o700)
         mount = os.path.join(work, "drive")
         storage = os.path.join(work, ".drive-encrypted")
         os.makedirs(storage)
-        print("encrypted drive ...", flush=True)
-        drive = DriveServer(args.daemon, runtime, mount, storage)
-        results["drive"] = run_suite(mount, tar_path, args.size_mb)
-        code = drive.stop()
-        drive = None
-        if code != 0:
-            print(f"daemon exited with {code}", file=sys.stderr)
+        if "drive" in wanted:
+            print("encrypted drive ...", flush=True)
+            drive = DriveServer(args.daemon, runtime, mount, storage)
+            results["drive"] = run_suite(mount, tar_path, args.size_mb, args.dbench_seconds, args.repeat)
+            code = drive.stop()
+            drive = None
+            if code != 0:
+                print(f"daemon exited with {code}", file=sys.stderr)
 
         cipher = os.path.join(work, "gocrypt-cipher")
         gocrypt_mount = os.path.join(work, "gocrypt")
@@ -180,10 +211,12 @@ def main():
         os.makedirs(gocrypt_mount)
         with open(passfile, "w") as f:
             f.write("benchmark password\n")
-        subprocess.run(["gocryptfs", "-init", "-q", "-passfile", passfile, cipher], check=True)
-        subprocess.run(["gocryptfs", "-q", "-nosyslog", "-passfile", passfile, cipher, gocrypt_mount], check=True)
-        print("gocryptfs ...", flush=True)
-        results["gocryptfs"] = run_suite(gocrypt_mount, tar_path, args.size_mb)
+        if "gocryptfs" in wanted:
+            subprocess.run(["gocryptfs", "-init", "-q", "-passfile", passfile, cipher], check=True)
+            subprocess.run(["gocryptfs", "-q", "-nosyslog", "-passfile", passfile, cipher, gocrypt_mount],
+                           check=True)
+            print("gocryptfs ...", flush=True)
+            results["gocryptfs"] = run_suite(gocrypt_mount, tar_path, args.size_mb, args.dbench_seconds, args.repeat)
     finally:
         if drive:
             drive.stop()
@@ -191,14 +224,15 @@ def main():
             subprocess.run(["fusermount3", "-u", gocrypt_mount])
         shutil.rmtree(work, ignore_errors=True)
 
-    names = ["plain", "drive", "gocryptfs"]
-    metrics = list(results["plain"].keys())
+    names = [n for n in ["plain", "drive", "gocryptfs"] if n in results]
+    metrics = list(results[names[0]].keys())
+    both = "drive" in results and "gocryptfs" in results
     print()
-    print(f"{'':12}" + "".join(f"{n:>12}" for n in names) + f"{'drive/gocryptfs':>18}")
+    print(f"{'':12}" + "".join(f"{n:>12}" for n in names) + (f"{'drive/gocryptfs':>18}" if both else ""))
     for m in metrics:
         row = f"{m:12}" + "".join(f"{results[n][m]:12.2f}" for n in names)
-        ratio = results["drive"][m] / results["gocryptfs"][m]
-        row += f"{ratio:18.2f}"
+        if both:
+            row += f"{results['drive'][m] / results['gocryptfs'][m]:18.2f}"
         print(row)
     print("\nMB/s: higher is better; s: lower is better.")
 

@@ -1,8 +1,11 @@
 #include "FdFile.h"
 
+#include "FileErrors.h"
 #include "SysCallError.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,8 +64,13 @@ std::uint64_t FdFile::write(const void *buffer, std::uint64_t count, std::uint64
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            // What is written stays written and is reported as such.
+            if (total > 0)
+                break;
             throw SysCallError("Write to file");
         }
+        if (n == 0)
+            break;
         total += static_cast<std::uint64_t>(n);
         count -= static_cast<std::uint64_t>(n);
     }
@@ -78,6 +86,27 @@ void FdFile::truncate(std::uint64_t size)
 {
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
         throw SysCallError("Truncate file");
+}
+
+void FdFile::reserve(std::uint64_t offset, std::uint64_t length)
+{
+    int result;
+    do {
+        result = ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return;
+    if (errno == EOPNOTSUPP)
+        throw OperationNotSupported("No space reservation on the storage file system");
+    throw SysCallError("Reserve space");
+}
+
+std::uint64_t FdFile::freeSpace()
+{
+    struct statvfs st;
+    if (::fstatvfs(m_fd, &st) != 0)
+        throw SysCallError("Free space");
+    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
 } // namespace orbelin::daemon

@@ -18,6 +18,8 @@ public:
     std::uint64_t write(const void *buffer, std::uint64_t count, std::uint64_t offset) override;
     void flush() override;
     void truncate(std::uint64_t size) override;
+    void reserve(std::uint64_t offset, std::uint64_t length) override;
+    std::uint64_t freeSpace() override;
 
     int fd() const { return m_fd; }
 

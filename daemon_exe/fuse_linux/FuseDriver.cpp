@@ -4,9 +4,11 @@
 #include "FuseDriverImpl.h"
 #include "Log.h"
 #include "MountPoint.h"
+#include "RequestKind.h"
 #include "DriveStatus.h"
 
 #include <fuse.h>
+#include <fuse_lowlevel.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +16,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <future>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -48,6 +52,13 @@ void *do_init(fuse_conn_info *, fuse_config *cfg)
     cfg->hard_remove = 0;
     cfg->nullpath_ok = 1;
     cfg->use_ino = 1;
+    // The daemon is the only writer of its storage folder: names, attributes
+    // and contents that the kernel has seen stay true until the kernel itself
+    // changes them, so it may keep them for long.
+    cfg->entry_timeout = 3600;
+    cfg->attr_timeout = 3600;
+    cfg->negative_timeout = 3600;
+    cfg->kernel_cache = 1;
     auto *driver = driverOf();
     try {
         driver->notifyMounted();
@@ -108,11 +119,6 @@ int do_fallocate(const char *, int mode, off_t offset, off_t length, fuse_file_i
     return run([&] { return impl().fallocate(mode, offset, length, fi); });
 }
 
-int do_flush(const char *, fuse_file_info *)
-{
-    return 0;
-}
-
 int do_fsync(const char *, int, fuse_file_info *fi)
 {
     return run([&] { return impl().fsync(fi); });
@@ -144,7 +150,8 @@ int do_mkdir(const char *path, mode_t mode)
 
 int do_rename(const char *from, const char *to, unsigned int flags)
 {
-    return run([&] { return impl().rename(from, to, flags); });
+    const bool hiding = RequestKind::isHiding(to);
+    return run([&] { return impl().rename(from, to, flags, hiding); });
 }
 
 int do_utimens(const char *path, const struct timespec ts[2], fuse_file_info *fi)
@@ -196,7 +203,9 @@ fuse_operations makeOperations()
     ops.write = do_write;
     ops.truncate = do_truncate;
     ops.fallocate = do_fallocate;
-    ops.flush = do_flush;
+    // No flush: every close would wait for a request that does nothing
+    // here. The kernel writes dirty pages back before it asks, and stops
+    // asking once told that flush is not implemented.
     ops.fsync = do_fsync;
     ops.release = do_release;
     ops.unlink = do_unlink;
@@ -221,6 +230,59 @@ std::string optionText(std::string text)
             c = '_';
     }
     return text;
+}
+
+constexpr std::chrono::milliseconds kFlushWait(1000);
+constexpr std::chrono::milliseconds kUnmountWait(1500);
+
+// Writes back what the kernel holds dirty (shared mappings above all) while
+// the loop still serves; waits at most the given time.
+void flushMount(const std::string &path, std::chrono::milliseconds wait)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::thread([path, done] {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
+        done->set_value();
+    }).detach();
+    finished.wait_for(wait);
+}
+
+// Flushes and unmounts normally, retrying while the mount is busy; only
+// after a bounded wait is it detached lazily and its connection aborted, so
+// that a drive in use cannot hold the daemon up.
+void takeDown(const std::string &path, long connection, const std::shared_ptr<FuseDriver::Loop> &loop)
+{
+    const auto start = std::chrono::steady_clock::now();
+    flushMount(path, kFlushWait);
+    for (;;) {
+        if (MountPoint::unmount(path))
+            return;
+        if (std::chrono::steady_clock::now() - start >= kUnmountWait)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    LOG_WARN("Drive still in use, detaching it");
+    // The loop notices the exit only with its next request, and a mount in
+    // use (an open file, a working folder) outlives a lazy unmount. So hold
+    // the root, detach, and send one request through the held root.
+    const int root = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    {
+        std::lock_guard<std::mutex> lock(loop->mutex);
+        if (loop->fuse)
+            fuse_exit(loop->fuse);
+    }
+    MountPoint::detach(path);
+    MountPoint::abortConnection(connection);
+    if (root >= 0) {
+        struct statfs st;
+        ::fstatfs(root, &st);
+        ::close(root);
+    }
 }
 
 } // namespace
@@ -292,6 +354,12 @@ int FuseDriver::exec()
         LOG_INFO("FUSE main result {}", -5);
         return api::MOUNT_ERROR;
     }
+    if (!RequestKind::install(fuse_get_session(f)))
+        LOG_ERROR("Unable to watch request kinds; removing open files keeps their storage");
+    {
+        std::lock_guard<std::mutex> lock(m_loop->mutex);
+        m_loop->fuse = f;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_fuse = f;
@@ -308,6 +376,10 @@ int FuseDriver::exec()
     fuse_loop_cfg_destroy(loop);
     LOG_INFO("FUSE main result {}", result);
 
+    {
+        std::lock_guard<std::mutex> lock(m_loop->mutex);
+        m_loop->fuse = nullptr;
+    }
     bool detached;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -328,26 +400,14 @@ void FuseDriver::detachLocked()
     if (!m_fuse || m_detached)
         return;
     m_detached = true;
-    fuse_exit(m_fuse);
-    // The loop notices the exit only with its next request, and a mount in
-    // use (an open file, a working folder) outlives a lazy unmount. So hold
-    // the root, detach, and send one request through the held root. Done
-    // on a thread of its own: the caller may be the mount notification
+    // On a thread of its own: the caller may be the mount notification
     // itself, which the kernel waits for before it serves any request.
-    std::thread([path = m_mountPath, connection = m_connection] {
-        const int root = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        MountPoint::detach(path);
-        MountPoint::abortConnection(connection);
-        if (root >= 0) {
-            struct statfs st;
-            ::fstatfs(root, &st);
-            ::close(root);
-        }
-    }).detach();
+    std::thread(takeDown, m_mountPath, m_connection, m_loop).detach();
 }
 
 void FuseDriver::unmount()
 {
+    setStopping();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_unmountRequested = true;
     detachLocked();

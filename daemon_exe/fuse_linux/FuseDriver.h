@@ -28,11 +28,20 @@ public:
 
     std::unique_ptr<FuseDriverImpl> impl;
 
+    // The running loop, shared with the thread that takes the mount down,
+    // which may outlive the driver.
+    struct Loop
+    {
+        std::mutex mutex;
+        struct fuse *fuse = nullptr;
+    };
+
 private:
     void detachLocked();
 
     std::mutex m_mutex;
     struct fuse *m_fuse = nullptr;
+    std::shared_ptr<Loop> m_loop = std::make_shared<Loop>();
     std::string m_mountPath;
     long m_connection = -1;
     bool m_unmountRequested = false;

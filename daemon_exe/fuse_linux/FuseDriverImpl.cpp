@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -160,8 +161,29 @@ FuseDriverImpl::FuseDriverImpl(Driver *driver)
 
 FuseDriverImpl::~FuseDriverImpl() = default;
 
+namespace {
+
+// The process's umask, read without changing it; all bits when unknown.
+mode_t currentUmask()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return 07777;
+    unsigned mask = 07777;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "Umask: %o", &mask) == 1)
+            break;
+    }
+    std::fclose(status);
+    return static_cast<mode_t>(mask);
+}
+
+} // namespace
+
 void FuseDriverImpl::attachStorage()
 {
+    m_umask = currentUmask();
     m_storage = std::make_unique<StorageFolder>(m_driver->config().storage);
     m_files = std::make_unique<OpenFileTable>(m_driver);
 }
@@ -280,8 +302,22 @@ int FuseDriverImpl::create(const char *path, mode_t mode, fuse_file_info *fi)
     if (!S_ISREG(mode) && (mode & S_IFMT) != 0)
         return refuse("special file", path);
     const auto entry = m_storage->resolve(path);
-    const int flags = O_CREAT | O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (fi->flags & O_EXCL);
-    return attachOpened(::openat(entry.dirFd(), entry.name(), flags, mode & 07777), fi);
+    const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    const mode_t permissions = mode & 07777;
+    int fd = ::openat(entry.dirFd(), entry.name(), flags | O_CREAT | O_EXCL, permissions);
+    if (fd >= 0) {
+        // The kernel has applied the caller's umask already; ours must not
+        // take away more.
+        if ((permissions & m_umask) != 0 && ::fchmod(fd, permissions) != 0) {
+            const int result = errnoResult();
+            ::close(fd);
+            ::unlinkat(entry.dirFd(), entry.name(), 0);
+            return result;
+        }
+    } else if (errno == EEXIST && !(fi->flags & O_EXCL)) {
+        fd = ::openat(entry.dirFd(), entry.name(), flags);
+    }
+    return attachOpened(fd, fi);
 }
 
 int FuseDriverImpl::open(const char *path, fuse_file_info *fi)
@@ -361,10 +397,11 @@ int FuseDriverImpl::write(const char *path, const char *buf, std::size_t size, o
         temporary = openByPath(path, true);
         file = temporary->file();
     }
-    std::uint64_t at = static_cast<std::uint64_t>(offset);
+    // The end is read under the write's own lock, so that two appends
+    // cannot both take the same end.
     if (append)
-        at = file->size();
-    return static_cast<int>(m_driver->write(buf, size, at, file));
+        return static_cast<int>(file->append(buf, size));
+    return static_cast<int>(m_driver->write(buf, size, static_cast<std::uint64_t>(offset), file));
 }
 
 int FuseDriverImpl::truncate(const char *path, off_t size, fuse_file_info *fi)
@@ -391,10 +428,15 @@ int FuseDriverImpl::fallocate(int mode, off_t offset, off_t length, fuse_file_in
         return -EINVAL;
     if (mode & ~FALLOC_FL_KEEP_SIZE)
         return -EOPNOTSUPP;
-    // Reserving space never shrinks a file; without KEEP_SIZE it grows the
-    // content to the end of the range, with zero bytes.
-    if (!(mode & FALLOC_FL_KEEP_SIZE))
-        of->file()->extend(static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(length));
+    const auto from = static_cast<std::uint64_t>(offset);
+    const auto count = static_cast<std::uint64_t>(length);
+    // A reservation that the storage cannot make is refused, never
+    // answered with success. Without KEEP_SIZE the content grows to the
+    // end of the range, with zero bytes.
+    if (mode & FALLOC_FL_KEEP_SIZE)
+        of->file()->reserve(from, count);
+    else
+        of->file()->extend(from + count);
     return 0;
 }
 
@@ -476,14 +518,23 @@ int FuseDriverImpl::rmdir(const char *path)
 int FuseDriverImpl::mkdir(const char *path, mode_t mode)
 {
     const auto entry = m_storage->resolve(path);
-    if (::mkdirat(entry.dirFd(), entry.name(), mode & 07777) != 0)
+    const mode_t permissions = mode & 07777;
+    if (::mkdirat(entry.dirFd(), entry.name(), permissions) != 0)
         return errnoResult();
-    return 0;
+    if ((permissions & m_umask) == 0)
+        return 0;
+    // As for files: the mode asked for, not one masked a second time.
+    const int fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errnoResult();
+    const int result = ::fchmod(fd, permissions) == 0 ? 0 : errnoResult();
+    ::close(fd);
+    return result;
 }
 
-int FuseDriverImpl::rename(const char *from, const char *to, unsigned int flags)
+int FuseDriverImpl::rename(const char *from, const char *to, unsigned int flags, bool hiding)
 {
-    if (flags == 0 && isHiddenName(to)) {
+    if (hiding && flags == 0 && isHiddenName(to)) {
         int result = 0;
         if (hide(from, to, result))
             return result;

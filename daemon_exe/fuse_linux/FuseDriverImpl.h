@@ -81,7 +81,9 @@ public:
     int unlink(const char *path);
     int rmdir(const char *path);
     int mkdir(const char *path, mode_t mode);
-    int rename(const char *from, const char *to, unsigned int flags);
+    // hiding: the file-system library renames a file that is being removed
+    // while open; only then may the storage file go.
+    int rename(const char *from, const char *to, unsigned int flags, bool hiding);
     int utimens(const char *path, const struct timespec ts[2], fuse_file_info *fi);
     int chmod(const char *path, mode_t mode, fuse_file_info *fi);
     // Ownership is the security information of a storage object.
@@ -112,6 +114,9 @@ private:
     bool hide(const char *from, const char *to, int &result);
 
     Driver *m_driver;
+    // The daemon's own umask, which creating a storage entry applies on top
+    // of the caller's.
+    mode_t m_umask = 07777;
     std::unique_ptr<StorageFolder> m_storage;
     std::unique_ptr<OpenFileTable> m_files;
     std::mutex m_hiddenMutex;

@@ -31,6 +31,31 @@ std::string unescape(const std::string &text)
     return out;
 }
 
+bool runUnmount(const std::string &path, bool lazy)
+{
+    if (::geteuid() == 0)
+        return ::umount2(path.c_str(), (lazy ? MNT_DETACH : 0) | UMOUNT_NOFOLLOW) == 0;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        if (lazy)
+            ::execlp("fusermount3", "fusermount3", "-u", "-q", "-z", "--", path.c_str(), static_cast<char *>(nullptr));
+        else
+            ::execlp("fusermount3", "fusermount3", "-u", "-q", "--", path.c_str(), static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 bool isStale(const std::string &path)
@@ -42,24 +67,12 @@ bool isStale(const std::string &path)
 
 bool detach(const std::string &path)
 {
-    if (::geteuid() == 0)
-        return ::umount2(path.c_str(), MNT_DETACH | UMOUNT_NOFOLLOW) == 0;
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-        }
-        ::execlp("fusermount3", "fusermount3", "-u", "-q", "-z", "--", path.c_str(), static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return runUnmount(path, true);
+}
+
+bool unmount(const std::string &path)
+{
+    return runUnmount(path, false);
 }
 
 long connectionId(const std::string &path)

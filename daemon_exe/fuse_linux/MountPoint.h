@@ -9,6 +9,8 @@ bool isStale(const std::string &path);
 // Detaches the mount at the path (lazy unmount); as root directly, else
 // through fusermount3. Returns whether it is gone.
 bool detach(const std::string &path);
+// Unmounts normally: fails while the mount is in use.
+bool unmount(const std::string &path);
 // The FUSE connection number of the mount at the path, from the process's
 // mount table without touching the mount itself; -1 when not found.
 long connectionId(const std::string &path);

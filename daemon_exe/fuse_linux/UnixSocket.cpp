@@ -111,12 +111,26 @@ bool UnixSocket::writeData(const char *buffer, std::size_t size)
 {
     if (!connected)
         return false;
+    // Bounded in time: a client that stops reading must not hold the
+    // daemon (and with it a stop request and the mount) in a send.
+    const auto deadline = std::chrono::steady_clock::now() + kSendTimeout;
     while (size > 0) {
-        const ssize_t n = ::send(m_fd, buffer, size, MSG_NOSIGNAL);
+        const ssize_t n = ::send(m_fd, buffer, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return false;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                LOG_ERROR("The client does not read; giving up the connection");
+                connected = false;
+                return false;
+            }
+            pollfd p = {m_fd, POLLOUT, 0};
+            ::poll(&p, 1, static_cast<int>(left.count()));
+            continue;
         }
         buffer += n;
         size -= static_cast<std::size_t>(n);

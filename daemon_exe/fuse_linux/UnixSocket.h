@@ -3,6 +3,7 @@
 #include "MessageSocket.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 
 namespace orbelin::daemon {
@@ -23,6 +24,9 @@ public:
     // Connects a stream socket to the path of a socket owned by this user;
     // returns the descriptor or -1 with errno set.
     static int connectOwned(const std::string &path);
+
+    // Longest time one line may wait for the client to take it.
+    static constexpr std::chrono::milliseconds kSendTimeout{1000};
 
 private:
     int m_fd = -1;

@@ -23,10 +23,11 @@ class MountFixture
 public:
     static constexpr const char *kKeyText = "00112233445566778899001122334455";
 
-    MountFixture()
+    // The storage folder is a fresh one, or the one given (which must exist).
+    explicit MountFixture(const QString &storageFolder = QString())
     {
         mount = m_dir.filePath(QStringLiteral("drive"));
-        storage = m_dir.filePath(QStringLiteral(".drive-encrypted"));
+        storage = storageFolder.isEmpty() ? m_dir.filePath(QStringLiteral(".drive-encrypted")) : storageFolder;
         QDir().mkpath(storage);
         m_config.mount = QFile::encodeName(mount).toStdString();
         m_config.storage = QFile::encodeName(storage).toStdString();

@@ -11,6 +11,7 @@
 #include "Driver.h"
 #include "EncryptedFile.h"
 #include "EncryptorFactory.h"
+#include "FileErrors.h"
 #include "SysCallError.h"
 #include "fuse_linux/FdFile.h"
 
@@ -20,6 +21,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <stdexcept>
 
 using namespace orbelin::daemon;
@@ -58,6 +63,68 @@ public:
     void flush() override {}
     void truncate(std::uint64_t) override { throw SysCallError("Truncate file", EACCES); }
 };
+
+// A storage file in memory on a disk of a given size: writes stop where the
+// disk is full (short, or ENOSPC with nothing written), as a real one does.
+class SmallDisk : public BackingFile
+{
+public:
+    explicit SmallDisk(std::uint64_t capacity, bool canReserve = true)
+        : capacity(capacity)
+        , canReserve(canReserve)
+    {
+    }
+
+    std::uint64_t size() override { return std::uint64_t(data.size()); }
+    std::uint64_t read(void *buffer, std::uint64_t count, std::uint64_t offset) override
+    {
+        if (offset >= size())
+            return 0;
+        const std::uint64_t n = qMin(count, size() - offset);
+        std::memcpy(buffer, data.constData() + offset, n);
+        return n;
+    }
+    std::uint64_t write(const void *buffer, std::uint64_t count, std::uint64_t offset) override
+    {
+        ++writes;
+        if (onWrite)
+            onWrite();
+        const std::uint64_t room = offset < capacity ? capacity - offset : 0;
+        const std::uint64_t n = qMin(count, room);
+        if (n == 0)
+            throw SysCallError("Write to file", ENOSPC);
+        if (offset + n > size())
+            data.resize(int(offset + n));
+        std::memcpy(data.data() + offset, buffer, n);
+        return n;
+    }
+    void flush() override {}
+    void truncate(std::uint64_t newSize) override { data.resize(int(newSize)); }
+    void reserve(std::uint64_t offset, std::uint64_t length) override
+    {
+        if (!canReserve)
+            throw OperationNotSupported("no reservation");
+        if (offset + length > capacity)
+            throw SysCallError("Reserve space", ENOSPC);
+    }
+    std::uint64_t freeSpace() override { return capacity > size() ? capacity - size() : 0; }
+
+    QByteArray data;
+    std::uint64_t capacity;
+    bool canReserve;
+    int writes = 0;
+    std::function<void()> onWrite;
+};
+
+int errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const SysCallError &e) {
+        return e.errorCode;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -277,18 +344,28 @@ private slots:
         QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), expected);
     }
 
-    void truncateToZeroKeepsNonce()
+    void truncateToZeroRenewsNonce()
     {
+        // New content after emptying must not be encrypted with the old
+        // keystream: the old plaintext would follow from the two ciphertexts.
         auto factory = factoryFor(kDigitKeyText);
         const QString path = newFile({});
         auto file = open(*factory, path);
-        file->write("some content", 12, 0);
-        const QByteArray nonce = readAll(path).left(8);
+        const QByteArray plain(64, 'A');
+        file->write(plain.constData(), plain.size(), 0);
+        const QByteArray before = readAll(path);
         file->truncate(0);
         QCOMPARE(file->size(), 0u);
-        QCOMPARE(readAll(path), nonce);
+        const QByteArray header = readAll(path);
+        QCOMPARE(header.size(), 8);
+        QVERIFY(header != before.left(8));
+        file->write(plain.constData(), plain.size(), 0);
+        QVERIFY(readAll(path).mid(8) != before.mid(8));
+        QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), plain);
+        // Shrinking to anything but zero keeps the nonce.
         file->truncate(5);
-        QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), QByteArray(5, '\0'));
+        QCOMPARE(readAll(path).left(8), header);
+        QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), plain.left(5));
     }
 
     void filesNeverShareKeystream()
@@ -305,6 +382,127 @@ private slots:
         QVERIFY(sa.mid(8) != sb.mid(8));
         QCOMPARE(ctrref::decryptStorageFile(a, kDigitKey), plain);
         QCOMPARE(ctrref::decryptStorageFile(b, kDigitKey), plain);
+    }
+
+    // A gap that the disk cannot hold is refused before anything is written,
+    // whether the storage can reserve space or only tell what is free.
+    void gapThatCannotFitIsRefused_data()
+    {
+        QTest::addColumn<bool>("canReserve");
+        QTest::addColumn<bool>("byTruncate");
+        QTest::addColumn<quint64>("offset");
+        QTest::addColumn<int>("error");
+        const quint64 tebibyte = quint64(1) << 40;
+        QTest::newRow("write, reserving") << true << false << tebibyte << ENOSPC;
+        QTest::newRow("write, free space only") << false << false << tebibyte << ENOSPC;
+        QTest::newRow("truncate, reserving") << true << true << tebibyte << ENOSPC;
+        QTest::newRow("truncate, free space only") << false << true << tebibyte << ENOSPC;
+        QTest::newRow("past the largest file") << true << false << quint64(std::numeric_limits<qint64>::max() - 4)
+                                               << EFBIG;
+    }
+
+    void gapThatCannotFitIsRefused()
+    {
+        QFETCH(bool, canReserve);
+        QFETCH(bool, byTruncate);
+        QFETCH(quint64, offset);
+        QFETCH(int, error);
+        auto factory = factoryFor(kDigitKeyText);
+        auto disk = std::make_unique<SmallDisk>(1 << 20, canReserve);
+        SmallDisk *raw = disk.get();
+        EncryptedFile file(*factory, std::move(disk));
+        QCOMPARE(file.write("head", 4, 0), 4u);
+        const QByteArray before = raw->data;
+        const int writesBefore = raw->writes;
+        QCOMPARE(errorOf([&] {
+                     if (byTruncate)
+                         file.truncate(offset);
+                     else
+                         file.write("0123456789", 10, offset);
+                 }),
+                 error);
+        QCOMPARE(raw->writes, writesBefore);
+        QCOMPARE(raw->data, before);
+    }
+
+    void failedFillLeavesOldSize_data()
+    {
+        QTest::addColumn<bool>("stop");
+        // The disk fills up under the fill (another writer took the room).
+        QTest::newRow("disk full half-way") << false;
+        // The drive stops while the fill runs: it gives way at once.
+        QTest::newRow("stop half-way") << true;
+    }
+
+    void failedFillLeavesOldSize()
+    {
+        QFETCH(bool, stop);
+        auto factory = factoryFor(kDigitKeyText);
+        auto disk = std::make_unique<SmallDisk>(1 << 30);
+        SmallDisk *raw = disk.get();
+        std::atomic<bool> stopping{false};
+        EncryptedFile file(*factory, std::move(disk));
+        file.setCancelFlag(&stopping);
+        QCOMPARE(file.write("head", 4, 0), 4u);
+        const QByteArray before = raw->data;
+        const int writesBefore = raw->writes;
+        raw->onWrite = [&] {
+            if (raw->writes == writesBefore + 3) {
+                if (stop)
+                    stopping = true;
+                else
+                    raw->capacity = std::uint64_t(raw->data.size());
+            }
+        };
+        QCOMPARE(errorOf([&] { file.write("tail", 4, 1 << 24); }), stop ? EINTR : ENOSPC);
+        QCOMPARE(raw->data, before);
+        QCOMPARE(file.size(), 4u);
+        QVERIFY2(raw->writes < writesBefore + 10, "the fill went on after it failed");
+    }
+
+    void shortWriteIsReported()
+    {
+        // The caller is told what went in, and the size ends right there.
+        auto factory = factoryFor(kDigitKeyText);
+        auto disk = std::make_unique<SmallDisk>(8 + 150000);
+        SmallDisk *raw = disk.get();
+        EncryptedFile file(*factory, std::move(disk));
+        const QByteArray data = randomBytes(200000);
+        QCOMPARE(file.write(data.constData(), data.size(), 0), 150000u);
+        QCOMPARE(file.size(), 150000u);
+        QCOMPARE(ctrref::crypt(kDigitKey, raw->data.left(8), 0, raw->data.mid(8)), data.left(150000));
+        QCOMPARE(errorOf([&] { file.write(data.constData(), 10, 150000); }), ENOSPC);
+        QCOMPARE(file.size(), 150000u);
+    }
+
+    void headerWaitsForRoom()
+    {
+        // A new file on a full disk: its writes answer ENOSPC, not a lasting
+        // failure, and the nonce is written once there is room.
+        auto factory = factoryFor(kDigitKeyText);
+        auto disk = std::make_unique<SmallDisk>(0);
+        SmallDisk *raw = disk.get();
+        EncryptedFile file(*factory, std::move(disk));
+        QCOMPARE(file.size(), 0u);
+        char buffer[8];
+        QCOMPARE(file.read(buffer, sizeof buffer, 0), 0u);
+        QCOMPARE(errorOf([&] { file.write("data", 4, 0); }), ENOSPC);
+        QCOMPARE(raw->data.size(), 0);
+        raw->capacity = 1 << 20;
+        QCOMPARE(file.write("data", 4, 0), 4u);
+        QCOMPARE(raw->data.size(), 12);
+        QCOMPARE(ctrref::crypt(kDigitKey, raw->data.left(8), 0, raw->data.mid(8)), QByteArray("data"));
+    }
+
+    void reservationIsRealOrRefused()
+    {
+        auto factory = factoryFor(kDigitKeyText);
+        EncryptedFile refusing(*factory, std::make_unique<SmallDisk>(1 << 20, false));
+        QVERIFY_EXCEPTION_THROWN(refusing.reserve(0, 4096), OperationNotSupported);
+        EncryptedFile small(*factory, std::make_unique<SmallDisk>(1 << 20));
+        QCOMPARE(errorOf([&] { small.reserve(0, 2 << 20); }), ENOSPC);
+        small.reserve(0, 4096);
+        QCOMPARE(small.size(), 0u);
     }
 
     void unreadableFileFailsOnUse()

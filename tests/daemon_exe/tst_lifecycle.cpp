@@ -1,6 +1,8 @@
 // The program against a small socket server of the test: start-up, events,
 // stop paths and exit codes.
 
+#include "ClientPeer.h"
+#include "CtrReference.h"
 #include "TestMain.h"
 
 #include "fuse_linux/MountPoint.h"
@@ -10,55 +12,23 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
-
-// One line-based connection, as the client holds it.
-class Peer
-{
-public:
-    explicit Peer(QLocalSocket *socket) : m_socket(socket) {}
-
-    QJsonObject next(int timeoutMs = 15000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_buffer.contains('\n')) {
-            if (timer.elapsed() > timeoutMs || m_socket->state() != QLocalSocket::ConnectedState)
-                return {};
-            if (m_socket->bytesAvailable() == 0)
-                m_socket->waitForReadyRead(100);
-            m_buffer.append(m_socket->readAll());
-        }
-        const int at = m_buffer.indexOf('\n');
-        const QByteArray line = m_buffer.left(at);
-        m_buffer.remove(0, at + 1);
-        return QJsonDocument::fromJson(line).object();
-    }
-
-    void send(const QJsonObject &object)
-    {
-        m_socket->write(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
-        m_socket->waitForBytesWritten(5000);
-    }
-
-    void answer(int id, const QJsonObject &body) { send({{"body", body}, {"id", id}}); }
-
-    QLocalSocket *socket() const { return m_socket; }
-
-private:
-    QLocalSocket *m_socket;
-    QByteArray m_buffer;
-};
 
 bool isMountPoint(const QString &path)
 {
@@ -478,6 +448,181 @@ private slots:
         QVERIFY(content.contains("signal 11"));
         QVERIFY(content.contains("backtrace"));
         QVERIFY(logText().contains("Started out-of-process exception handler."));
+    }
+
+    void clientThatStopsReading_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("SIGTERM") << "term";
+        QTest::newRow("exit event") << "exit";
+    }
+
+    void clientThatStopsReading()
+    {
+        // The client keeps answering polls but reads nothing, until the
+        // daemon's sends back up. A stop must still end the daemon and
+        // release the drive: its sends give up instead of blocking.
+        QFETCH(QString, how);
+        std::unique_ptr<Peer> peer;
+        QCOMPARE(startMounted(peer), 1);
+        const int fd = int(peer->socket()->socketDescriptor());
+        QByteArray pending;
+        int id = 1;
+        for (;;) {
+            if (pending.isEmpty()) {
+                pending = QJsonDocument(QJsonObject{{"body", QJsonObject{{"event", "log"}, {"level", "INFO"}}},
+                                                    {"id", id}})
+                              .toJson(QJsonDocument::Compact)
+                    + '\n';
+                id = id == 1 ? 3 : id + 1;
+            }
+            pollfd p = {fd, POLLOUT, 0};
+            if (::poll(&p, 1, 1500) <= 0 || (p.revents & (POLLERR | POLLHUP)))
+                break; // nothing taken for a while: the daemon hangs in a send, or is gone
+            const ssize_t n = ::send(fd, pending.constData(), size_t(pending.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno != EAGAIN)
+                break;
+            if (n > 0)
+                pending.remove(0, int(n));
+        }
+        if (how == "term") {
+            ::kill(pid_t(m_process->processId()), SIGTERM);
+        } else {
+            const QByteArray exit = QJsonDocument(QJsonObject{{"body", QJsonObject{{"event", "exit"}}}, {"id", id}})
+                                        .toJson(QJsonDocument::Compact)
+                + '\n';
+            ::send(fd, exit.constData(), size_t(exit.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        const int code = finish();
+        QVERIFY2(code == 0 || code == 217, qPrintable(QString::number(code)));
+        QVERIFY(!isMountPoint(m_mount) && !isStaleMount(m_mount));
+    }
+
+    void sharedMappingSurvivesStop_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("exit") << "exit";
+        QTest::newRow("SIGTERM") << "term";
+    }
+
+    void sharedMappingSurvivesStop()
+    {
+        // Bytes written through a shared mapping are dirty pages of the
+        // kernel until written back; a stop writes them back first.
+        QFETCH(QString, how);
+        std::unique_ptr<Peer> peer;
+        QCOMPARE(startMounted(peer), 1);
+        const int size = 1 << 20;
+        const int fd = ::open(QFile::encodeName(m_mount + "/mapped").constData(), O_RDWR | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::ftruncate(fd, size), 0);
+        void *map = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        QVERIFY(map != MAP_FAILED);
+        struct Unmap
+        {
+            void *map;
+            size_t size;
+            ~Unmap() { if (map) ::munmap(map, size); }
+        } unmap{map, size_t(size)};
+        QByteArray data(size, Qt::Uninitialized);
+        QRandomGenerator(42).fillRange(reinterpret_cast<quint32 *>(data.data()), size / 4);
+        // Still mapped when the stop comes: a close would write it back.
+        std::memcpy(map, data.constData(), size_t(size));
+        if (how == "term")
+            ::kill(pid_t(m_process->processId()), SIGTERM);
+        else
+            peer->answer(1, {{"event", "exit"}});
+        QCOMPARE(finish(), 0);
+        QVERIFY(!isMountPoint(m_mount) && !isStaleMount(m_mount));
+        QVERIFY(ctrref::decryptStorageFile(m_storage + "/mapped", QByteArray::fromHex("00112233445566778899001122334455"))
+                == data);
+    }
+
+    void driverExitCodes_data()
+    {
+        QTest::addColumn<QString>("fuseDevice"); // what stands in for /dev/fuse; empty: the real one
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("stop during start-up") << QString() << 209 << "before mounting, stopping";
+        QTest::newRow("no FUSE device") << "file" << 211 << "FUSE device not available";
+        QTest::newRow("mount refused") << "/dev/null" << 215 << "FUSE main result -5";
+    }
+
+    void driverExitCodes()
+    {
+        QFETCH(QString, fuseDevice);
+        QFETCH(int, exitCode);
+        QFETCH(QString, logLine);
+        if (fuseDevice.isEmpty()) {
+            // Held in start-up by a crash server that does not answer, the
+            // daemon gets SIGTERM: it must not mount afterwards.
+            QLocalServer crashServer;
+            QLocalServer::removeServer(runtime() + "/qelo-breakpad");
+            QVERIFY(crashServer.listen(runtime() + "/qelo-breakpad"));
+            startDaemon(environment());
+            QVERIFY(crashServer.waitForNewConnection(10000));
+            Peer crash(crashServer.nextPendingConnection());
+            QCOMPARE(crash.next().value("program").toString(), QStringLiteral("encrypted"));
+            ::kill(pid_t(m_process->processId()), SIGTERM);
+            QCOMPARE(finish(), exitCode);
+        } else {
+            // The device replaced in a mount namespace of the daemon's own.
+            if (::geteuid() != 0 || QStandardPaths::findExecutable("unshare").isEmpty())
+                QSKIP("needs root and unshare");
+            QString device = fuseDevice;
+            if (device == "file") {
+                device = m_dir->filePath("not-a-device");
+                QFile f(device);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+            }
+            m_process = std::make_unique<QProcess>();
+            m_process->setProcessChannelMode(QProcess::MergedChannels);
+            m_process->setProcessEnvironment(environment());
+            m_process->start("unshare", {"--mount", "--propagation", "private", "sh", "-c",
+                                         "mount --bind \"$1\" /dev/fuse && exec \"$0\"",
+                                         QStringLiteral(ENCRYPTED_PROGRAM), device});
+            QVERIFY(m_process->waitForStarted(5000));
+            QCOMPARE(finish(), exitCode);
+        }
+        QVERIFY(!isMountPoint(m_mount));
+        QVERIFY2(logText().contains(logLine.toUtf8()), logText().constData());
+    }
+
+    void keyTextLeavesTheDaemon()
+    {
+        // Once the key schedule is made, the key text is neither in the
+        // daemon's environment nor anywhere in its memory.
+        std::unique_ptr<Peer> peer;
+        QCOMPARE(startMounted(peer), 1);
+        const QByteArray key = environment().value("VANTOREL_KEY").toLatin1();
+        const QString proc = QStringLiteral("/proc/%1/").arg(m_process->processId());
+        QFile environ(proc + "environ");
+        QVERIFY(environ.open(QIODevice::ReadOnly));
+        const QByteArray environText = environ.readAll();
+        QVERIFY(environText.contains("VANTOREL_STORAGE="));
+        QVERIFY(!environText.contains(key));
+        QFile maps(proc + "maps");
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QFile memory(proc + "mem");
+        QVERIFY(memory.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+        qint64 scanned = 0;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 2 || !fields[1].startsWith('r') || line.contains("[vvar]") || line.contains("[vsyscall]"))
+                continue;
+            const QList<QByteArray> range = fields[0].split('-');
+            const qint64 from = range[0].toLongLong(nullptr, 16);
+            const qint64 to = range[1].toLongLong(nullptr, 16);
+            if (!memory.seek(from))
+                continue;
+            const QByteArray bytes = memory.read(to - from);
+            scanned += bytes.size();
+            QVERIFY2(!bytes.contains(key), line.constData());
+        }
+        QVERIFY(scanned > 0);
+        peer->answer(1, {{"event", "exit"}});
+        QCOMPARE(finish(), 0);
     }
 
     void noCrashServer()

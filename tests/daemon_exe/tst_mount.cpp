@@ -3,18 +3,23 @@
 
 #include "CtrReference.h"
 #include "MountFixture.h"
+#include "TmpfsFolder.h"
 #include "TestMain.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <future>
 #include <vector>
@@ -70,6 +75,28 @@ class MountTest : public QObject
 
 private:
     std::unique_ptr<MountFixture> d;
+    std::unique_ptr<TmpfsFolder> m_small;
+
+    // Mounts the drive again over a storage folder on a small disk of its
+    // own; false without the rights to make one.
+    bool remountOnSmallDisk(qint64 bytes)
+    {
+        m_small = std::make_unique<TmpfsFolder>(bytes);
+        if (!m_small->valid())
+            return false;
+        d->stop();
+        const QString storage = m_small->path + "/storage";
+        QDir().mkpath(storage);
+        d = std::make_unique<MountFixture>(storage);
+        return d->start();
+    }
+
+    qint64 freeBytes() const
+    {
+        struct statvfs st;
+        ::statvfs(path8(m_small->path).constData(), &st);
+        return qint64(st.f_bavail) * qint64(st.f_frsize);
+    }
 
     // The content as the mount shows it and as the storage file holds it.
     void checkContent(const QString &relative, const QByteArray &expected)
@@ -100,6 +127,7 @@ private slots:
             QCOMPARE(d->exitCode, 0);
         }
         d.reset();
+        m_small.reset();
     }
 
     void writeAndReadBack()
@@ -364,6 +392,10 @@ private slots:
         Fd fd(::open(path8(d->m("p")).constData(), O_RDWR));
         QVERIFY(fd >= 0);
         QCOMPARE(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 100000), 0);
+        // Answered with success only when the storage holds the space.
+        struct stat stored;
+        QCOMPARE(::stat(path8(d->s("p")).constData(), &stored), 0);
+        QVERIFY(qint64(stored.st_blocks) * 512 >= 100000);
         QCOMPARE(::fallocate(fd, 0, 0, 100), 0);
         struct stat st;
         QCOMPARE(::fstat(fd, &st), 0);
@@ -440,6 +472,256 @@ private slots:
         checkContent("shared", expected);
         for (int t = 0; t < threads; ++t)
             checkContent(QStringLiteral("own%1").arg(t), QByteArray(chunk, char('A' + t)));
+    }
+
+    void modesAsAsked_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("file 0666") << false << 0666;
+        QTest::newRow("file 0660") << false << 0660;
+        QTest::newRow("file 0600") << false << 0600;
+        QTest::newRow("folder 0777") << true << 0777;
+        QTest::newRow("folder 0770") << true << 0770;
+    }
+
+    void modesAsAsked()
+    {
+        // The kernel masks the mode with the caller's umask; the drive, with
+        // its own umask 022, must not mask it once more.
+        QFETCH(bool, folder);
+        QFETCH(int, mode);
+        const mode_t saved = ::umask(022);
+        const QByteArray path = path8(d->m("entry"));
+        auto made = std::async(std::launch::async, [&] {
+            // A umask of this thread alone, as another process has one.
+            if (::unshare(CLONE_FS) != 0)
+                return -1;
+            ::umask(0);
+            if (folder)
+                return ::mkdir(path.constData(), mode_t(mode));
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, mode_t(mode));
+            return fd < 0 ? -1 : ::close(fd);
+        });
+        const int result = made.get();
+        ::umask(saved);
+        QCOMPARE(result, 0);
+        struct stat st;
+        QCOMPARE(::stat(path.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        QCOMPARE(::stat(path8(d->s("entry")).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+    }
+
+    void renameToHiddenNameIsRename_data()
+    {
+        QTest::addColumn<bool>("keepOpen");
+        QTest::newRow("closed file") << false;
+        QTest::newRow("open file") << true;
+    }
+
+    void renameToHiddenNameIsRename()
+    {
+        // Only the library's hiding of a removed open file deletes storage;
+        // anyone may give a file a name of that form.
+        QFETCH(bool, keepOpen);
+        QVERIFY(writeAt(d->m("f"), "content", 0));
+        Fd fd(keepOpen ? ::open(path8(d->m("f")).constData(), O_RDWR) : -1);
+        const QString hidden = QStringLiteral(".fuse_hidden0000000a00000001");
+        QCOMPARE(::rename(path8(d->m("f")).constData(), path8(d->m(hidden)).constData()), 0);
+        QVERIFY(!QFileInfo::exists(d->m("f")));
+        if (keepOpen) {
+            QCOMPARE(::pwrite(fd, "C", 1, 0), ssize_t(1));
+            fd.release();
+            checkContent(hidden, "Content");
+        } else {
+            checkContent(hidden, "content");
+        }
+        // Removed for real, it goes.
+        QCOMPARE(::unlink(path8(d->m(hidden)).constData()), 0);
+        QVERIFY(!QFileInfo::exists(d->s(hidden)));
+    }
+
+    void emptyingRenewsNonce_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("open with O_TRUNC") << "open";
+        QTest::newRow("truncate by path") << "truncate";
+        QTest::newRow("ftruncate of another handle") << "ftruncate";
+    }
+
+    void emptyingRenewsNonce()
+    {
+        // New content after emptying must not reuse the old keystream, also
+        // for a handle that was open before.
+        QFETCH(QString, how);
+        Fd first(::open(path8(d->m("f")).constData(), O_RDWR | O_CREAT, 0644));
+        QVERIFY(first >= 0);
+        const QByteArray old(4096, 'o');
+        QCOMPARE(::pwrite(first, old.constData(), size_t(old.size()), 0), ssize_t(old.size()));
+        const QByteArray before = readFile(d->s("f"));
+        if (how == "open") {
+            Fd second(::open(path8(d->m("f")).constData(), O_WRONLY | O_TRUNC));
+            QVERIFY(second >= 0);
+        } else if (how == "truncate") {
+            QCOMPARE(::truncate(path8(d->m("f")).constData(), 0), 0);
+        } else {
+            Fd second(::open(path8(d->m("f")).constData(), O_RDWR));
+            QCOMPARE(::ftruncate(second, 0), 0);
+        }
+        QCOMPARE(QFileInfo(d->s("f")).size(), qint64(8));
+        const QByteArray fresh(4096, 'n');
+        QCOMPARE(::pwrite(first, fresh.constData(), size_t(fresh.size()), 0), ssize_t(fresh.size()));
+        first.release();
+        const QByteArray after = readFile(d->s("f"));
+        QVERIFY(after.left(8) != before.left(8));
+        checkContent("f", fresh);
+    }
+
+    void appendsNeverOverlap()
+    {
+        // Each append takes the end as it is when the write runs.
+        const int writers = 4;
+        const int records = 200;
+        const int length = 100;
+        QVERIFY(writeAt(d->m("log"), {}, 0));
+        std::vector<std::future<bool>> done;
+        for (int w = 0; w < writers; ++w) {
+            done.push_back(std::async(std::launch::async, [&, w] {
+                Fd fd(::open(path8(d->m("log")).constData(), O_WRONLY | O_APPEND));
+                const std::string record(size_t(length), char('a' + w));
+                bool ok = fd >= 0;
+                for (int r = 0; ok && r < records; ++r)
+                    ok = ::write(fd, record.data(), record.size()) == length;
+                return ok;
+            }));
+        }
+        for (auto &f : done)
+            QVERIFY(f.get());
+        const QByteArray all = readFile(d->m("log"));
+        QCOMPARE(all.size(), writers * records * length);
+        for (int at = 0; at < all.size(); at += length)
+            QCOMPARE(all.mid(at, length), QByteArray(length, all[at]));
+        for (int w = 0; w < writers; ++w)
+            QCOMPARE(all.count(char('a' + w)), records * length);
+    }
+
+    void fullDiskRefusesGaps_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("write far past the end") << "write";
+        QTest::newRow("ftruncate far past the end") << "ftruncate";
+        QTest::newRow("fallocate far past the end") << "fallocate";
+        QTest::newRow("reservation beyond the disk") << "reserve";
+    }
+
+    void fullDiskRefusesGaps()
+    {
+        // One request must not fill the disk: refused with ENOSPC, nothing
+        // written, no space taken.
+        QFETCH(QString, how);
+        if (!remountOnSmallDisk(4 << 20))
+            QSKIP("needs root for a small file system");
+        QVERIFY(writeAt(d->m("f"), "head", 0));
+        const qint64 freeBefore = freeBytes();
+        Fd fd(::open(path8(d->m("f")).constData(), O_RDWR));
+        QVERIFY(fd >= 0);
+        const off_t far = off_t(1) << 40;
+        int result;
+        if (how == "write")
+            result = int(::pwrite(fd, "0123456789", 10, far));
+        else if (how == "ftruncate")
+            result = ::ftruncate(fd, far);
+        else if (how == "fallocate")
+            result = ::fallocate(fd, 0, far, 10);
+        else
+            result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, far);
+        const int error = errno;
+        fd.release();
+        QCOMPARE(result, -1);
+        QCOMPARE(error, ENOSPC);
+        checkContent("f", "head");
+        QCOMPARE(freeBytes(), freeBefore);
+    }
+
+    void fullDiskShortWrites()
+    {
+        // What the writer was told is what the file holds.
+        if (!remountOnSmallDisk(2 << 20))
+            QSKIP("needs root for a small file system");
+        const QByteArray data = randomBytes(1 << 20);
+        Fd fd(::open(path8(d->m("big")).constData(), O_WRONLY | O_CREAT, 0644));
+        QVERIFY(fd >= 0);
+        qint64 acknowledged = 0;
+        int error = 0;
+        for (int round = 0; round < 4 && !error; ++round) {
+            qint64 left = data.size();
+            while (left > 0) {
+                const ssize_t n = ::write(fd, data.constData() + data.size() - left, size_t(left));
+                if (n <= 0) {
+                    error = errno;
+                    break;
+                }
+                acknowledged += n;
+                left -= n;
+            }
+        }
+        fd.release();
+        QCOMPARE(error, ENOSPC);
+        QVERIFY(acknowledged > 0);
+        QByteArray expected;
+        while (expected.size() < acknowledged)
+            expected.append(data);
+        expected.truncate(int(acknowledged));
+        checkContent("big", expected);
+    }
+
+    void fullDiskNewFileRecovers()
+    {
+        // A new file on a full disk answers ENOSPC, and works once there is
+        // room again, through the handles it already has.
+        if (!remountOnSmallDisk(1 << 20))
+            QSKIP("needs root for a small file system");
+        const QString filler = m_small->path + "/filler";
+        {
+            Fd fill(::open(path8(filler).constData(), O_WRONLY | O_CREAT, 0644));
+            const QByteArray block(65536, 'f');
+            while (::write(fill, block.constData(), size_t(block.size())) > 0) {
+            }
+            while (::write(fill, block.constData(), 1) > 0) {
+            }
+        }
+        Fd first(::open(path8(d->m("new")).constData(), O_RDWR | O_CREAT, 0644));
+        QVERIFY(first >= 0);
+        Fd second(::open(path8(d->m("new")).constData(), O_RDWR));
+        QVERIFY(second >= 0);
+        QCOMPARE(::pwrite(first, "data", 4, 0), ssize_t(-1));
+        QCOMPARE(errno, ENOSPC);
+        QVERIFY(QFile::remove(filler));
+        QCOMPARE(::pwrite(second, "data", 4, 0), ssize_t(4));
+        QCOMPARE(::pwrite(first, "more", 4, 4), ssize_t(4));
+        second.release();
+        first.release();
+        checkContent("new", "datamore");
+    }
+
+    void stopEndsLongFill()
+    {
+        // A write far past the end fills the gap in pieces; a stop does not
+        // wait for the rest, and the file keeps its old size.
+        Fd fd(::open(path8(d->m("far")).constData(), O_WRONLY | O_CREAT, 0644));
+        QVERIFY(fd >= 0);
+        std::atomic<ssize_t> written{0};
+        std::thread writer([&] { written = ::pwrite(fd, "x", 1, off_t(4) << 30); });
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo(d->s("far")).size() <= 8 && waited.elapsed() < 20000)
+            QThread::msleep(1);
+        d->stop();
+        writer.join();
+        fd.release();
+        QCOMPARE(written.load(), ssize_t(-1));
+        QCOMPARE(QFileInfo(d->s("far")).size(), qint64(8));
     }
 
     void neverFollowsLinksInStorage()
