@@ -102,6 +102,7 @@ void SyncHistoryView::clear()
 void SyncHistoryView::updateModel()
 {
     lastProgressDone = 0;
+    lastProgressActionId = 0;
     progressShown = false;
     initHistoryTable();
 }
@@ -319,7 +320,7 @@ void SyncHistoryView::on_syncProgress(bool, ProgressInfo pi)
         clear();
     if (pi.activity == ProgressInfo::Activity_ProcessSyncActions_Progress && isTransfer(pi.actionType)) {
         QTableView *table = form->historyTableView;
-        if (pi.processed != lastProgressDone) {
+        if (pi.processed != lastProgressDone || action.id != lastProgressActionId) {
             // A new transfer has started.
             progressShown = true;
             const bool defined = !action.isUndefined();
@@ -356,6 +357,7 @@ void SyncHistoryView::on_syncProgress(bool, ProgressInfo pi)
         }
     }
     lastProgressDone = pi.processed;
+    lastProgressActionId = action.id;
 }
 
 void SyncHistoryView::on_historyTableView_clicked(QModelIndex mi)

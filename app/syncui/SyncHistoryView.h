@@ -80,6 +80,9 @@ private:
     Ui::SyncHistoryView *form;
     SyncHistoryDao *dao;
     int lastProgressDone = 0;
+    // The engine reports a finished transfer with the next count, so the
+    // count alone does not tell the next transfer's first report.
+    qint64 lastProgressActionId = 0;
     bool progressShown = false;
     QMenu *menu = nullptr;
     QAction *showAction = nullptr;

@@ -295,6 +295,28 @@ private slots:
         QCOMPARE(view.model()->rowCount(), 0);
     }
 
+    void nextTransferAfterTheEngineCountedTheLastOne()
+    {
+        History history;
+        View view(history.dao.get());
+        // The engine's order: a transfer starts with count 0, its last
+        // report already carries count 1, then the next starts with 1.
+        const SyncAction first = pending(SyncAction::DownloadFile, QStringLiteral("one"));
+        const SyncAction second = pending(SyncAction::DownloadFile, QStringLiteral("two"));
+        view.view.on_syncProgress(true, transfer(first, 0, 0, 10));
+        QCOMPARE(view.rowId(0), first.id);
+        view.view.on_syncProgress(true, transfer(first, 1, 10, 10));
+        SyncAction done = first;
+        done.shoId = 3;
+        done.setExecuted(SyncAction::STATUS_OK);
+        view.view.on_syncExecutedOne(true, QString(), done);
+        view.clock = now.addSecs(1);
+        view.view.on_syncProgress(true, transfer(second, 1, 0, 20));
+        QCOMPARE(view.items(), (QStringList{"two", "one"}));
+        QVERIFY(view.bar(0));
+        QCOMPARE(view.bar(0)->maximum(), 20);
+    }
+
     void replacedModelsAreFreed()
     {
         History history;
