@@ -4,3 +4,6 @@ corvane_add_gallery(spacepresentation SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/galler
 # The program's folder icon is delivered beside the client, not this program.
 target_compile_definitions(gallery_spacepresentation PRIVATE
                            FOLDER_ICON_FILE="${CMAKE_SOURCE_DIR}/app/resources/folder_icon.png")
+# The folder rows, the file-safe page and the sync history.
+corvane_add_gallery(syncviews SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gallery_syncviews.cpp
+                    LIBS ${CORVANE_TEST_LIBS} Qt5::Sql)
