@@ -223,6 +223,13 @@ private slots:
         QCOMPARE(view.model()->index(1, 1).data(Qt::UserRole + 2).toString(), QStringLiteral("/data/Private/a"));
         QCOMPARE(view.model()->index(1, 3).data().toDateTime(), now);
         QVERIFY(qobject_cast<ActivityStatusView *>(view.statusCell(0)));
+
+        // A file name is text in its tool tip, never markup.
+        view.view.on_syncExecutedOne(true, QString(),
+                                     executed(8, SyncAction::DownloadFile, QStringLiteral("<img src=x>&.txt")));
+        const QString tip = view.model()->index(0, 1).data(Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains(QStringLiteral("&lt;img src=x&gt;&amp;.txt")), qPrintable(tip));
+        QVERIFY(!tip.contains(QStringLiteral("<img")));
     }
 
     void liveRowsStopAtTheLimit()
