@@ -1,47 +1,92 @@
 #include "syncui/MainFileSafeView.h"
+#include "ui_MainFileSafeView.h"
 
-#include "mainui/PushButton.h"
+#include "core/Storage.h"
 #include "sync/MultiSyncher.h"
 #include "syncui/IFileSyncSettingsView.h"
 #include "syncui/ISyncHistoryView.h"
 
-#include <QHBoxLayout>
-#include <QTabWidget>
-#include <QVBoxLayout>
+namespace {
+const char *const tabToShowKey = "TAB_TO_SHOW";
+const int tabCount = 2;
 
-MainFileSafeView::MainFileSafeView(MultiSyncher *multiSyncher, Storage *, FileSyncSettingsViewFactory listFactory,
-                                   SyncHistoryViewFactory historyFactory, QWidget *parent)
-    : IMainFileSafeView(parent)
-    , tabs(new QTabWidget(this))
+// The blanks widen the tabs; they are part of the caption.
+QString tabCaption(const QString &text)
 {
-    ISyncHistoryView *history = historyFactory(this);
-    IFileSyncSettingsView *list = listFactory(this);
-    tabs->addTab(history, tr("Activity"));
-    tabs->addTab(list, tr("Synchronized Folders"));
-    connect(multiSyncher, &MultiSyncher::syncExecutedOne, history, &ISyncHistoryView::on_syncExecutedOne);
-    connect(list, &IFileSyncSettingsView::attentionCountChanged, this, &IMainFileSafeView::attentionCountChanged);
+    const QString blanks(6, QLatin1Char(' '));
+    return blanks + text + blanks;
+}
+} // namespace
 
-    auto *syncAll = new PushButton(tr("Sync All"), this);
-    syncAll->setObjectName(QStringLiteral("syncAllButton"));
-    auto *cancel = new PushButton(tr("Cancel Sync"), this);
-    cancel->setObjectName(QStringLiteral("cancelSyncButton"));
-    connect(syncAll, &QPushButton::clicked, multiSyncher, &MultiSyncher::startFullSync);
-    connect(cancel, &QPushButton::clicked, multiSyncher, &MultiSyncher::stopSync);
+MainFileSafeView::MainFileSafeView(MultiSyncher *multiSyncher, Storage *storage,
+                                   FileSyncSettingsViewFactory listFactory, SyncHistoryViewFactory historyFactory,
+                                   QWidget *parent)
+    : IMainFileSafeView(parent)
+    , form(new Ui::MainFileSafeView)
+    , storage(storage)
+{
+    form->setupUi(this);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(syncAll);
-    buttons->addWidget(cancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(tabs);
-    layout->addLayout(buttons);
-    tabs->setCurrentIndex(FILE_SAFE_TAB_FOLDERS);
+    settingsListView = listFactory(this);
+    connect(settingsListView, &IFileSyncSettingsView::syncOneRequested, multiSyncher, &MultiSyncher::startSync);
+    connect(this, &IMainFileSafeView::syncAllRequested, multiSyncher, &MultiSyncher::startFullSync);
+    connect(this, &IMainFileSafeView::cancelRequested, multiSyncher, &MultiSyncher::stopSync);
+    connect(settingsListView, &IFileSyncSettingsView::attentionCountChanged, this,
+            &IMainFileSafeView::attentionCountChanged);
+    connect(settingsListView, &IFileSyncSettingsView::cancelRequested, multiSyncher, &MultiSyncher::stopSync);
+    connect(multiSyncher, &MultiSyncher::syncStarted, settingsListView, &IFileSyncSettingsView::on_syncStarted);
+    connect(multiSyncher, &MultiSyncher::syncFinished, settingsListView, &IFileSyncSettingsView::syncFinished);
+    connect(multiSyncher, &MultiSyncher::syncCanceled, settingsListView, &IFileSyncSettingsView::syncCanceled);
+
+    historyView = historyFactory(this);
+    connect(multiSyncher, &MultiSyncher::syncProgress, historyView, &ISyncHistoryView::on_syncProgress);
+    connect(multiSyncher, &MultiSyncher::syncCanceled, historyView, &ISyncHistoryView::on_syncCanceled);
+    connect(multiSyncher, &MultiSyncher::syncExecutedOne, historyView, &ISyncHistoryView::on_syncExecutedOne);
+
+    form->tabWidget->addTab(historyView, tabCaption(tr("Activity")));
+    form->tabWidget->addTab(settingsListView, tabCaption(tr("Synchronized Folders")));
+    setFocusPolicy(Qt::NoFocus);
+
+    connect(multiSyncher, &MultiSyncher::syncStarted, this, &MainFileSafeView::on_syncStarted);
+    connect(multiSyncher, &MultiSyncher::syncFinished, this, &MainFileSafeView::on_syncFinished);
+    connect(multiSyncher, &MultiSyncher::syncCanceled, this, &MainFileSafeView::on_syncFinished);
+    connect(form->syncAllButton, &QPushButton::clicked, this, &IMainFileSafeView::syncAllRequested);
+    connect(form->cancelButton, &QPushButton::clicked, this, &IMainFileSafeView::cancelRequested);
+    form->cancelButton->hide();
+
+    const QVariantMap recorded = storage->restore(this);
+    if (recorded.contains(QLatin1String(tabToShowKey)))
+        setSelectedTab(FILE_SAFE_TAB(recorded.value(QLatin1String(tabToShowKey)).toInt()));
+}
+
+MainFileSafeView::~MainFileSafeView()
+{
+    delete form;
 }
 
 void MainFileSafeView::setSelectedTab(FILE_SAFE_TAB tab)
 {
-    if (tab == FILE_SAFE_TAB_ACTIVITY || tab == FILE_SAFE_TAB_FOLDERS)
-        tabs->setCurrentIndex(tab);
+    if (tab < 0 || tab >= tabCount)
+        return;
+    form->tabWidget->setCurrentIndex(tab);
 }
 
-void MainFileSafeView::cleanup() {}
+void MainFileSafeView::cleanup()
+{
+    storage->store(this, {{QLatin1String(tabToShowKey), form->tabWidget->currentIndex()}}, Storage::Persistent);
+    historyView->clear();
+}
+
+void MainFileSafeView::on_syncStarted()
+{
+    form->syncAllButton->setEnabled(false);
+    form->syncAllButton->hide();
+    form->cancelButton->show();
+}
+
+void MainFileSafeView::on_syncFinished()
+{
+    form->syncAllButton->setEnabled(true);
+    form->syncAllButton->show();
+    form->cancelButton->hide();
+}

@@ -8,3 +8,6 @@ target_compile_definitions(gallery_spacepresentation PRIVATE
 # storage-location dialog, the settings page and the Wi-Fi dialog.
 corvane_add_gallery(syncsettings SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gallery_syncsettings.cpp
                     LIBS ${CORVANE_TEST_LIBS})
+# The folder rows, the file-safe page and the sync history.
+corvane_add_gallery(syncviews SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gallery_syncviews.cpp
+                    LIBS ${CORVANE_TEST_LIBS} Qt5::Sql)
