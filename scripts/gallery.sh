@@ -9,7 +9,8 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$build" -j"$(nproc)"
-out="$build/gallery"
+mkdir -p "$build/gallery"
+out="$(cd "$build/gallery" && pwd)"
 mkdir -p "$out"
 found=0
 while IFS= read -r prog; do
