@@ -19,5 +19,12 @@ bash scripts/devservice.sh "$@" &
 service=$!
 trap 'kill $service 2>/dev/null || true' EXIT
 sleep 1
+# The client runs in a development profile of its own (settings, database,
+# logs), set to the stand-in's server entry, so a real profile stays untouched.
+profile="$home/profile"
+mkdir -p "$profile/config/Calvenor" "$profile/data" "$profile/cache"
+conf="$profile/config/Calvenor/corvaneclient.conf"
+[ -f "$conf" ] || printf '[net]\nserver=LOCALDEV\n' > "$conf"
 # Trust the stand-in's test authority the way the tests do.
-SSL_CERT_FILE="$home/certs/ca.pem" "$client"
+XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" \
+  SSL_CERT_FILE="$home/certs/ca.pem" "$client"
