@@ -20,6 +20,8 @@ public:
     FileObjectHash getList(int settingId);
     FileObject get(const QString &path, int settingId);
 
+    R9Database *database() const { return m_db; }
+
 private:
     R9Database *m_db;
 };

@@ -7,6 +7,7 @@
 #include "core/TimingReport.h"
 #include "database/FileObjectDao.h"
 #include "database/FileSafeDao.h"
+#include "database/R9Database.h"
 #include "database/SyncHistoryDao.h"
 #include "database/SyncSettingsDao.h"
 #include "sync/FilesafeRI.h"
@@ -96,6 +97,7 @@ Syncher::Syncher(AppLocations *appLocations, FileObjectDao *fileObjectDao, SyncH
 
 Syncher::~Syncher()
 {
+    releaseBatch();
     clearSyncActionObjects();
     qDebug("Syncher::destroy %p", static_cast<void *>(this));
 }
@@ -107,6 +109,7 @@ bool Syncher::syncAnalyze(const SyncSetting &setting)
     qDebug("Syncher::syncAnalyze: syncsetting [s%d]: [%.4s]'%s':'%s' <-> '%s'", setting.id(),
            qUtf8Printable(setting.safeType()), qUtf8Printable(pathText(setting.safeName())),
            qUtf8Printable(pathText(setting.remoteDir())), qUtf8Printable(pathText(setting.localDir())));
+    holdBatch();
     historyEntry = syncHistoryDao->startSync();
     syncSetting = setting;
     clearProgressInfo();
@@ -902,19 +905,29 @@ void Syncher::executeNextAction()
                         lastStatus.remove(relPath);
                     }
                     break;
-                case SyncAction::BackupDownloadFile:
+                case SyncAction::BackupDownloadFile: {
+                    // The local version becomes a conflicted copy. Until the
+                    // remote version has arrived the path is unknown, so a
+                    // failed, stopped or killed download is fetched again
+                    // next run instead of being taken for a local deletion:
+                    // the row goes, durably, before the file moves.
+                    const bool recorded = lastStatus.contains(relPath);
+                    const FileObject row = recorded ? fileObjectDao->get(relPath, syncSetting.id()) : FileObject();
+                    if (recorded) {
+                        fileObjectDao->remove(relPath, syncSetting.id());
+                        if (R9Database *db = fileObjectDao->database())
+                            db->flushBatch();
+                    }
                     proceed = LocalFileOperations::execBackupLocalFile(*a);
                     if (proceed) {
-                        // The local version is now a conflicted copy. Until the
-                        // remote version has arrived the path is unknown, so a
-                        // failed or stopped download is fetched again next run
-                        // instead of being taken for a local deletion.
-                        fileObjectDao->remove(relPath, syncSetting.id());
                         lastStatus.remove(relPath);
                         startDownload(a);
                         startedRemote = true;
+                    } else if (recorded && row.isValid()) {
+                        fileObjectDao->store(row, syncSetting.id());
                     }
                     break;
+                }
                 case SyncAction::DownloadFile:
                     if (a->replaceLocal != SyncAction::KeepLocal && !LocalFileOperations::execRemoveReplacedLocal(*a)) {
                         proceed = false;
@@ -1455,6 +1468,7 @@ void Syncher::finishSync()
     const QString marker = progressInfo.failed > 0 ? QString() : fileSafe.lastEvent;
     syncSettingsDao->setLastSync(syncSetting.id(), marker);
     syncHistoryDao->finishSync(historyEntry.id());
+    releaseBatch();
     emit syncExecutedAll(progressInfo.total, progressInfo.processed, progressInfo.failed, syncActionList);
 }
 
@@ -1462,7 +1476,26 @@ void Syncher::abortSync()
 {
     syncSettingsDao->setLastSync(syncSetting.id(), QString());
     syncHistoryDao->cancelSync(historyEntry.id());
+    releaseBatch();
     deleteLater();
+}
+
+void Syncher::holdBatch()
+{
+    R9Database *db = fileObjectDao ? fileObjectDao->database() : nullptr;
+    if (batchHeld || !db)
+        return;
+    db->beginBatch();
+    batchHeld = true;
+}
+
+void Syncher::releaseBatch()
+{
+    if (!batchHeld)
+        return;
+    batchHeld = false;
+    if (R9Database *db = fileObjectDao->database())
+        db->endBatch();
 }
 
 void Syncher::clearSyncActionObjects()

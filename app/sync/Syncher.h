@@ -127,6 +127,10 @@ private:
     // Ends a remote action that cannot be sent, as a failed answer would.
     void failWithoutRequest(SyncAction *action, const QString &text);
     void recordUnconfirmedUpload(SyncAction *action, const FileObject &object);
+    // The run's recorded rows go into the database in batches; released at
+    // the end of the run, its stop, or the engine's destruction.
+    void holdBatch();
+    void releaseBatch();
 
     AppLocations *appLocations;
     FileObjectDao *fileObjectDao;
@@ -163,4 +167,5 @@ private:
     SyncSetting syncSetting;
     FilesafeTO_v2 fileSafe;
     SyncHistoryEntry historyEntry;
+    bool batchHeld = false;
 };

@@ -21,6 +21,10 @@ public:
     // find at its start may be written into dataDir() before.
     bool start(const QByteArray &accountsJson);
 
+    // Adds the test CA to the default TLS configuration: for a process that
+    // talks to a service another process started.
+    static void trustTestCa();
+
     QString url() const { return m_url; }
     QString error() const { return m_error; }
     QString dataDir() const;
