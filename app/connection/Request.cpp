@@ -1,5 +1,7 @@
 #include "connection/Request.h"
 
+#include "connection/TcpNoDelay.h"
+
 #include "connection/ISession.h"
 #include "connection/SslUtil.h"
 #include "connection/TrafficLog.h"
@@ -185,6 +187,9 @@ void Request::send(ISession *session)
 
     logRequest(request, url);
 
+    // Connections opened since the last request: small requests must not
+    // wait for delayed acknowledgements.
+    TcpNoDelay::enableOnOpenSockets();
     QNetworkAccessManager *nam = session->networkAccessManager();
     QNetworkReply *reply = nullptr;
     switch (m_operation) {

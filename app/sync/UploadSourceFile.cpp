@@ -38,7 +38,7 @@ bool UploadSourceFile::open(OpenMode mode)
 {
     if (!QFile::open(mode))
         return false;
-    m_hash.reset();
+    m_hash.finalBytes();
     m_offset = 0;
     if (!matchesSnapshot()) {
         m_snapshot->changed = true;
@@ -55,7 +55,7 @@ bool UploadSourceFile::seek(qint64 pos)
         return false;
     // A resent body is read, and digested, from its start again.
     if (pos == 0) {
-        m_hash.reset();
+        m_hash.finalBytes();
         m_offset = 0;
     }
     return true;
@@ -65,7 +65,7 @@ qint64 UploadSourceFile::readData(char *data, qint64 maxSize)
 {
     const qint64 got = QFile::readData(data, maxSize);
     if (got > 0) {
-        m_hash.addData(data, int(got));
+        m_hash.update(QByteArray::fromRawData(data, int(got)));
         m_offset += got;
         if (m_firstReadHook) {
             const std::function<void()> hook = std::move(m_firstReadHook);
@@ -83,6 +83,6 @@ qint64 UploadSourceFile::readData(char *data, qint64 maxSize)
         setErrorString(QStringLiteral("File changed while it was read"));
         return -1;
     }
-    m_snapshot->sha256 = QStringLiteral("sha256:") + QString::fromLatin1(m_hash.result().toHex());
+    m_snapshot->sha256 = QStringLiteral("sha256:") + QString::fromLatin1(m_hash.finalBytes().toHex());
     return got;
 }

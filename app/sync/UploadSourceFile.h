@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QString>
+
+#include "connection/DigestCalculator.h"
 
 #include <functional>
 #include <memory>
@@ -45,7 +46,8 @@ private:
     bool matchesSnapshot();
 
     std::shared_ptr<Snapshot> m_snapshot;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    // OpenSSL's: Qt's own digest would be the slowest step of an upload.
+    DigestCalculator m_hash{EVP_sha256()};
     qint64 m_offset = 0;
     std::function<void()> m_firstReadHook;
 };
