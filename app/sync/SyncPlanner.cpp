@@ -1,5 +1,7 @@
 #include "sync/SyncPlanner.h"
 
+#include "sync/ChecksumCache.h"
+
 #include "core/FileUtil.h"
 #include "sync/ExclusionRules.h"
 #include "core/TextUtil.h"
@@ -273,8 +275,12 @@ SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const St
 QString SyncPlanner::computeLocalChecksum(FileObject &l, const FileObject &r) const
 {
     const QString algorithm = FileUtil::checkSumAlgorithm(r.getChecksum());
+    // A scanned object carries no checksum: one it holds was made in this
+    // run, and the file is not read twice.
+    if (!l.getChecksum().isEmpty() && FileUtil::checkSumAlgorithm(l.getChecksum()) == algorithm)
+        return l.getChecksum();
     const QString file = QDir::cleanPath(m_setting.localDir() + QLatin1Char('/') + l.getDiskPath());
-    const QString sum = FileUtil::calculateCheckSumByName(algorithm, file);
+    const QString sum = ChecksumCache::instance().checksum(algorithm, file);
     l.setChecksum(sum);
     return sum;
 }

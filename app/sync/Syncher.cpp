@@ -10,6 +10,7 @@
 #include "database/R9Database.h"
 #include "database/SyncHistoryDao.h"
 #include "database/SyncSettingsDao.h"
+#include "sync/ChecksumCache.h"
 #include "sync/FilesafeRI.h"
 #include "sync/LocalFileOperations.h"
 #include "sync/SyncPlanner.h"
@@ -21,11 +22,17 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QFutureWatcher>
+#include <QVector>
+#include <QtConcurrent>
+#include <QTimer>
+#include <QEventLoop>
 #include <QtDebug>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -61,6 +68,64 @@ bool canListFolder(const QString &path)
         return false;
     ::closedir(dir);
     return true;
+}
+
+// The local scan, made on a worker thread.
+struct LocalScan
+{
+    FileObjectHash map;
+    bool ok = false;
+    QStringList undecodable;
+    QSet<QString> unlisted;
+    int files = 0;
+    int folders = 0;
+};
+
+LocalScan scanLocalFolder(const QString &base)
+{
+    LocalScan scan;
+    SyncState scanner;
+    scan.map = scanner.scan(base, &scan.ok, &scan.undecodable);
+    if (!scan.ok)
+        return scan;
+    for (auto it = scan.map.cbegin(); it != scan.map.cend(); ++it) {
+        if (it->isFile()) {
+            ++scan.files;
+        } else if (it->isDir()) {
+            ++scan.folders;
+            if (it->getDepth() < SyncState::maxDepth
+                && !canListFolder(base + QLatin1Char('/') + it->getDiskPath())) {
+                qWarning("Syncher::loadLocalStatus: cannot list folder '%s'", qUtf8Printable(pathText(it.key())));
+                scan.unlisted.insert(it.key());
+            }
+        }
+    }
+    return scan;
+}
+
+// One local checksum the plan will ask for.
+struct ChecksumJob
+{
+    QString key;
+    QString file;
+    QString algorithm;
+    QString sum;
+};
+
+// Runs the events of the GUI thread until the work is done. The caller must
+// test its guard afterwards: anything, even its own deletion, may have run.
+template<typename T>
+void waitInEventLoop(const QFuture<T> &future)
+{
+    if (future.isFinished())
+        return;
+    QFutureWatcher<T> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    // The watcher reports through events, so a finish before exec() still
+    // reaches the loop.
+    watcher.setFuture(future);
+    loop.exec();
 }
 
 template<typename T>
@@ -336,33 +401,26 @@ bool Syncher::loadLocalStatus(FileObjectHash &local, bool &usable)
         failAnalysis(missing ? SyncAction::ERR_DIR_MISSING : SyncAction::ERR_FILE_NOT_READABLE, message, nullptr);
         return true;
     }
-    SyncState scanner;
-    bool ok = true;
-    undecodableNames.clear();
-    local = scanner.scan(base, &ok, &undecodableNames);
-    if (!ok) {
+    // A large tree takes seconds to walk: off the GUI thread.
+    QFuture<LocalScan> future = QtConcurrent::run(scanLocalFolder, base);
+    waitInEventLoop(future);
+    if (!self) {
+        local.clear();
+        return false;
+    }
+    LocalScan scan = future.result();
+    future = QFuture<LocalScan>();
+    undecodableNames = scan.undecodable;
+    if (!scan.ok) {
         usable = false;
         const QString message = QStringLiteral("Local folder '%1' is not readable").arg(base);
         failAnalysis(SyncAction::ERR_FILE_NOT_READABLE, message, nullptr);
         return true;
     }
-    unlistedLocalFolders.clear();
-    int files = 0;
-    int folders = 0;
-    for (auto it = local.cbegin(); it != local.cend(); ++it) {
-        if (it->isFile()) {
-            ++files;
-        } else if (it->isDir()) {
-            ++folders;
-            if (it->getDepth() < SyncState::maxDepth
-                && !canListFolder(base + QLatin1Char('/') + it->getDiskPath())) {
-                qWarning("Syncher::loadLocalStatus: cannot list folder '%s'", qUtf8Printable(pathText(it.key())));
-                unlistedLocalFolders.insert(it.key());
-            }
-        }
-    }
-    progressInfo.files = progressInfo.localFiles = files;
-    progressInfo.folders = progressInfo.localFolders = folders;
+    local = std::move(scan.map);
+    unlistedLocalFolders = scan.unlisted;
+    progressInfo.files = progressInfo.localFiles = scan.files;
+    progressInfo.folders = progressInfo.localFolders = scan.folders;
     return true;
 }
 
@@ -439,6 +497,9 @@ QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const F
     }
     localEmptied = !localHasFiles && lastHasFiles;
 
+    if (!prefetchChecksums() || !self)
+        return QList<SyncAction>();
+
     SyncPlanner planner(syncSetting);
     planner.setSilentExcludePatterns(silentExcludePatterns);
     planner.setUnlistedLocalFolders(unlistedLocalFolders);
@@ -500,6 +561,47 @@ QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const F
         || !self)
         return QList<SyncAction>();
     return list;
+}
+
+bool Syncher::prefetchChecksums()
+{
+    // The files whose plan compares contents: equal sizes and something that
+    // moved since the last run (or no last run). Read on worker threads, in
+    // parallel, each once; the plan then finds the checksum in the local map.
+    const QString base = syncSetting.localDir();
+    auto jobs = std::make_shared<QVector<ChecksumJob>>();
+    for (auto it = localStatus.cbegin(); it != localStatus.cend(); ++it) {
+        if (!it->isFile())
+            continue;
+        const auto r = remoteStatus.constFind(it.key());
+        if (r == remoteStatus.cend() || !r->isFile() || r->getSize() != it->getSize()
+            || FileUtil::isEmptyCheckSum(r->getChecksum()))
+            continue;
+        const auto s = lastStatus.constFind(it.key());
+        if (s != lastStatus.cend() && s->getSize() == it->getSize() && s->getLocalMtime() == it->getLocalMtime()
+            && s->getRemoteMtime() == r->getRemoteMtime() && s->getChecksum() == r->getChecksum())
+            continue;
+        jobs->append({it.key(), QDir::cleanPath(base + QLatin1Char('/') + it->getDiskPath()),
+                      FileUtil::checkSumAlgorithm(r->getChecksum()), QString()});
+    }
+    if (jobs->isEmpty())
+        return true;
+    qDebug("Syncher::prefetchChecksums: %d files", jobs->size());
+    QPointer<Syncher> self(this);
+    // The jobs outlive the engine if it is deleted while they run.
+    QFuture<void> future = QtConcurrent::run([jobs]() {
+        QtConcurrent::blockingMap(*jobs, [](ChecksumJob &job) {
+            job.sum = ChecksumCache::instance().checksum(job.algorithm, job.file);
+        });
+    });
+    waitInEventLoop(future);
+    if (!self)
+        return false;
+    for (const ChecksumJob &job : qAsConst(*jobs)) {
+        if (!job.sum.isEmpty())
+            localStatus[job.key].setChecksum(job.sum);
+    }
+    return true;
 }
 
 // ------------------------------------------------- progress and recorded state
@@ -609,9 +711,15 @@ bool Syncher::checkStopAndReportProgress(bool ok, int activity, const QString &t
     if (!timer.isValid())
         timer.start();
     const bool changed = activity != previousActivity();
-    if (changed || timer.elapsed() > 500) {
+    // Events run at least every eventSliceMs of work, so that a run of a
+    // hundred thousand paths never holds the windows and the tray.
+    if (changed || timer.elapsed() >= eventSliceMs) {
         QPointer<Syncher> self(this);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // The pause of an activity change, with the event loop running
+        // instead of a frozen thread.
+        if (changed && self)
+            waitWithEvents(activityPauseMs);
         if (!self) {
             qWarning("Syncher was deleted in the event loop!");
             return false;
@@ -623,11 +731,16 @@ bool Syncher::checkStopAndReportProgress(bool ok, int activity, const QString &t
         }
         timer.restart();
     }
-    if (changed) {
-        QThread::msleep(100);
+    if (changed)
         previousActivity() = activity;
-    }
     return true;
+}
+
+void Syncher::waitWithEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void Syncher::clearProgressInfo()
@@ -1341,13 +1454,17 @@ void Syncher::on_uploadFileFinished(Result<FilesafeObjectsTO_v2> result)
             mismatch = QStringLiteral("size %1, local %2").arg(o.size).arg(sentSize);
         }
         const QString localSha256 =
-            read ? source->sha256 : FileUtil::calculateCheckSumByName(QStringLiteral("sha256"), a->getLocalPath());
+            read ? source->sha256 : ChecksumCache::instance().checksum(QStringLiteral("sha256"), a->getLocalPath());
+        // The digest of the bytes sent stands for the file while it is unchanged.
+        if (read)
+            ChecksumCache::instance().remember(a->getLocalPath(), source->sha256, source->size, source->mtimeNs,
+                                               source->inode);
         if (FileUtil::isEmptyCheckSum(o.checksum)) {
             qWarning("Syncher::on_uploadFileFinished: returned checksum is empty");
         } else {
             QString local = localSha256;
             if (!FileUtil::isSameCheckSumAlgorithm(local, o.checksum))
-                local = FileUtil::calculateCheckSumByName(FileUtil::checkSumAlgorithm(o.checksum), a->getLocalPath());
+                local = ChecksumCache::instance().checksum(FileUtil::checkSumAlgorithm(o.checksum), a->getLocalPath());
             if (!local.isEmpty() && local != o.checksum) {
                 qWarning("Syncher::on_uploadFileFinished: returned checksum does not match local checksum (local: '%s' "
                          "remote: '%s')",
@@ -1434,7 +1551,8 @@ void Syncher::on_downloadFileProgress(qlonglong bytesReceived, qlonglong bytesTo
         return;
     progressInfo.bytesTransferred = bytesReceived;
     progressInfo.bytesToTransfer = bytesTotal;
-    reportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Progress, QStringLiteral("Downloading ..."), a);
+    if (transferReportDue(bytesReceived, bytesTotal))
+        reportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Progress, QStringLiteral("Downloading ..."), a);
 }
 
 void Syncher::on_uploadFileProgress(qlonglong bytesSent, qlonglong bytesTotal)
@@ -1446,7 +1564,18 @@ void Syncher::on_uploadFileProgress(qlonglong bytesSent, qlonglong bytesTotal)
         return;
     progressInfo.bytesTransferred = bytesSent;
     progressInfo.bytesToTransfer = bytesTotal;
-    reportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Progress, QStringLiteral("Uploading ..."), a);
+    if (transferReportDue(bytesSent, bytesTotal))
+        reportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Progress, QStringLiteral("Uploading ..."), a);
+}
+
+bool Syncher::transferReportDue(qint64 done, qint64 total)
+{
+    // The network layer tells of every 16 KiB; a report a chunk would cost
+    // a copy of the progress record each time and slow the transfer down.
+    if (done != total && transferReportTimer.isValid() && transferReportTimer.elapsed() < transferReportMs)
+        return false;
+    transferReportTimer.start();
+    return true;
 }
 
 void Syncher::on_sessionTimeout(R9Session::SessionState errCode, ErrorCode netErrCode)

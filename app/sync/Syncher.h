@@ -15,6 +15,7 @@
 #include "sync/SyncAction.h"
 
 #include <QList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -91,6 +92,13 @@ private slots:
     void on_replacedTrashFinished(EmptyResult result);
 
 private:
+    static const int eventSliceMs = 20;
+    static const int activityPauseMs = 100;
+    static void waitWithEvents(int ms);
+    static const int transferReportMs = 50;
+    bool transferReportDue(qint64 done, qint64 total);
+    QElapsedTimer transferReportTimer;
+
     void analyzeStep1();
     void getRemoteObjects();
     bool loadLastStatus(FileObjectHash &last);
@@ -99,6 +107,8 @@ private:
     bool loadLocalStatus(FileObjectHash &local, bool &usable);
     void collectStatusInfoFinished(const FileObjectHash &local, const FileObjectHash &last,
                                    const FileObjectHash &remote);
+    // False when the engine was deleted meanwhile.
+    bool prefetchChecksums();
     void failAnalysis(SyncAction::ActionStatus status, const QString &message, const FileObject *object);
 
     void startExecution();

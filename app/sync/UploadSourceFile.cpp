@@ -28,6 +28,7 @@ bool UploadSourceFile::matchesSnapshot()
         s.size = st.st_size;
         s.mtimeNs = nanoseconds(st.st_mtim);
         s.ctimeNs = nanoseconds(st.st_ctim);
+        s.inode = st.st_ino;
         s.mtime = QDateTime::fromMSecsSinceEpoch(s.mtimeNs / 1000000);
         return true;
     }

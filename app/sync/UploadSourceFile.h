@@ -25,6 +25,7 @@ public:
         QDateTime mtime;
         qint64 mtimeNs = 0;
         qint64 ctimeNs = 0;
+        quint64 inode = 0;
         // "sha256:<hex>" of the bytes read, once the whole file was read.
         QString sha256;
         bool changed = false;
