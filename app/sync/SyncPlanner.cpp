@@ -2,6 +2,8 @@
 
 #include "sync/ChecksumCache.h"
 
+#include <QVector>
+
 #include "core/FileUtil.h"
 #include "sync/ExclusionRules.h"
 #include "core/TextUtil.h"
@@ -107,10 +109,23 @@ bool SyncPlanner::isSafeRelativePath(const QString &path)
 
 void SyncPlanner::sortForExecution(QList<SyncAction> &actions)
 {
-    std::stable_sort(actions.begin(), actions.end(),
-                     [](const SyncAction &a, const SyncAction &b) {
-                         return SyncAction::executionOrderLessThan(a, b);
-                     });
+    // Sorts positions, each path made once: moving the actions themselves and
+    // joining their paths at every comparison took a second at 100,000.
+    const int n = actions.size();
+    QVector<QString> paths(n);
+    QVector<int> order(n);
+    for (int i = 0; i < n; ++i) {
+        paths[i] = actions.at(i).getRelativePath();
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        return SyncAction::executionOrderLessThan(actions.at(x), actions.at(y), paths.at(x), paths.at(y));
+    });
+    QList<SyncAction> sorted;
+    sorted.reserve(n);
+    for (int i : qAsConst(order))
+        sorted.append(actions.at(i));
+    actions.swap(sorted);
 }
 
 bool SyncPlanner::isBelowUnlistedFolder(const QString &path) const

@@ -736,6 +736,26 @@ bool Syncher::checkStopAndReportProgress(bool ok, int activity, const QString &t
     return true;
 }
 
+bool Syncher::yieldToEvents()
+{
+    QElapsedTimer &timer = progressTimer();
+    if (timer.isValid() && timer.elapsed() < eventSliceMs)
+        return true;
+    QPointer<Syncher> self(this);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!self) {
+        qWarning("Syncher was deleted in the event loop!");
+        return false;
+    }
+    if (stopRequested) {
+        qWarning("Syncher::Request to stop from the event loop!");
+        deleteLater();
+        return false;
+    }
+    timer.restart();
+    return true;
+}
+
 void Syncher::waitWithEvents(int ms)
 {
     QEventLoop loop;
@@ -890,6 +910,9 @@ void Syncher::executeNextAction()
         if (passOver) {
             a->setExecuted(SyncAction::STATUS_OK, QString());
             settleInHand();
+            // A hundred thousand of these take longer than a slice.
+            if (!yieldToEvents() || !self)
+                return;
             continue;
         }
 

@@ -95,6 +95,9 @@ private:
     static const int eventSliceMs = 20;
     static const int activityPauseMs = 100;
     static void waitWithEvents(int ms);
+    // Lets events run once a slice of work has passed, without a report;
+    // false as the progress check's.
+    bool yieldToEvents();
     static const int transferReportMs = 50;
     bool transferReportDue(qint64 done, qint64 total);
     QElapsedTimer transferReportTimer;

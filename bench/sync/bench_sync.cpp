@@ -310,8 +310,14 @@ int main(int argc, char *argv[])
     TestEnvironment environment;
     QCoreApplication app(argc, argv);
     // Keep the engine's debug lines out of the timings.
+    // BENCH_LOG=1 prints the engine's lines with the time since the start,
+    // to see which phase of a run takes the time.
+    static QElapsedTimer logClock;
+    logClock.start();
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type >= QtCriticalMsg)
+        if (qEnvironmentVariableIntValue("BENCH_LOG") > 0 && text.startsWith(QLatin1String("Syncher")))
+            std::fprintf(stderr, "%8lld %s\n", (long long)logClock.elapsed(), qPrintable(text.left(150)));
+        else if (type >= QtCriticalMsg)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
     QList<int> sizes;
@@ -329,6 +335,8 @@ int main(int argc, char *argv[])
         if (n > 0)
             noChangeRun(n);
     }
+    if (qEnvironmentVariableIntValue("BENCH_NO_TRANSFERS") > 0)
+        return 0;
     uploads(qEnvironmentVariableIntValue("BENCH_SMALL_FILES") > 0 ? qEnvironmentVariableIntValue("BENCH_SMALL_FILES") : 2000);
     return 0;
 }
