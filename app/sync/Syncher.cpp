@@ -364,7 +364,14 @@ bool Syncher::loadLastStatus(FileObjectHash &last)
         last.clear();
         return false;
     }
-    last = fileObjectDao->getList(syncSetting.id());
+    // Read in slices between which events run: at 100,000 rows the read
+    // alone would hold the event loop most of a second.
+    bool complete = true;
+    last = fileObjectDao->getList(syncSetting.id(), [this]() { return yieldToEvents(); }, &complete);
+    if (!complete || !self) {
+        last.clear();
+        return false;
+    }
     int files = 0;
     int folders = 0;
     for (auto it = last.cbegin(); it != last.cend(); ++it) {
