@@ -121,11 +121,23 @@ void SyncPlanner::sortForExecution(QList<SyncAction> &actions)
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
         return SyncAction::executionOrderLessThan(actions.at(x), actions.at(y), paths.at(x), paths.at(y));
     });
-    QList<SyncAction> sorted;
-    sorted.reserve(n);
-    for (int i : qAsConst(order))
-        sorted.append(actions.at(i));
-    actions.swap(sorted);
+    // Puts each action in its place by swapping the list's entries, which
+    // moves pointers, not actions.
+    QVector<int> at(n);  // original index of the action now at a position
+    QVector<int> pos(n); // position of the action with an original index
+    for (int i = 0; i < n; ++i)
+        at[i] = pos[i] = i;
+    for (int k = 0; k < n; ++k) {
+        const int wanted = order.at(k);
+        const int p = pos.at(wanted);
+        if (p == k)
+            continue;
+        actions.swapItemsAt(k, p);
+        at[p] = at.at(k);
+        pos[at.at(p)] = p;
+        at[k] = wanted;
+        pos[wanted] = k;
+    }
 }
 
 bool SyncPlanner::isBelowUnlistedFolder(const QString &path) const
