@@ -146,6 +146,9 @@ class DevService {
     this.server.headersTimeout = 65000;
     this.server.requestTimeout = 0;
     this.server.on('connection', (s) => {
+      // As real servers do: without it small replies wait for the client's
+      // delayed acknowledgement, and loopback timings measure that instead.
+      s.setNoDelay(true);
       this.sockets.add(s);
       s.on('close', () => this.sockets.delete(s));
     });

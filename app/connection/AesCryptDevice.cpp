@@ -64,6 +64,7 @@ bool AesCryptDevice::seek(qint64 pos)
     if (pos != 0 || !isOpen() || !source || !source->seek(0))
         return false;
     pending.clear();
+    pendingOffset = 0;
     finished = false;
     plainRead = 0;
     failed = !cipher.encryptInit(EVP_aes_256_cbc(), key, iv);
@@ -72,10 +73,14 @@ bool AesCryptDevice::seek(qint64 pos)
 
 qint64 AesCryptDevice::drainPending(char *data, qint64 n, qint64 maxSize)
 {
-    const qint64 count = std::min<qint64>(maxSize - n, pending.size());
+    const qint64 count = std::min<qint64>(maxSize - n, pending.size() - pendingOffset);
     if (count > 0) {
-        std::memcpy(data + n, pending.constData(), static_cast<size_t>(count));
-        pending.remove(0, static_cast<int>(count));
+        std::memcpy(data + n, pending.constData() + pendingOffset, static_cast<size_t>(count));
+        pendingOffset += static_cast<int>(count);
+    }
+    if (pendingOffset == pending.size()) {
+        pending.clear();
+        pendingOffset = 0;
     }
     return n + count;
 }
@@ -108,7 +113,8 @@ qint64 AesCryptDevice::readData(char *data, qint64 maxSize)
         pending = cipher.takeResult();
         n = drainPending(data, n, maxSize);
     }
-    if (plainRead >= plainSize && !finished) {
+    // The last block only once everything before it was handed out.
+    if (plainRead >= plainSize && !finished && pending.isEmpty()) {
         if (!cipher.encryptFinal()) {
             failed = true;
             return -1;

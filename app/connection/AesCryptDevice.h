@@ -31,7 +31,10 @@ private:
     qint64 drainPending(char *data, qint64 n, qint64 maxSize);
 
     QIODevice *source;
+    // Encrypted bytes not yet read, from pendingOffset on: taking bytes from
+    // the front of a buffer would move the rest at every read.
     QByteArray pending;
+    int pendingOffset = 0;
     QByteArray key;
     QByteArray iv;
     CipherCalculator cipher;

@@ -46,11 +46,18 @@ bool DownloadFile::open(const QByteArray &ivHex)
     return true;
 }
 
+void DownloadFile::setDigest(const EVP_MD *digest)
+{
+    m_digest.reset(digest ? new DigestCalculator(digest) : nullptr);
+}
+
 bool DownloadFile::writeOut(const char *where)
 {
     const QByteArray plain = cipher.takeResult();
     if (plain.isEmpty())
         return true;
+    if (m_digest)
+        m_digest->update(plain);
     const qint64 written = file.write(plain);
     if (written != plain.size()) {
         qWarning("DownloadFile::%s: Invalid write to %s: return value %d, expected %d", where,
@@ -76,6 +83,8 @@ bool DownloadFile::finish()
     if (!file.flush())
         return false;
     file.close();
+    if (m_digest)
+        m_digestValue = m_digest->finalBytes();
     return true;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "connection/CipherCalculator.h"
+#include "connection/DigestCalculator.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 // Decrypts the body of a download as it arrives into a temporary file beside
 // the destination. Destroyed without a successful rename(), it removes that file.
@@ -25,6 +28,12 @@ public:
     qint64 size() const;
     bool rename(const QString &destination);
 
+    // Digests the plain bytes as they are written, so that checking the
+    // download needs no second pass over the file; set before open().
+    void setDigest(const EVP_MD *digest);
+    // The digest of everything written, once finish() succeeded.
+    QByteArray digest() const { return m_digestValue; }
+
 private:
     bool writeOut(const char *where);
 
@@ -35,4 +44,6 @@ private:
     QFile file;
     bool keep = false;
     bool created = false;
+    std::unique_ptr<DigestCalculator> m_digest;
+    QByteArray m_digestValue;
 };

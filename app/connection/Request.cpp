@@ -1,5 +1,7 @@
 #include "connection/Request.h"
 
+#include "connection/TcpNoDelay.h"
+
 #include "connection/ISession.h"
 #include "connection/SslUtil.h"
 #include "connection/TrafficLog.h"
@@ -185,6 +187,9 @@ void Request::send(ISession *session)
 
     logRequest(request, url);
 
+    // Connections opened since the last request: small requests must not
+    // wait for delayed acknowledgements.
+    TcpNoDelay::enableOnOpenSockets();
     QNetworkAccessManager *nam = session->networkAccessManager();
     QNetworkReply *reply = nullptr;
     switch (m_operation) {
@@ -224,6 +229,10 @@ void Request::send(ISession *session)
         connect(reply, &QNetworkReply::uploadProgress, this, &Request::restartTimer);
     }
     if (m_readyRead) {
+        // A body read as it arrives is taken a megabyte at a time: unbounded,
+        // the reply would buffer a fast download whole, in memory, and hand
+        // it over in one piece that holds the event loop.
+        reply->setReadBufferSize(1 << 20);
         const ReadyReadCallback callback = m_readyRead;
         connect(reply, &QNetworkReply::readyRead, this, [callback]() { callback(); });
     }

@@ -2,12 +2,15 @@
 
 #include "core/TextUtil.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStorageInfo>
+
+#include <openssl/evp.h>
+
+#include <memory>
 
 namespace {
 
@@ -23,14 +26,16 @@ struct CheckSumKind
 {
     FileUtil::CheckSumType type;
     const char *name; // as in checksum texts, before the colon
-    QCryptographicHash::Algorithm algorithm;
+    // OpenSSL's digests use the processor's hash instructions: several times
+    // the speed of Qt's own, which bounds how fast a run compares files.
+    const EVP_MD *(*digest)();
 };
 
 const CheckSumKind checkSumKinds[] = {
-    {FileUtil::CheckSumMd5, "md5", QCryptographicHash::Md5},
-    {FileUtil::CheckSumSha1, "sha1", QCryptographicHash::Sha1},
-    {FileUtil::CheckSumSha256, "sha256", QCryptographicHash::Sha256},
-    {FileUtil::CheckSumSha512, "sha512", QCryptographicHash::Sha512},
+    {FileUtil::CheckSumMd5, "md5", EVP_md5},
+    {FileUtil::CheckSumSha1, "sha1", EVP_sha1},
+    {FileUtil::CheckSumSha256, "sha256", EVP_sha256},
+    {FileUtil::CheckSumSha512, "sha512", EVP_sha512},
 };
 
 QString numberedCopy(const QString &path, int n)
@@ -69,6 +74,15 @@ FileUtil::CheckSumType FileUtil::checkSumTypeFromName(const QString &name)
     return CheckSumNone;
 }
 
+const EVP_MD *FileUtil::digestOf(CheckSumType type)
+{
+    for (const CheckSumKind &kind : checkSumKinds) {
+        if (kind.type == type)
+            return kind.digest();
+    }
+    return nullptr;
+}
+
 QString FileUtil::calculateCheckSum(CheckSumType type, const QString &path)
 {
     const CheckSumKind *kind = nullptr;
@@ -78,21 +92,34 @@ QString FileUtil::calculateCheckSum(CheckSumType type, const QString &path)
     }
     if (!kind)
         return QString();
-    QCryptographicHash hash(kind->algorithm);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning("FileUtil::calculateCheckSum: Failed to open local file '%s'",
                  qUtf8Printable(escapeNonPrintable(path)));
         return QString();
     }
-    // Streams the file through the digest in chunks.
-    if (!hash.addData(&file)) {
-        qWarning("FileUtil::calculateCheckSum: Failed to read local file '%s'",
-                 qUtf8Printable(escapeNonPrintable(path)));
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX *)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), kind->digest(), nullptr) != 1)
         return QString();
+    // Streams the file through the digest in chunks.
+    QByteArray buffer(1 << 18, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), buffer.size());
+        if (got < 0) {
+            qWarning("FileUtil::calculateCheckSum: Failed to read local file '%s'",
+                     qUtf8Printable(escapeNonPrintable(path)));
+            return QString();
+        }
+        if (got == 0)
+            break;
+        EVP_DigestUpdate(context.get(), buffer.constData(), size_t(got));
     }
-    file.close();
-    return QLatin1String(kind->name) + QLatin1Char(':') + QString::fromLatin1(hash.result().toHex());
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), out, &length) != 1)
+        return QString();
+    return QLatin1String(kind->name) + QLatin1Char(':')
+           + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(out), int(length)).toHex());
 }
 
 QString FileUtil::calculateCheckSumByName(const QString &algorithmName, const QString &path)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <openssl/evp.h>
+
 // Stateless file operations: checksum texts ("sha256:" and the lower-case hex
 // digest), numbered copies of rotated files, moving and deleting files.
 namespace FileUtil {
@@ -19,6 +21,8 @@ bool isEmptyCheckSum(const QString &text);
 QString checkSumAlgorithm(const QString &text);
 bool isSameCheckSumAlgorithm(const QString &a, const QString &b);
 CheckSumType checkSumTypeFromName(const QString &name);
+// The digest that makes checksums of the type; null for CheckSumNone.
+const EVP_MD *digestOf(CheckSumType type);
 QString calculateCheckSum(CheckSumType type, const QString &path);
 QString calculateCheckSumByName(const QString &algorithmName, const QString &path);
 

@@ -62,15 +62,27 @@ void FileObjectDao::remove(const QString &path, int settingId)
 
 FileObjectHash FileObjectDao::getList(int settingId)
 {
+    bool ok = true;
+    return getList(settingId, std::function<bool()>(), &ok);
+}
+
+FileObjectHash FileObjectDao::getList(int settingId, const std::function<bool()> &betweenRows, bool *ok)
+{
+    *ok = true;
     QSqlQuery query;
     query.prepare(QStringLiteral("SELECT object_id, path, size, local_mtime, remote_mtime, type, "
                                  "checksum FROM fs_object WHERE setting_id = :settingsId"));
     query.bindValue(QStringLiteral(":settingsId"), settingId);
     FileObjectHash result;
     if (m_db->exec(query)) {
+        int rows = 0;
         while (query.next()) {
             const FileObject object = fromRow(query);
             result.insert(object.getPath(), object);
+            if (betweenRows && ++rows % 256 == 0 && !betweenRows()) {
+                *ok = false;
+                break;
+            }
         }
     }
     return result;

@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QUuid>
 
 const QString R9Database::schemaVersion = QStringLiteral("1.0.2");
@@ -61,7 +62,24 @@ QString newDeviceName(const QString &appName)
 
 R9Database::R9Database(QObject *parent)
     : QObject(parent)
+    , m_batchTimer(new QTimer(this))
 {
+    m_batchTimer->setSingleShot(true);
+    connect(m_batchTimer, &QTimer::timeout, this, [this]() {
+        // A caller's transaction is still open: commit once it has ended.
+        if (m_savepoints > 0)
+            m_batchTimer->start(10);
+        else if (m_batchDepth > 0)
+            commitBatchTransaction(true);
+    });
+}
+
+R9Database::~R9Database()
+{
+    if (m_batchDepth > 0) {
+        m_batchDepth = 0;
+        commitBatchTransaction(false);
+    }
 }
 
 void R9Database::init(AppLocations *locations)
@@ -82,6 +100,15 @@ void R9Database::init(const QString &databaseFilePath, const QString &appName)
         emit unableToOpenDatabase(error);
         return;
     }
+
+    // Write-ahead log: a commit is one append, and a killed process leaves
+    // every committed transaction intact. NORMAL syncs at checkpoints only;
+    // a commit can then be lost to a power cut, never to a crash.
+    QSqlQuery pragma(m_db);
+    if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+        qWarning("R9Database::init: no write-ahead log: %s", qUtf8Printable(pragma.lastError().text()));
+    pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    pragma.finish();
 
     const QStringList existing = tables();
     QSqlQuery query(m_db);
@@ -186,25 +213,116 @@ QList<DbInfo> R9Database::getDbInfoList()
     return list;
 }
 
+bool R9Database::execText(const QString &statement)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    if (query.exec(statement))
+        return true;
+    qWarning("R9Database: %s failed: %s", qUtf8Printable(statement), qUtf8Printable(query.lastError().text()));
+    return false;
+}
+
 bool R9Database::transaction()
 {
+    if (m_batchDepth > 0) {
+        if (!execText(QStringLiteral("SAVEPOINT nested")))
+            return false;
+        ++m_savepoints;
+        return true;
+    }
     return QSqlDatabase::database().transaction();
 }
 
 bool R9Database::commit()
 {
+    if (m_batchDepth > 0 && m_savepoints > 0) {
+        --m_savepoints;
+        const bool ok = execText(QStringLiteral("RELEASE SAVEPOINT nested"));
+        if (ok && m_savepoints == 0 && m_batchRows >= m_maxRows)
+            commitBatchTransaction(true);
+        return ok;
+    }
     return QSqlDatabase::database().commit();
 }
 
 bool R9Database::rollback()
 {
+    if (m_batchDepth > 0 && m_savepoints > 0) {
+        --m_savepoints;
+        const bool ok = execText(QStringLiteral("ROLLBACK TO SAVEPOINT nested"));
+        return execText(QStringLiteral("RELEASE SAVEPOINT nested")) && ok;
+    }
     return QSqlDatabase::database().rollback();
+}
+
+void R9Database::setBatchLimits(int maxRows, int maxMs)
+{
+    m_maxRows = qMax(1, maxRows);
+    m_maxMs = qMax(1, maxMs);
+}
+
+void R9Database::beginBatch()
+{
+    if (m_batchDepth++ > 0)
+        return;
+    m_batchRows = 0;
+    m_savepoints = 0;
+    if (!QSqlDatabase::database().transaction())
+        qWarning("R9Database::beginBatch: cannot open a transaction");
+    m_batchAge.start();
+}
+
+void R9Database::endBatch()
+{
+    if (m_batchDepth == 0 || --m_batchDepth > 0)
+        return;
+    commitBatchTransaction(false);
+}
+
+void R9Database::flushBatch()
+{
+    if (m_batchDepth > 0 && m_savepoints == 0)
+        commitBatchTransaction(true);
+}
+
+void R9Database::commitBatchTransaction(bool reopen)
+{
+    m_batchTimer->stop();
+    QSqlDatabase db = QSqlDatabase::database();
+    if (!db.commit()) {
+        qWarning("R9Database: batch commit failed: %s", qUtf8Printable(db.lastError().text()));
+        db.rollback();
+    }
+    m_batchRows = 0;
+    m_savepoints = 0;
+    if (reopen) {
+        if (!db.transaction())
+            qWarning("R9Database: cannot open a transaction");
+        m_batchAge.start();
+    }
+}
+
+void R9Database::noteWrite()
+{
+    if (m_batchDepth > 0) {
+        if (m_batchRows++ == 0)
+            m_batchAge.start();
+        if (m_savepoints == 0 && (m_batchRows >= m_maxRows || m_batchAge.elapsed() >= m_maxMs))
+            commitBatchTransaction(true);
+        else if (!m_batchTimer->isActive())
+            m_batchTimer->start(m_maxMs);
+    }
+    if (m_afterWrite)
+        m_afterWrite();
 }
 
 bool R9Database::exec(QSqlQuery &query)
 {
-    if (query.exec())
+    if (query.exec()) {
+        if (!query.isSelect())
+            noteWrite();
         return true;
+    }
     const QSqlError error = query.lastError();
     const QString msg = QStringLiteral("DB error: %1 (type: %2)\n query: (%3)")
                             .arg(error.text(), errorTypeName(error.type()), query.lastQuery());

@@ -3,6 +3,7 @@
 #include "database/DbInfo.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
@@ -10,8 +11,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class AppLocations;
 class QSqlQuery;
+class QTimer;
 
 // Owns the client's one SQLite database on Qt's default connection: creates
 // missing tables, migrates older schema versions and runs the statements of
@@ -23,6 +27,7 @@ public:
     static const QString schemaVersion;
 
     explicit R9Database(QObject *parent = nullptr);
+    ~R9Database() override;
 
     void init(AppLocations *locations);
     // The same, given the file and the brand's application name directly.
@@ -31,9 +36,24 @@ public:
     DbInfo getDbInfo();
     QList<DbInfo> getDbInfoList();
 
+    // Inside a batch these nest as savepoints, so that a caller's own
+    // transaction still commits or rolls back its statements as one.
     bool transaction();
     bool commit();
     bool rollback();
+
+    // A batch groups the writes that follow into transactions of many rows,
+    // each committed once it holds maxRows writes or is maxMs old, instead of
+    // one disk sync per statement. The file is written ahead (WAL): a process
+    // killed mid-batch loses the open transaction only, never a committed one.
+    void beginBatch();
+    void endBatch();
+    // Commits what the batch holds now; the batch goes on.
+    void flushBatch();
+    bool inBatch() const { return m_batchDepth > 0; }
+    void setBatchLimits(int maxRows, int maxMs);
+    // Called after every successful write statement (tests count rows with it).
+    void setAfterWriteHook(std::function<void()> hook) { m_afterWrite = std::move(hook); }
 
     // Runs a query prepared and bound on the default connection.
     bool exec(QSqlQuery &query);
@@ -55,6 +75,18 @@ signals:
 
 private:
     bool hasColumn(const QString &table, const QString &column);
+    bool execText(const QString &statement);
+    void noteWrite();
+    void commitBatchTransaction(bool reopen);
 
     QSqlDatabase m_db;
+    int m_batchDepth = 0;
+    // Savepoints of callers' transactions inside the batch.
+    int m_savepoints = 0;
+    int m_batchRows = 0;
+    int m_maxRows = 1000;
+    int m_maxMs = 1000;
+    QElapsedTimer m_batchAge;
+    QTimer *m_batchTimer = nullptr;
+    std::function<void()> m_afterWrite;
 };

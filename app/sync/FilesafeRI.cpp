@@ -139,6 +139,9 @@ void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestF
     const QString pathTemplate = pattern.arg(QFileInfo(localDestFilePath).absolutePath(), internalName);
 
     DownloadFile *file = new DownloadFile(pathTemplate, m_session->sessionKey());
+    // The expected checksum is checked on the bytes as they arrive.
+    if (!FileUtil::isEmptyCheckSum(expectedChecksum))
+        file->setDigest(FileUtil::digestOf(FileUtil::checkSumTypeFromName(FileUtil::checkSumAlgorithm(expectedChecksum))));
     Request *request = Request::get(basePath() + QStringLiteral("file/") + pathSegment(objectId));
     if (progress)
         request->setDownloadProgressCallback(progress);
@@ -234,7 +237,9 @@ void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *
     if (!m_expectedChecksum.isEmpty() && !FileUtil::isEmptyCheckSum(m_expectedChecksum)) {
         const QString algorithm = FileUtil::checkSumAlgorithm(m_expectedChecksum);
         const bool known = FileUtil::checkSumTypeFromName(algorithm) != FileUtil::CheckSumNone;
-        const QString got = known ? FileUtil::calculateCheckSumByName(algorithm, staging) : QString();
+        const QString got = known && !file->digest().isEmpty()
+                                ? algorithm + QLatin1Char(':') + QString::fromLatin1(file->digest().toHex())
+                                : known ? FileUtil::calculateCheckSumByName(algorithm, staging) : QString();
         if (known && got != m_expectedChecksum) {
             QFile::remove(staging);
             invokeCallbackWithError(callback, EC_DOWNLOAD,

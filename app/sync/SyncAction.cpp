@@ -456,9 +456,17 @@ QString SyncAction::actionStatusDescription(int status, const QString &reason)
 
 bool SyncAction::operator<(const SyncAction &other) const
 {
+    return executionOrderLessThan(*this, other, getRelativePath(), other.getRelativePath());
+}
+
+bool SyncAction::executionOrderLessThan(const SyncAction &self, const SyncAction &other, const QString &path,
+                                        const QString &otherPath)
+{
+    const ActionType actionType = self.actionType;
+    const QString &objectType = self.objectType;
     // A download that replaces a local folder waits until the folder's
     // files are gone, as a backup download does.
-    const bool lateDownload = actionType == DownloadFile && replaceLocal != KeepLocal && objectType == QLatin1String("f");
+    const bool lateDownload = actionType == DownloadFile && self.replaceLocal != KeepLocal && objectType == QLatin1String("f");
     const bool otherLateDownload = other.actionType == DownloadFile && other.replaceLocal != KeepLocal
                                    && other.objectType == QLatin1String("f");
     if (lateDownload != otherLateDownload) {
@@ -482,8 +490,8 @@ bool SyncAction::operator<(const SyncAction &other) const
     }
     // Folder deletions run deepest first, everything else parents first.
     if (isDirDeletion(actionType))
-        return getRelativePath() > other.getRelativePath();
-    return getRelativePath() < other.getRelativePath();
+        return path > otherPath;
+    return path < otherPath;
 }
 
 int SyncAction::countDone(const QList<SyncAction> &actions)

@@ -146,6 +146,9 @@ public:
     // The order of execution.
     bool operator<(const SyncAction &other) const;
     static bool executionOrderLessThan(const SyncAction &a, const SyncAction &b) { return a < b; }
+    // The same, with the relative paths of both made beforehand.
+    static bool executionOrderLessThan(const SyncAction &a, const SyncAction &b, const QString &pathA,
+                                       const QString &pathB);
 
     static int countDone(const QList<SyncAction> &actions);
     static int countToDo(const QList<SyncAction> &actions);

@@ -1,5 +1,9 @@
 #include "sync/SyncPlanner.h"
 
+#include "sync/ChecksumCache.h"
+
+#include <QVector>
+
 #include "core/FileUtil.h"
 #include "sync/ExclusionRules.h"
 #include "core/TextUtil.h"
@@ -105,10 +109,35 @@ bool SyncPlanner::isSafeRelativePath(const QString &path)
 
 void SyncPlanner::sortForExecution(QList<SyncAction> &actions)
 {
-    std::stable_sort(actions.begin(), actions.end(),
-                     [](const SyncAction &a, const SyncAction &b) {
-                         return SyncAction::executionOrderLessThan(a, b);
-                     });
+    // Sorts positions, each path made once: moving the actions themselves and
+    // joining their paths at every comparison took a second at 100,000.
+    const int n = actions.size();
+    QVector<QString> paths(n);
+    QVector<int> order(n);
+    for (int i = 0; i < n; ++i) {
+        paths[i] = actions.at(i).getRelativePath();
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        return SyncAction::executionOrderLessThan(actions.at(x), actions.at(y), paths.at(x), paths.at(y));
+    });
+    // Puts each action in its place by swapping the list's entries, which
+    // moves pointers, not actions.
+    QVector<int> at(n);  // original index of the action now at a position
+    QVector<int> pos(n); // position of the action with an original index
+    for (int i = 0; i < n; ++i)
+        at[i] = pos[i] = i;
+    for (int k = 0; k < n; ++k) {
+        const int wanted = order.at(k);
+        const int p = pos.at(wanted);
+        if (p == k)
+            continue;
+        actions.swapItemsAt(k, p);
+        at[p] = at.at(k);
+        pos[at.at(p)] = p;
+        at[k] = wanted;
+        pos[wanted] = k;
+    }
 }
 
 bool SyncPlanner::isBelowUnlistedFolder(const QString &path) const
@@ -273,8 +302,12 @@ SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const St
 QString SyncPlanner::computeLocalChecksum(FileObject &l, const FileObject &r) const
 {
     const QString algorithm = FileUtil::checkSumAlgorithm(r.getChecksum());
+    // A scanned object carries no checksum: one it holds was made in this
+    // run, and the file is not read twice.
+    if (!l.getChecksum().isEmpty() && FileUtil::checkSumAlgorithm(l.getChecksum()) == algorithm)
+        return l.getChecksum();
     const QString file = QDir::cleanPath(m_setting.localDir() + QLatin1Char('/') + l.getDiskPath());
-    const QString sum = FileUtil::calculateCheckSumByName(algorithm, file);
+    const QString sum = ChecksumCache::instance().checksum(algorithm, file);
     l.setChecksum(sum);
     return sum;
 }

@@ -7,8 +7,10 @@
 #include "core/TimingReport.h"
 #include "database/FileObjectDao.h"
 #include "database/FileSafeDao.h"
+#include "database/R9Database.h"
 #include "database/SyncHistoryDao.h"
 #include "database/SyncSettingsDao.h"
+#include "sync/ChecksumCache.h"
 #include "sync/FilesafeRI.h"
 #include "sync/LocalFileOperations.h"
 #include "sync/SyncPlanner.h"
@@ -20,11 +22,17 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <QFutureWatcher>
+#include <QVector>
+#include <QtConcurrent>
+#include <QTimer>
+#include <QEventLoop>
 #include <QtDebug>
 
 #include <dirent.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -62,6 +70,64 @@ bool canListFolder(const QString &path)
     return true;
 }
 
+// The local scan, made on a worker thread.
+struct LocalScan
+{
+    FileObjectHash map;
+    bool ok = false;
+    QStringList undecodable;
+    QSet<QString> unlisted;
+    int files = 0;
+    int folders = 0;
+};
+
+LocalScan scanLocalFolder(const QString &base)
+{
+    LocalScan scan;
+    SyncState scanner;
+    scan.map = scanner.scan(base, &scan.ok, &scan.undecodable);
+    if (!scan.ok)
+        return scan;
+    for (auto it = scan.map.cbegin(); it != scan.map.cend(); ++it) {
+        if (it->isFile()) {
+            ++scan.files;
+        } else if (it->isDir()) {
+            ++scan.folders;
+            if (it->getDepth() < SyncState::maxDepth
+                && !canListFolder(base + QLatin1Char('/') + it->getDiskPath())) {
+                qWarning("Syncher::loadLocalStatus: cannot list folder '%s'", qUtf8Printable(pathText(it.key())));
+                scan.unlisted.insert(it.key());
+            }
+        }
+    }
+    return scan;
+}
+
+// One local checksum the plan will ask for.
+struct ChecksumJob
+{
+    QString key;
+    QString file;
+    QString algorithm;
+    QString sum;
+};
+
+// Runs the events of the GUI thread until the work is done. The caller must
+// test its guard afterwards: anything, even its own deletion, may have run.
+template<typename T>
+void waitInEventLoop(const QFuture<T> &future)
+{
+    if (future.isFinished())
+        return;
+    QFutureWatcher<T> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    // The watcher reports through events, so a finish before exec() still
+    // reaches the loop.
+    watcher.setFuture(future);
+    loop.exec();
+}
+
 template<typename T>
 Callback<T> bind(Syncher *engine, void (Syncher::*slot)(Result<T>))
 {
@@ -96,6 +162,7 @@ Syncher::Syncher(AppLocations *appLocations, FileObjectDao *fileObjectDao, SyncH
 
 Syncher::~Syncher()
 {
+    releaseBatch();
     clearSyncActionObjects();
     qDebug("Syncher::destroy %p", static_cast<void *>(this));
 }
@@ -107,6 +174,7 @@ bool Syncher::syncAnalyze(const SyncSetting &setting)
     qDebug("Syncher::syncAnalyze: syncsetting [s%d]: [%.4s]'%s':'%s' <-> '%s'", setting.id(),
            qUtf8Printable(setting.safeType()), qUtf8Printable(pathText(setting.safeName())),
            qUtf8Printable(pathText(setting.remoteDir())), qUtf8Printable(pathText(setting.localDir())));
+    holdBatch();
     historyEntry = syncHistoryDao->startSync();
     syncSetting = setting;
     clearProgressInfo();
@@ -296,7 +364,14 @@ bool Syncher::loadLastStatus(FileObjectHash &last)
         last.clear();
         return false;
     }
-    last = fileObjectDao->getList(syncSetting.id());
+    // Read in slices between which events run: at 100,000 rows the read
+    // alone would hold the event loop most of a second.
+    bool complete = true;
+    last = fileObjectDao->getList(syncSetting.id(), [this]() { return yieldToEvents(); }, &complete);
+    if (!complete || !self) {
+        last.clear();
+        return false;
+    }
     int files = 0;
     int folders = 0;
     for (auto it = last.cbegin(); it != last.cend(); ++it) {
@@ -333,33 +408,26 @@ bool Syncher::loadLocalStatus(FileObjectHash &local, bool &usable)
         failAnalysis(missing ? SyncAction::ERR_DIR_MISSING : SyncAction::ERR_FILE_NOT_READABLE, message, nullptr);
         return true;
     }
-    SyncState scanner;
-    bool ok = true;
-    undecodableNames.clear();
-    local = scanner.scan(base, &ok, &undecodableNames);
-    if (!ok) {
+    // A large tree takes seconds to walk: off the GUI thread.
+    QFuture<LocalScan> future = QtConcurrent::run(scanLocalFolder, base);
+    waitInEventLoop(future);
+    if (!self) {
+        local.clear();
+        return false;
+    }
+    LocalScan scan = future.result();
+    future = QFuture<LocalScan>();
+    undecodableNames = scan.undecodable;
+    if (!scan.ok) {
         usable = false;
         const QString message = QStringLiteral("Local folder '%1' is not readable").arg(base);
         failAnalysis(SyncAction::ERR_FILE_NOT_READABLE, message, nullptr);
         return true;
     }
-    unlistedLocalFolders.clear();
-    int files = 0;
-    int folders = 0;
-    for (auto it = local.cbegin(); it != local.cend(); ++it) {
-        if (it->isFile()) {
-            ++files;
-        } else if (it->isDir()) {
-            ++folders;
-            if (it->getDepth() < SyncState::maxDepth
-                && !canListFolder(base + QLatin1Char('/') + it->getDiskPath())) {
-                qWarning("Syncher::loadLocalStatus: cannot list folder '%s'", qUtf8Printable(pathText(it.key())));
-                unlistedLocalFolders.insert(it.key());
-            }
-        }
-    }
-    progressInfo.files = progressInfo.localFiles = files;
-    progressInfo.folders = progressInfo.localFolders = folders;
+    local = std::move(scan.map);
+    unlistedLocalFolders = scan.unlisted;
+    progressInfo.files = progressInfo.localFiles = scan.files;
+    progressInfo.folders = progressInfo.localFolders = scan.folders;
     return true;
 }
 
@@ -436,6 +504,9 @@ QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const F
     }
     localEmptied = !localHasFiles && lastHasFiles;
 
+    if (!prefetchChecksums() || !self)
+        return QList<SyncAction>();
+
     SyncPlanner planner(syncSetting);
     planner.setSilentExcludePatterns(silentExcludePatterns);
     planner.setUnlistedLocalFolders(unlistedLocalFolders);
@@ -497,6 +568,47 @@ QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const F
         || !self)
         return QList<SyncAction>();
     return list;
+}
+
+bool Syncher::prefetchChecksums()
+{
+    // The files whose plan compares contents: equal sizes and something that
+    // moved since the last run (or no last run). Read on worker threads, in
+    // parallel, each once; the plan then finds the checksum in the local map.
+    const QString base = syncSetting.localDir();
+    auto jobs = std::make_shared<QVector<ChecksumJob>>();
+    for (auto it = localStatus.cbegin(); it != localStatus.cend(); ++it) {
+        if (!it->isFile())
+            continue;
+        const auto r = remoteStatus.constFind(it.key());
+        if (r == remoteStatus.cend() || !r->isFile() || r->getSize() != it->getSize()
+            || FileUtil::isEmptyCheckSum(r->getChecksum()))
+            continue;
+        const auto s = lastStatus.constFind(it.key());
+        if (s != lastStatus.cend() && s->getSize() == it->getSize() && s->getLocalMtime() == it->getLocalMtime()
+            && s->getRemoteMtime() == r->getRemoteMtime() && s->getChecksum() == r->getChecksum())
+            continue;
+        jobs->append({it.key(), QDir::cleanPath(base + QLatin1Char('/') + it->getDiskPath()),
+                      FileUtil::checkSumAlgorithm(r->getChecksum()), QString()});
+    }
+    if (jobs->isEmpty())
+        return true;
+    qDebug("Syncher::prefetchChecksums: %d files", jobs->size());
+    QPointer<Syncher> self(this);
+    // The jobs outlive the engine if it is deleted while they run.
+    QFuture<void> future = QtConcurrent::run([jobs]() {
+        QtConcurrent::blockingMap(*jobs, [](ChecksumJob &job) {
+            job.sum = ChecksumCache::instance().checksum(job.algorithm, job.file);
+        });
+    });
+    waitInEventLoop(future);
+    if (!self)
+        return false;
+    for (const ChecksumJob &job : qAsConst(*jobs)) {
+        if (!job.sum.isEmpty())
+            localStatus[job.key].setChecksum(job.sum);
+    }
+    return true;
 }
 
 // ------------------------------------------------- progress and recorded state
@@ -606,9 +718,15 @@ bool Syncher::checkStopAndReportProgress(bool ok, int activity, const QString &t
     if (!timer.isValid())
         timer.start();
     const bool changed = activity != previousActivity();
-    if (changed || timer.elapsed() > 500) {
+    // Events run at least every eventSliceMs of work, so that a run of a
+    // hundred thousand paths never holds the windows and the tray.
+    if (changed || timer.elapsed() >= eventSliceMs) {
         QPointer<Syncher> self(this);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // The pause of an activity change, with the event loop running
+        // instead of a frozen thread.
+        if (changed && self)
+            waitWithEvents(activityPauseMs);
         if (!self) {
             qWarning("Syncher was deleted in the event loop!");
             return false;
@@ -620,11 +738,36 @@ bool Syncher::checkStopAndReportProgress(bool ok, int activity, const QString &t
         }
         timer.restart();
     }
-    if (changed) {
-        QThread::msleep(100);
+    if (changed)
         previousActivity() = activity;
-    }
     return true;
+}
+
+bool Syncher::yieldToEvents()
+{
+    QElapsedTimer &timer = progressTimer();
+    if (timer.isValid() && timer.elapsed() < eventSliceMs)
+        return true;
+    QPointer<Syncher> self(this);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!self) {
+        qWarning("Syncher was deleted in the event loop!");
+        return false;
+    }
+    if (stopRequested) {
+        qWarning("Syncher::Request to stop from the event loop!");
+        deleteLater();
+        return false;
+    }
+    timer.restart();
+    return true;
+}
+
+void Syncher::waitWithEvents(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void Syncher::clearProgressInfo()
@@ -774,6 +917,9 @@ void Syncher::executeNextAction()
         if (passOver) {
             a->setExecuted(SyncAction::STATUS_OK, QString());
             settleInHand();
+            // A hundred thousand of these take longer than a slice.
+            if (!yieldToEvents() || !self)
+                return;
             continue;
         }
 
@@ -902,19 +1048,29 @@ void Syncher::executeNextAction()
                         lastStatus.remove(relPath);
                     }
                     break;
-                case SyncAction::BackupDownloadFile:
+                case SyncAction::BackupDownloadFile: {
+                    // The local version becomes a conflicted copy. Until the
+                    // remote version has arrived the path is unknown, so a
+                    // failed, stopped or killed download is fetched again
+                    // next run instead of being taken for a local deletion:
+                    // the row goes, durably, before the file moves.
+                    const bool recorded = lastStatus.contains(relPath);
+                    const FileObject row = recorded ? fileObjectDao->get(relPath, syncSetting.id()) : FileObject();
+                    if (recorded) {
+                        fileObjectDao->remove(relPath, syncSetting.id());
+                        if (R9Database *db = fileObjectDao->database())
+                            db->flushBatch();
+                    }
                     proceed = LocalFileOperations::execBackupLocalFile(*a);
                     if (proceed) {
-                        // The local version is now a conflicted copy. Until the
-                        // remote version has arrived the path is unknown, so a
-                        // failed or stopped download is fetched again next run
-                        // instead of being taken for a local deletion.
-                        fileObjectDao->remove(relPath, syncSetting.id());
                         lastStatus.remove(relPath);
                         startDownload(a);
                         startedRemote = true;
+                    } else if (recorded && row.isValid()) {
+                        fileObjectDao->store(row, syncSetting.id());
                     }
                     break;
+                }
                 case SyncAction::DownloadFile:
                     if (a->replaceLocal != SyncAction::KeepLocal && !LocalFileOperations::execRemoveReplacedLocal(*a)) {
                         proceed = false;
@@ -1328,13 +1484,17 @@ void Syncher::on_uploadFileFinished(Result<FilesafeObjectsTO_v2> result)
             mismatch = QStringLiteral("size %1, local %2").arg(o.size).arg(sentSize);
         }
         const QString localSha256 =
-            read ? source->sha256 : FileUtil::calculateCheckSumByName(QStringLiteral("sha256"), a->getLocalPath());
+            read ? source->sha256 : ChecksumCache::instance().checksum(QStringLiteral("sha256"), a->getLocalPath());
+        // The digest of the bytes sent stands for the file while it is unchanged.
+        if (read)
+            ChecksumCache::instance().remember(a->getLocalPath(), source->sha256, source->size, source->mtimeNs,
+                                               source->inode);
         if (FileUtil::isEmptyCheckSum(o.checksum)) {
             qWarning("Syncher::on_uploadFileFinished: returned checksum is empty");
         } else {
             QString local = localSha256;
             if (!FileUtil::isSameCheckSumAlgorithm(local, o.checksum))
-                local = FileUtil::calculateCheckSumByName(FileUtil::checkSumAlgorithm(o.checksum), a->getLocalPath());
+                local = ChecksumCache::instance().checksum(FileUtil::checkSumAlgorithm(o.checksum), a->getLocalPath());
             if (!local.isEmpty() && local != o.checksum) {
                 qWarning("Syncher::on_uploadFileFinished: returned checksum does not match local checksum (local: '%s' "
                          "remote: '%s')",
@@ -1421,7 +1581,8 @@ void Syncher::on_downloadFileProgress(qlonglong bytesReceived, qlonglong bytesTo
         return;
     progressInfo.bytesTransferred = bytesReceived;
     progressInfo.bytesToTransfer = bytesTotal;
-    reportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Progress, QStringLiteral("Downloading ..."), a);
+    if (transferReportDue(bytesReceived, bytesTotal))
+        reportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Progress, QStringLiteral("Downloading ..."), a);
 }
 
 void Syncher::on_uploadFileProgress(qlonglong bytesSent, qlonglong bytesTotal)
@@ -1433,7 +1594,18 @@ void Syncher::on_uploadFileProgress(qlonglong bytesSent, qlonglong bytesTotal)
         return;
     progressInfo.bytesTransferred = bytesSent;
     progressInfo.bytesToTransfer = bytesTotal;
-    reportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Progress, QStringLiteral("Uploading ..."), a);
+    if (transferReportDue(bytesSent, bytesTotal))
+        reportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Progress, QStringLiteral("Uploading ..."), a);
+}
+
+bool Syncher::transferReportDue(qint64 done, qint64 total)
+{
+    // The network layer tells of every 16 KiB; a report a chunk would cost
+    // a copy of the progress record each time and slow the transfer down.
+    if (done != total && transferReportTimer.isValid() && transferReportTimer.elapsed() < transferReportMs)
+        return false;
+    transferReportTimer.start();
+    return true;
 }
 
 void Syncher::on_sessionTimeout(R9Session::SessionState errCode, ErrorCode netErrCode)
@@ -1455,6 +1627,7 @@ void Syncher::finishSync()
     const QString marker = progressInfo.failed > 0 ? QString() : fileSafe.lastEvent;
     syncSettingsDao->setLastSync(syncSetting.id(), marker);
     syncHistoryDao->finishSync(historyEntry.id());
+    releaseBatch();
     emit syncExecutedAll(progressInfo.total, progressInfo.processed, progressInfo.failed, syncActionList);
 }
 
@@ -1462,7 +1635,26 @@ void Syncher::abortSync()
 {
     syncSettingsDao->setLastSync(syncSetting.id(), QString());
     syncHistoryDao->cancelSync(historyEntry.id());
+    releaseBatch();
     deleteLater();
+}
+
+void Syncher::holdBatch()
+{
+    R9Database *db = fileObjectDao ? fileObjectDao->database() : nullptr;
+    if (batchHeld || !db)
+        return;
+    db->beginBatch();
+    batchHeld = true;
+}
+
+void Syncher::releaseBatch()
+{
+    if (!batchHeld)
+        return;
+    batchHeld = false;
+    if (R9Database *db = fileObjectDao->database())
+        db->endBatch();
 }
 
 void Syncher::clearSyncActionObjects()

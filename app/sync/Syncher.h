@@ -15,6 +15,7 @@
 #include "sync/SyncAction.h"
 
 #include <QList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -91,6 +92,16 @@ private slots:
     void on_replacedTrashFinished(EmptyResult result);
 
 private:
+    static const int eventSliceMs = 20;
+    static const int activityPauseMs = 100;
+    static void waitWithEvents(int ms);
+    // Lets events run once a slice of work has passed, without a report;
+    // false as the progress check's.
+    bool yieldToEvents();
+    static const int transferReportMs = 50;
+    bool transferReportDue(qint64 done, qint64 total);
+    QElapsedTimer transferReportTimer;
+
     void analyzeStep1();
     void getRemoteObjects();
     bool loadLastStatus(FileObjectHash &last);
@@ -99,6 +110,8 @@ private:
     bool loadLocalStatus(FileObjectHash &local, bool &usable);
     void collectStatusInfoFinished(const FileObjectHash &local, const FileObjectHash &last,
                                    const FileObjectHash &remote);
+    // False when the engine was deleted meanwhile.
+    bool prefetchChecksums();
     void failAnalysis(SyncAction::ActionStatus status, const QString &message, const FileObject *object);
 
     void startExecution();
@@ -127,6 +140,10 @@ private:
     // Ends a remote action that cannot be sent, as a failed answer would.
     void failWithoutRequest(SyncAction *action, const QString &text);
     void recordUnconfirmedUpload(SyncAction *action, const FileObject &object);
+    // The run's recorded rows go into the database in batches; released at
+    // the end of the run, its stop, or the engine's destruction.
+    void holdBatch();
+    void releaseBatch();
 
     AppLocations *appLocations;
     FileObjectDao *fileObjectDao;
@@ -163,4 +180,5 @@ private:
     SyncSetting syncSetting;
     FilesafeTO_v2 fileSafe;
     SyncHistoryEntry historyEntry;
+    bool batchHeld = false;
 };

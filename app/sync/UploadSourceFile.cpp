@@ -28,6 +28,7 @@ bool UploadSourceFile::matchesSnapshot()
         s.size = st.st_size;
         s.mtimeNs = nanoseconds(st.st_mtim);
         s.ctimeNs = nanoseconds(st.st_ctim);
+        s.inode = st.st_ino;
         s.mtime = QDateTime::fromMSecsSinceEpoch(s.mtimeNs / 1000000);
         return true;
     }
@@ -38,7 +39,7 @@ bool UploadSourceFile::open(OpenMode mode)
 {
     if (!QFile::open(mode))
         return false;
-    m_hash.reset();
+    m_hash.finalBytes();
     m_offset = 0;
     if (!matchesSnapshot()) {
         m_snapshot->changed = true;
@@ -55,7 +56,7 @@ bool UploadSourceFile::seek(qint64 pos)
         return false;
     // A resent body is read, and digested, from its start again.
     if (pos == 0) {
-        m_hash.reset();
+        m_hash.finalBytes();
         m_offset = 0;
     }
     return true;
@@ -65,7 +66,7 @@ qint64 UploadSourceFile::readData(char *data, qint64 maxSize)
 {
     const qint64 got = QFile::readData(data, maxSize);
     if (got > 0) {
-        m_hash.addData(data, int(got));
+        m_hash.update(QByteArray::fromRawData(data, int(got)));
         m_offset += got;
         if (m_firstReadHook) {
             const std::function<void()> hook = std::move(m_firstReadHook);
@@ -83,6 +84,6 @@ qint64 UploadSourceFile::readData(char *data, qint64 maxSize)
         setErrorString(QStringLiteral("File changed while it was read"));
         return -1;
     }
-    m_snapshot->sha256 = QStringLiteral("sha256:") + QString::fromLatin1(m_hash.result().toHex());
+    m_snapshot->sha256 = QStringLiteral("sha256:") + QString::fromLatin1(m_hash.finalBytes().toHex());
     return got;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QString>
+
+#include "connection/DigestCalculator.h"
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,7 @@ public:
         QDateTime mtime;
         qint64 mtimeNs = 0;
         qint64 ctimeNs = 0;
+        quint64 inode = 0;
         // "sha256:<hex>" of the bytes read, once the whole file was read.
         QString sha256;
         bool changed = false;
@@ -45,7 +47,8 @@ private:
     bool matchesSnapshot();
 
     std::shared_ptr<Snapshot> m_snapshot;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    // OpenSSL's: Qt's own digest would be the slowest step of an upload.
+    DigestCalculator m_hash{EVP_sha256()};
     qint64 m_offset = 0;
     std::function<void()> m_firstReadHook;
 };

@@ -15,6 +15,8 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace {
 
 // The longest gap between ticks of a 5 ms timer while it runs: how long the
@@ -83,6 +85,44 @@ qint64 statWalk(const QString &root, int *count)
     return t.elapsed() + (sum < 0 ? 1 : 0);
 }
 
+// A plain pass that reads and hashes every file of the tree, as a first run
+// that finds both sides equal must at least do.
+qint64 hashWalk(const QString &root)
+{
+    QElapsedTimer t;
+    t.start();
+    QByteArray buffer(1 << 18, Qt::Uninitialized);
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+        qint64 got;
+        while ((got = f.read(buffer.data(), buffer.size())) > 0)
+            EVP_DigestUpdate(ctx, buffer.constData(), size_t(got));
+        unsigned char out[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(ctx, out, &length);
+    }
+    EVP_MD_CTX_free(ctx);
+    return t.elapsed();
+}
+
+// The process's peak resident memory so far, in MiB.
+double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
 double cipherMiBps(qint64 bytes)
 {
     QByteArray key(32, 'k'), iv(16, 'i');
@@ -101,13 +141,27 @@ double cipherMiBps(qint64 bytes)
     return bytes / 1048576.0 / qMax<qint64>(1, t.elapsed()) * 1000.0;
 }
 
+// CPU time of this process (all its threads), in ms: the client's share of
+// a transfer whose other end is the stand-in.
+qint64 cpuMs()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+qint64 lastCpuMs = 0;
+
 bool timedSync(SyncHarness &h, LoopWatch &watch, qint64 *ms, qint64 *held)
 {
     QElapsedTimer t;
     watch.start();
+    const qint64 cpu = cpuMs();
     t.start();
     const bool ok = h.sync(3600 * 1000);
     *ms = t.elapsed();
+    lastCpuMs = cpuMs() - cpu;
     *held = watch.stop();
     return ok;
 }
@@ -124,8 +178,11 @@ void noChangeRun(int files)
     makeTree(h.localRoot, files, 20);
     makeTree(h.remoteRoot, files, 20);
     qint64 ms = 0, held = 0;
+    const qint64 hashed = hashWalk(h.localRoot);
     timedSync(h, watch, &ms, &held);
-    std::printf("files %d: first run (checksums, no transfer) %lld ms\n", files, (long long)ms);
+    std::printf("files %d: first run (checksums, no transfer) %lld ms, read-and-hash pass %lld ms, ratio %.1f, "
+                "event loop held at most %lld ms\n",
+                files, (long long)ms, (long long)hashed, double(ms) / qMax<qint64>(1, hashed), (long long)held);
     timedSync(h, watch, &ms, &held); // settles the marker
 
     int entries = 0;
@@ -139,6 +196,7 @@ void noChangeRun(int files)
     std::printf("files %d: no-change sync with the remote listing: %lld ms, ratio %.1f, event loop held at most %lld "
                 "ms\n",
                 files, (long long)ms, double(ms) / qMax<qint64>(1, walk), (long long)held);
+    std::printf("files %d: peak resident memory of the process so far %.0f MiB\n", files, peakMiB());
     std::fflush(stdout);
 }
 
@@ -170,8 +228,32 @@ void uploads(int smallFiles)
         qint64 ms = 0, held = 0;
         timedSync(h, watch, &ms, &held);
         const bool ok = QFileInfo(h.remote(QStringLiteral("big.bin"))).size() == size;
-        std::printf("first upload of one 200 MiB file: %lld ms (%.1f MiB/s)%s, event loop held at most %lld ms\n",
-                    (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), ok ? "" : " [NOT STORED]", (long long)held);
+        std::printf("first upload of one 200 MiB file: %lld ms (%.1f MiB/s)%s, client CPU %lld ms, event loop held "
+                    "at most %lld ms\n",
+                    (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), ok ? "" : " [NOT STORED]",
+                    (long long)lastCpuMs, (long long)held);
+        // The same file changed on the service: one download.
+        QFile r(h.remote(QStringLiteral("big.bin")));
+        r.open(QIODevice::ReadWrite);
+        r.seek(size / 2);
+        r.write("changed there");
+        r.close();
+        QFile::remove(h.local(QStringLiteral("big.bin")));
+        qint64 empty = 0;
+        {
+            // What a run costs without any transfer, for the figures below.
+            qint64 unused = 0;
+            h.syncSettingsDao->setLastSync(h.settingId, QString());
+            QFile::rename(h.remote(QStringLiteral("big.bin")), h.remote(QStringLiteral("../big.bin")));
+            timedSync(h, watch, &empty, &unused);
+            QFile::rename(h.remote(QStringLiteral("../big.bin")), h.remote(QStringLiteral("big.bin")));
+        }
+        timedSync(h, watch, &ms, &held);
+        const bool fetched = QFileInfo(h.local(QStringLiteral("big.bin"))).size() == size;
+        std::printf("download of one 200 MiB file: %lld ms (%.1f MiB/s)%s, client CPU %lld ms, event loop held at "
+                    "most %lld ms; a run without transfer %lld ms\n",
+                    (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), fetched ? "" : " [NOT FETCHED]",
+                    (long long)lastCpuMs, (long long)held, (long long)empty);
     }
     std::printf("bare AES-256-CBC encryption: %.1f MiB/s\n", cipherMiBps(512LL * 1024 * 1024));
     std::fflush(stdout);
@@ -228,8 +310,14 @@ int main(int argc, char *argv[])
     TestEnvironment environment;
     QCoreApplication app(argc, argv);
     // Keep the engine's debug lines out of the timings.
+    // BENCH_LOG=1 prints the engine's lines with the time since the start,
+    // to see which phase of a run takes the time.
+    static QElapsedTimer logClock;
+    logClock.start();
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type >= QtCriticalMsg)
+        if (qEnvironmentVariableIntValue("BENCH_LOG") > 0 && text.startsWith(QLatin1String("Syncher")))
+            std::fprintf(stderr, "%8lld %s\n", (long long)logClock.elapsed(), qPrintable(text.left(150)));
+        else if (type >= QtCriticalMsg)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
     QList<int> sizes;
@@ -247,6 +335,8 @@ int main(int argc, char *argv[])
         if (n > 0)
             noChangeRun(n);
     }
+    if (qEnvironmentVariableIntValue("BENCH_NO_TRANSFERS") > 0)
+        return 0;
     uploads(qEnvironmentVariableIntValue("BENCH_SMALL_FILES") > 0 ? qEnvironmentVariableIntValue("BENCH_SMALL_FILES") : 2000);
     return 0;
 }

@@ -422,7 +422,10 @@ class FileSafes {
     const size = r.entry.size;
     let length = encryptedLength(size);
     const cipher = crypto.createCipheriv('aes-256-cbc', srp.aesKey(keyBytes), iv);
-    let stream = size === 0 ? Readable.from([]) : fs.createReadStream(r.entry.abs, { start: 0, end: size - 1 });
+    // Large reads and writes: the default 64 KiB and 16 KiB chunks make the
+    // stand-in, not the client, the slow end of a loopback transfer.
+    let stream = size === 0 ? Readable.from([])
+      : fs.createReadStream(r.entry.abs, { start: 0, end: size - 1, highWaterMark: 1 << 20 });
     stream = stream.pipe(cipher);
     const sentIv = Buffer.from(iv);
     if (fault && fault.body === 'badpadding') {
@@ -490,7 +493,7 @@ class FileSafes {
       },
     });
     try {
-      await pipeline(req, decipher, counter, fs.createWriteStream(tmp));
+      await pipeline(req, decipher, counter, fs.createWriteStream(tmp, { highWaterMark: 1 << 20 }));
     } catch (e) {
       fs.rmSync(tmp, { force: true });
       this.record_('uploadFailed', { safeId: safe.safe_id, path: relPath, reason: e.message });

@@ -79,10 +79,15 @@ bool DevService::start(const QByteArray &accountsJson)
     }
     m_url = QStringLiteral("https://%1:%2").arg(match.captured(1), match.captured(2));
 
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.addCaCertificates(QSslCertificate::fromPath(certs + QStringLiteral("/ca.pem")));
-    QSslConfiguration::setDefaultConfiguration(config);
+    trustTestCa();
     return true;
+}
+
+void DevService::trustTestCa()
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.addCaCertificates(QSslCertificate::fromPath(QStringLiteral(DEVSERVICE_CERT_DIR "/ca.pem")));
+    QSslConfiguration::setDefaultConfiguration(config);
 }
 
 QJsonObject DevService::control(const QString &path, const QJsonObject &body, bool post)

@@ -26,6 +26,10 @@ public:
     // The test authority's certificate, for other processes to trust.
     QString caCertificatePath() const;
 
+    // Adds the test CA to the default TLS configuration: for a process that
+    // talks to a service another process started.
+    static void trustTestCa();
+
     QString url() const { return m_url; }
     QString error() const { return m_error; }
     QString dataDir() const;

@@ -158,14 +158,38 @@ public:
             qWarning("stand-in: %s", qPrintable(service.error()));
             return false;
         }
-        session.url = service.url();
+        if (!connectClient(service.url(), m_dir.path()))
+            return false;
+        remoteRoot = service.dataDir() + QLatin1Char('/') + safeId;
+        QDir().mkpath(remoteRoot);
+        QDir().mkpath(localRoot);
+
+        SyncSetting setting;
+        setting.setSafeId(safeId);
+        setting.setSafeName(QStringLiteral("Private"));
+        setting.setSafeType(QStringLiteral("PRIVATE"));
+        setting.setRemoteDir(QStringLiteral("/"));
+        setting.setLocalDir(localRoot);
+        setting.setRootFolderId(QStringLiteral("0"));
+        if (!syncSettingsDao->add(setting))
+            return false;
+        settingId = setting.id();
+        return settingId > 0;
+    }
+
+    // The client half alone, against a service at url: a login, the database
+    // and the local folder below folder. A second process attaches to the
+    // service and the files of a harness this way.
+    bool connectClient(const QString &url, const QString &folder)
+    {
+        session.url = url;
         if (!session.login(QStringLiteral("alice"), QStringLiteral("secret")))
             return false;
 
         config.reset(new ConfigurationManager);
         locations.reset(new AppLocations(config.get()));
         db.reset(new R9Database);
-        db->init(m_dir.path() + QStringLiteral("/db/test.db3"), QStringLiteral("Calvenor Corvane Client"));
+        db->init(folder + QStringLiteral("/db/test.db3"), QStringLiteral("Calvenor Corvane Client"));
         {
             UserDao users(db.get());
             session.id = users.loadOrCreateUser(QStringLiteral("alice"), QStringLiteral("TEST")).id();
@@ -186,23 +210,11 @@ public:
         if (!refreshSafes())
             return false;
         safeId = QStringLiteral("private-alice");
-        remoteRoot = service.dataDir() + QLatin1Char('/') + safeId;
-        QDir().mkpath(remoteRoot);
-        localRoot = m_dir.path() + QStringLiteral("/local");
-        QDir().mkpath(localRoot);
-
-        SyncSetting setting;
-        setting.setSafeId(safeId);
-        setting.setSafeName(QStringLiteral("Private"));
-        setting.setSafeType(QStringLiteral("PRIVATE"));
-        setting.setRemoteDir(QStringLiteral("/"));
-        setting.setLocalDir(localRoot);
-        setting.setRootFolderId(QStringLiteral("0"));
-        if (!syncSettingsDao->add(setting))
-            return false;
-        settingId = setting.id();
-        return settingId > 0;
+        localRoot = folder + QStringLiteral("/local");
+        return true;
     }
+
+    QString folder() const { return m_dir.path(); }
 
     int addSetting(const QString &remoteDir, const QString &localDir, int encryption = 0)
     {

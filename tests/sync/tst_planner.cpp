@@ -74,6 +74,7 @@ private slots:
     void storesComputedChecksum();
     void unsafeRemotePaths_data();
     void unsafeRemotePaths();
+    void executionOrder();
 
 private:
     SyncSetting setting() const;
@@ -374,6 +375,38 @@ void TestPlanner::unsafeRemotePaths()
     s2.insert(path, object(path, QStringLiteral("t=") + type, Last));
     const SyncAction b = planner.planPath(path, l, s2, r);
     QCOMPARE(int(b.actionType), int(SyncAction::NoAction));
+}
+
+// The sort puts actions in their places by swapping list entries: the
+// order must be the one the actions' own comparison gives, stable.
+void TestPlanner::executionOrder()
+{
+    const SyncAction::ActionType types[] = {SyncAction::UploadFile,     SyncAction::DeleteLocalDir,
+                                            SyncAction::DownloadFile,   SyncAction::CreateLocalDir,
+                                            SyncAction::UpdateRemoteFile, SyncAction::DeleteRemoteDir,
+                                            SyncAction::NoAction,       SyncAction::BackupDownloadFile};
+    QList<SyncAction> actions;
+    for (int i = 0; i < 200; ++i) {
+        SyncAction a;
+        a.actionType = types[(i * 7) % 8];
+        a.objectType = i % 3 == 0 ? QStringLiteral("d") : QStringLiteral("f");
+        // Some paths repeat, so that stability shows.
+        a.relativeDir = QStringLiteral("dir%1").arg((i * 13) % 9);
+        a.name = QStringLiteral("n%1").arg((i * 31) % 17);
+        a.replaceLocal = i % 11 == 0 ? SyncAction::TrashLocal : SyncAction::KeepLocal;
+        a.reason = QString::number(i);
+        actions.append(a);
+    }
+    QList<SyncAction> expected = actions;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const SyncAction &a, const SyncAction &b) { return a < b; });
+    SyncPlanner::sortForExecution(actions);
+    QStringList got, want;
+    for (const SyncAction &a : qAsConst(actions))
+        got << a.reason;
+    for (const SyncAction &a : qAsConst(expected))
+        want << a.reason;
+    QCOMPARE(got, want);
 }
 
 CORVANE_TEST_MAIN(TestPlanner)
