@@ -1,6 +1,7 @@
 #include "DevService.h"
 #include "FakeSession.h"
 #include "LogCapture.h"
+#include "MemoryKeychain.h"
 #include "TestMain.h"
 
 #include "connection/LoginController.h"
@@ -23,50 +24,6 @@
 #include <utility>
 
 namespace {
-
-// The credential store's document kept in memory instead of the platform store.
-class MemoryKeychain : public KeychainWrapper
-{
-public:
-    explicit MemoryKeychain(AppLocations *locations)
-        : KeychainWrapper(locations)
-    {
-    }
-
-    void startJob(JobType type, const QString &key, const QString &value, JobCallback done) override
-    {
-        std::function<void()> during;
-        if (duringNext && type == duringType)
-            during = std::exchange(duringNext, nullptr);
-        JobResult result;
-        if (type == JobType::Write) {
-            values.insert(key, value);
-        } else if (type == JobType::Read) {
-            if (failReads != 0) {
-                result.error = failReads;
-                result.errorText = QStringLiteral("store locked");
-            } else if (values.contains(key))
-                result.data = values.value(key);
-            else
-                result.error = 1;
-        } else {
-            values.remove(key);
-        }
-        QTimer::singleShot(0, [done, result, during]() {
-            if (during)
-                during();
-            done(result);
-        });
-    }
-
-    // Runs once, while the caller waits for the next job of that type: other
-    // events of the application run at that moment in the real client too.
-    std::function<void()> duringNext;
-    JobType duringType = JobType::Read;
-
-    QMap<QString, QString> values;
-    int failReads = 0; // a read error other than "not found" while set
-};
 
 const QByteArray kAccounts = R"({"accounts": [
   {"username": "plain", "password": "plain-pw"},
