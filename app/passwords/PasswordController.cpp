@@ -165,20 +165,27 @@ void PasswordController::getPassword(qint32 id, Callback<SinglePasswordTO> callb
     touchLastOperation();
 }
 
-void PasswordController::createPassword(const PasswordViewModel &model, Callback<EmptyPasswordTO> callback)
+bool PasswordController::fillEncrypted(const PasswordViewModel &model, PasswordTO *record) const
 {
     const auto encrypted = encryptPassword(model.password().toUtf8());
-    if (encrypted.first.isEmpty()) {
+    if (encrypted.first.isEmpty())
+        return false;
+    record->setTitle(model.title());
+    record->setUsername(model.username());
+    record->setUrl(model.url());
+    record->setComment(model.comment());
+    record->setPassword(QString::fromLatin1(encrypted.first.toHex()));
+    record->setTransportIv(encrypted.second);
+    return true;
+}
+
+void PasswordController::createPassword(const PasswordViewModel &model, Callback<EmptyPasswordTO> callback)
+{
+    PasswordTO record;
+    if (!fillEncrypted(model, &record)) {
         // An entry sent without its password would be stored empty.
         failLater(callback, tr("Unable to encrypt the password"));
     } else {
-        PasswordTO record;
-        record.setTitle(model.title());
-        record.setUsername(model.username());
-        record.setUrl(model.url());
-        record.setComment(model.comment());
-        record.setPassword(QString::fromLatin1(encrypted.first.toHex()));
-        record.setTransportIv(encrypted.second);
         remote->createPassword(record, callback);
     }
     touchLastOperation();
@@ -186,18 +193,11 @@ void PasswordController::createPassword(const PasswordViewModel &model, Callback
 
 void PasswordController::updatePassword(const PasswordViewModel &model, Callback<EmptyPasswordTO> callback)
 {
-    const auto encrypted = encryptPassword(model.password().toUtf8());
-    if (encrypted.first.isEmpty()) {
+    PasswordTO record;
+    record.setId(model.pwdId());
+    if (!fillEncrypted(model, &record)) {
         failLater(callback, tr("Unable to encrypt the password"));
     } else {
-        PasswordTO record;
-        record.setId(model.pwdId());
-        record.setTitle(model.title());
-        record.setUsername(model.username());
-        record.setUrl(model.url());
-        record.setComment(model.comment());
-        record.setPassword(QString::fromLatin1(encrypted.first.toHex()));
-        record.setTransportIv(encrypted.second);
         remote->updatePassword(record, callback);
     }
     touchLastOperation();

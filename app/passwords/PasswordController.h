@@ -17,6 +17,7 @@
 #include <functional>
 
 class IPasswordRI;
+class PasswordTO;
 class ISession;
 class QTimer;
 class QUrl;
@@ -90,6 +91,8 @@ private:
     void showRetrievingTooltip(const QPoint &origin);
     QByteArray digest(const QString &text) const;
     bool clipboardHoldsOwn() const;
+    // Fills the entry's fields and its encrypted password; false when encryption failed.
+    bool fillEncrypted(const PasswordViewModel &model, PasswordTO *record) const;
     template<typename T>
     void failLater(const Callback<T> &callback, const QString &message);
 

@@ -2,6 +2,7 @@
 // round trips to the service (everything else of a full login on loopback).
 
 #include "DevService.h"
+#include "MemoryKeychain.h"
 #include "TestEnvironment.h"
 
 #include "connection/LoginRI.h"
@@ -26,26 +27,6 @@
 #include <memory>
 
 namespace {
-
-class MemoryKeychain : public KeychainWrapper
-{
-public:
-    using KeychainWrapper::KeychainWrapper;
-    void startJob(JobType type, const QString &key, const QString &value, JobCallback done) override
-    {
-        JobResult result;
-        if (type == JobType::Write)
-            values.insert(key, value);
-        else if (type == JobType::Read && values.contains(key))
-            result.data = values.value(key);
-        else if (type == JobType::Read)
-            result.error = 1;
-        else
-            values.remove(key);
-        QTimer::singleShot(0, [done, result]() { done(result); });
-    }
-    QMap<QString, QString> values;
-};
 
 template<typename F>
 double averageMs(int rounds, F work)

@@ -4,19 +4,15 @@
 // are reported apart. Run by hand: bench_loginview [logins]
 
 #include "DevService.h"
-#include "MemoryKeychain.h"
+#include "LoginStack.h"
 #include "TestEnvironment.h"
 
 #include "connection/LoginController.h"
-#include "connection/LoginRI.h"
 #include "connection/R9Session.h"
 #include "core/AppLocations.h"
 #include "core/ConfigurationManager.h"
-#include "core/CredentialStore.h"
 #include "core/R9Application.h"
 #include "core/ServerList.h"
-#include "database/R9Database.h"
-#include "database/UserDao.h"
 #include "mainui/LoginView.h"
 
 #include <QElapsedTimer>
@@ -53,15 +49,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "stand-in did not start: %s\n", qPrintable(service.error()));
         return 1;
     }
-    R9Session::s_appLocations = &locations;
-    R9Session::instance();
+    LoginStack login;
+    login.open(&locations);
     app.serverList()->setCustomServerUrl(service.url());
-    R9Database database;
-    database.init(&locations);
-    UserDao users(&database);
-    CredentialStore store(&locations, std::make_shared<MemoryKeychain>(&locations));
-    LoginRI loginRI(&store, &users, &locations, R9Session::instance(), database.getDbInfo());
-    LoginController controller(app.serverList(), nullptr, &loginRI);
+    login.makeController(app.serverList());
+    LoginController &controller = *login.controller;
     QSignalSpy in(&controller, &LoginController::loggedIn);
     QSignalSpy out(&controller, &LoginController::loggedOut);
 
@@ -83,7 +75,7 @@ int main(int argc, char *argv[])
     }
 
     // The same login typed into the view and started with its button.
-    LoginView view(&locations, &controller, &store, app.serverList());
+    LoginView view(&locations, &controller, login.store.get(), app.serverList());
     view.show();
     auto *user = view.findChild<QLineEdit *>(QStringLiteral("usernameInput"));
     auto *password = view.findChild<QLineEdit *>(QStringLiteral("passwordInput"));

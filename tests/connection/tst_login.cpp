@@ -1,6 +1,8 @@
 #include "DevService.h"
 #include "FakeSession.h"
 #include "LogCapture.h"
+#include "LoginStack.h"
+#include "MemoryKeychain.h"
 #include "TestMain.h"
 
 #include "connection/LoginController.h"
@@ -23,50 +25,6 @@
 #include <utility>
 
 namespace {
-
-// The credential store's document kept in memory instead of the platform store.
-class MemoryKeychain : public KeychainWrapper
-{
-public:
-    explicit MemoryKeychain(AppLocations *locations)
-        : KeychainWrapper(locations)
-    {
-    }
-
-    void startJob(JobType type, const QString &key, const QString &value, JobCallback done) override
-    {
-        std::function<void()> during;
-        if (duringNext && type == duringType)
-            during = std::exchange(duringNext, nullptr);
-        JobResult result;
-        if (type == JobType::Write) {
-            values.insert(key, value);
-        } else if (type == JobType::Read) {
-            if (failReads != 0) {
-                result.error = failReads;
-                result.errorText = QStringLiteral("store locked");
-            } else if (values.contains(key))
-                result.data = values.value(key);
-            else
-                result.error = 1;
-        } else {
-            values.remove(key);
-        }
-        QTimer::singleShot(0, [done, result, during]() {
-            if (during)
-                during();
-            done(result);
-        });
-    }
-
-    // Runs once, while the caller waits for the next job of that type: other
-    // events of the application run at that moment in the real client too.
-    std::function<void()> duringNext;
-    JobType duringType = JobType::Read;
-
-    QMap<QString, QString> values;
-    int failReads = 0; // a read error other than "not found" while set
-};
 
 const QByteArray kAccounts = R"({"accounts": [
   {"username": "plain", "password": "plain-pw"},
@@ -156,13 +114,8 @@ private:
     DevService m_service;
     ConfigurationManager m_config;
     std::unique_ptr<AppLocations> m_locations;
-    R9Database m_database;
-    std::unique_ptr<UserDao> m_userDao;
-    std::shared_ptr<MemoryKeychain> m_keychain;
-    std::unique_ptr<CredentialStore> m_store;
     std::unique_ptr<ServerList> m_servers;
-    std::unique_ptr<LoginRI> m_loginRI;
-    std::unique_ptr<LoginController> m_controller;
+    LoginStack m_login;
     DbInfo m_device;
 };
 
@@ -171,20 +124,13 @@ void TestLogin::initTestCase()
     QVERIFY2(m_service.start(kAccounts), qPrintable(m_service.error()));
     m_config.load(QStringLiteral(":/config.json"));
     m_locations.reset(new AppLocations(&m_config));
-    R9Session::s_appLocations = m_locations.get();
-    R9Session::instance(); // made after the test CA joined the default configuration
-
-    m_database.init(m_locations.get());
-    m_device = m_database.getDbInfo();
+    m_login.open(m_locations.get());
+    m_device = m_login.database.getDbInfo();
     QVERIFY(!m_device.deviceId().isEmpty());
     QVERIFY(!m_device.deviceName().isEmpty());
-    m_userDao.reset(new UserDao(&m_database));
-    m_keychain = std::make_shared<MemoryKeychain>(m_locations.get());
-    m_store.reset(new CredentialStore(m_locations.get(), m_keychain));
     m_servers.reset(new ServerList(m_locations.get()));
     m_servers->setCustomServerUrl(m_service.url());
-    m_loginRI.reset(new LoginRI(m_store.get(), m_userDao.get(), m_locations.get(), R9Session::instance(), m_device));
-    m_controller.reset(new LoginController(m_servers.get(), nullptr, m_loginRI.get()));
+    m_login.makeController(m_servers.get());
 }
 
 void TestLogin::init()
@@ -194,22 +140,22 @@ void TestLogin::init()
 
 void TestLogin::cleanup()
 {
-    if (m_controller->isLoggedIn())
+    if (m_login.controller->isLoggedIn())
         logoutAndWait();
 }
 
 bool TestLogin::loginAndWait(const QString &user, const QString &password)
 {
-    QSignalSpy in(m_controller.get(), &LoginController::loggedIn);
-    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
-    m_controller->doLogin(user, password);
+    QSignalSpy in(m_login.controller.get(), &LoginController::loggedIn);
+    QSignalSpy failed(m_login.controller.get(), &LoginController::loginFailed);
+    m_login.controller->doLogin(user, password);
     return QTest::qWaitFor([&]() { return in.count() + failed.count() > 0; }, 20000) && in.count() == 1;
 }
 
 void TestLogin::logoutAndWait()
 {
-    QSignalSpy out(m_controller.get(), &LoginController::loggedOut);
-    m_controller->doLogout();
+    QSignalSpy out(m_login.controller.get(), &LoginController::loggedOut);
+    m_login.controller->doLogout();
     QTRY_COMPARE_WITH_TIMEOUT(out.count(), 1, 20000);
 }
 
@@ -228,47 +174,47 @@ void TestLogin::forgetKestrix(const QString &user)
 {
     m_service.control(QStringLiteral("/__control/kestrix"),
                       {{"username", user}, {"deviceIdentifier", m_device.deviceId()}, {"value", QJsonValue::Null}});
-    m_store->removeKestrixValue(m_servers->selectedServer()->prefix(), user);
+    m_login.store->removeKestrixValue(m_servers->selectedServer()->prefix(), user);
 }
 
 void TestLogin::loginWithoutSecondFactor()
 {
-    QSignalSpy progress(m_controller.get(), &LoginController::progress);
-    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
+    QSignalSpy progress(m_login.controller.get(), &LoginController::progress);
+    QSignalSpy tan(m_login.controller.get(), &LoginController::tanRequired);
     QVERIFY(loginAndWait(QStringLiteral("Plain"), QStringLiteral("plain-pw"))); // sent in lower case
     QCOMPARE(steps(progress), QList<int>({0, 1, 1, 2, 14, 2, 8, 3}));
     QCOMPARE(tan.count(), 0);
-    QVERIFY(m_controller->isLoggedIn());
+    QVERIFY(m_login.controller->isLoggedIn());
 
     R9Session *session = R9Session::instance();
     QVERIFY(session->sessionKey().size() >= 31);
     QVERIFY(!session->xsrfToken().isEmpty());
     QVERIFY(session->userId() > 0);
     QCOMPARE(session->accountName(), QStringLiteral("plain"));
-    QCOMPARE(m_store->loadKestrixValue(session->serverId(), QStringLiteral("plain")), QString());
+    QCOMPARE(m_login.store->loadKestrixValue(session->serverId(), QStringLiteral("plain")), QString());
 }
 
 void TestLogin::smsCodeThenKestrixChain()
 {
-    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
-    QSignalSpy methods(m_controller.get(), &LoginController::twoFactorMethodsChanged);
-    QSignalSpy reference(m_controller.get(), &LoginController::smsCodeReferenceChanged);
-    QSignalSpy phone(m_controller.get(), &LoginController::mobileNumberChanged);
-    QSignalSpy progress(m_controller.get(), &LoginController::progress);
-    QSignalSpy in(m_controller.get(), &LoginController::loggedIn);
+    QSignalSpy tan(m_login.controller.get(), &LoginController::tanRequired);
+    QSignalSpy methods(m_login.controller.get(), &LoginController::twoFactorMethodsChanged);
+    QSignalSpy reference(m_login.controller.get(), &LoginController::smsCodeReferenceChanged);
+    QSignalSpy phone(m_login.controller.get(), &LoginController::mobileNumberChanged);
+    QSignalSpy progress(m_login.controller.get(), &LoginController::progress);
+    QSignalSpy in(m_login.controller.get(), &LoginController::loggedIn);
 
     // First login: no stored Kestrix value, so only SMS is offered to this device.
-    m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+    m_login.controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
     QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
     QCOMPARE(tan.at(0).at(0).toBool(), false);
     QCOMPARE(phone.at(0).at(0).toString(), QStringLiteral("+00 1"));
     const TwoFactorMethodMap offered = methods.at(0).at(0).value<TwoFactorMethodMap>();
     QVERIFY(offered.contains(TwoFactorMethod::SMS));
     QVERIFY(!offered.contains(TwoFactorMethod::KESTRIX));
-    m_controller->selectTanMethod(TwoFactorMethod::SMS);
+    m_login.controller->selectTanMethod(TwoFactorMethod::SMS);
     QTRY_COMPARE_WITH_TIMEOUT(reference.count(), 1, 20000);
     QCOMPARE(reference.at(0).at(0).toString(), QStringLiteral("REF-1"));
-    m_controller->setTanCode(QStringLiteral("123456"));
+    m_login.controller->setTanCode(QStringLiteral("123456"));
     QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
     QVERIFY(steps(progress).contains(ILoginRI::AUTHENTICATING_KESTRIX_INITIAL));
 
@@ -284,7 +230,7 @@ void TestLogin::smsCodeThenKestrixChain()
     QCOMPARE(conclusion.value("deviceName").toString(), m_device.deviceName());
 
     const QString serverId = R9Session::instance()->serverId();
-    const QString first = m_store->loadKestrixValue(serverId, QStringLiteral("sms"));
+    const QString first = m_login.store->loadKestrixValue(serverId, QStringLiteral("sms"));
     QCOMPARE(first.size(), 64);
     QCOMPARE(first, deviceKestrix(QStringLiteral("sms")));
     logoutAndWait();
@@ -296,13 +242,13 @@ void TestLogin::smsCodeThenKestrixChain()
         methods.clear();
         progress.clear();
         in.clear();
-        m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+        m_login.controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
         QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
         QVERIFY(methods.at(0).at(0).value<TwoFactorMethodMap>().contains(TwoFactorMethod::KESTRIX));
-        m_controller->selectTanMethod(TwoFactorMethod::KESTRIX);
+        m_login.controller->selectTanMethod(TwoFactorMethod::KESTRIX);
         QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
         QVERIFY(steps(progress).contains(ILoginRI::AUTHENTICATING_KESTRIX));
-        const QString next = m_store->loadKestrixValue(serverId, QStringLiteral("sms"));
+        const QString next = m_login.store->loadKestrixValue(serverId, QStringLiteral("sms"));
         QVERIFY(next != previous);
         QCOMPARE(next, deviceKestrix(QStringLiteral("sms")));
         previous = next;
@@ -315,21 +261,21 @@ void TestLogin::wrongCodeThenRightOne()
     // Forget this device's Kestrix value so that the code is asked for.
     m_service.control(QStringLiteral("/__control/kestrix"),
                       {{"username", "sms"}, {"deviceIdentifier", m_device.deviceId()}, {"value", QJsonValue::Null}});
-    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
-    QSignalSpy reference(m_controller.get(), &LoginController::smsCodeReferenceChanged);
-    QSignalSpy progress(m_controller.get(), &LoginController::progress);
-    QSignalSpy in(m_controller.get(), &LoginController::loggedIn);
-    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QSignalSpy tan(m_login.controller.get(), &LoginController::tanRequired);
+    QSignalSpy reference(m_login.controller.get(), &LoginController::smsCodeReferenceChanged);
+    QSignalSpy progress(m_login.controller.get(), &LoginController::progress);
+    QSignalSpy in(m_login.controller.get(), &LoginController::loggedIn);
+    QSignalSpy failed(m_login.controller.get(), &LoginController::loginFailed);
 
-    m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+    m_login.controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
     QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
-    m_controller->selectTanMethod(TwoFactorMethod::SMS);
+    m_login.controller->selectTanMethod(TwoFactorMethod::SMS);
     QTRY_COMPARE_WITH_TIMEOUT(reference.count(), 1, 20000);
-    m_controller->setTanCode(QStringLiteral("000000"));
+    m_login.controller->setTanCode(QStringLiteral("000000"));
     QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 2, 20000);
     QCOMPARE(tan.at(1).at(0).toBool(), true);
     QVERIFY(steps(progress).contains(ILoginRI::INVALID_TAN));
-    m_controller->setTanCode(QStringLiteral("123456"));
+    m_login.controller->setTanCode(QStringLiteral("123456"));
     QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
     QCOMPARE(failed.count(), 0);
 }
@@ -355,26 +301,26 @@ void TestLogin::typedCodeByMethod()
 
     m_service.control(QStringLiteral("/__control/kestrix"),
                       {{"username", "typed"}, {"deviceIdentifier", m_device.deviceId()}, {"value", QJsonValue::Null}});
-    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
-    QSignalSpy sms(m_controller.get(), &LoginController::smsCodeReferenceChanged);
-    QSignalSpy photo(m_controller.get(), &LoginController::photoTanChanged);
-    QSignalSpy itan(m_controller.get(), &LoginController::iTanChanged);
-    QSignalSpy progress(m_controller.get(), &LoginController::progress);
-    QSignalSpy in(m_controller.get(), &LoginController::loggedIn);
+    QSignalSpy tan(m_login.controller.get(), &LoginController::tanRequired);
+    QSignalSpy sms(m_login.controller.get(), &LoginController::smsCodeReferenceChanged);
+    QSignalSpy photo(m_login.controller.get(), &LoginController::photoTanChanged);
+    QSignalSpy itan(m_login.controller.get(), &LoginController::iTanChanged);
+    QSignalSpy progress(m_login.controller.get(), &LoginController::progress);
+    QSignalSpy in(m_login.controller.get(), &LoginController::loggedIn);
 
-    m_controller->doLogin(QStringLiteral("typed"), QStringLiteral("typed-pw"));
+    m_login.controller->doLogin(QStringLiteral("typed"), QStringLiteral("typed-pw"));
     QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
-    m_controller->selectTanMethod(method);
+    m_login.controller->selectTanMethod(method);
     QTRY_COMPARE_WITH_TIMEOUT(sms.count() + photo.count() + itan.count(), 1, 20000);
     const QSignalSpy &carrier = signal == QLatin1String("sms") ? sms : signal == QLatin1String("photo") ? photo : itan;
     QCOMPARE(carrier.count(), 1);
     QCOMPARE(carrier.at(0).at(0).toString(), challenge);
 
-    m_controller->setTanCode(code);
+    m_login.controller->setTanCode(code);
     QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
     QVERIFY(steps(progress).contains(ILoginRI::AUTHENTICATING_KESTRIX_INITIAL));
     // The service reads the code upper-cased, and chains the device's Kestrix value from it as issued.
-    const QString stored = m_store->loadKestrixValue(R9Session::instance()->serverId(), QStringLiteral("typed"));
+    const QString stored = m_login.store->loadKestrixValue(R9Session::instance()->serverId(), QStringLiteral("typed"));
     QCOMPARE(stored.size(), 64);
     QCOMPARE(stored, deviceKestrix(QStringLiteral("typed")));
 }
@@ -397,16 +343,16 @@ void TestLogin::kestrixNotUsable()
     m_service.control(QStringLiteral("/__control/kestrix"), {{"username", "sms"},
                                                              {"deviceIdentifier", m_device.deviceId()},
                                                              {"value", QString(64, QLatin1Char('a'))}});
-    m_store->removeKestrixValue(m_servers->selectedServer()->prefix(), QStringLiteral("sms"));
-    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
-    QSignalSpy methods(m_controller.get(), &LoginController::twoFactorMethodsChanged);
-    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    m_login.store->removeKestrixValue(m_servers->selectedServer()->prefix(), QStringLiteral("sms"));
+    QSignalSpy tan(m_login.controller.get(), &LoginController::tanRequired);
+    QSignalSpy methods(m_login.controller.get(), &LoginController::twoFactorMethodsChanged);
+    QSignalSpy failed(m_login.controller.get(), &LoginController::loginFailed);
     LogCapture log;
 
-    m_keychain->failReads = storeFails ? 5 : 0;
-    m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+    m_login.keychain->failReads = storeFails ? 5 : 0;
+    m_login.controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
     const bool asked = QTest::qWaitFor([&]() { return tan.count() > 0; }, 20000);
-    m_keychain->failReads = 0;
+    m_login.keychain->failReads = 0;
     QVERIFY(asked);
     const TwoFactorMethodMap offered = methods.at(0).at(0).value<TwoFactorMethodMap>();
     QVERIFY(offered.contains(TwoFactorMethod::SMS));
@@ -416,12 +362,12 @@ void TestLogin::kestrixNotUsable()
         warned = warned || (storeFails ? text.startsWith(warning) : text == warning);
     QVERIFY(warned);
 
-    m_controller->selectTanMethod(TwoFactorMethod::KESTRIX);
+    m_login.controller->selectTanMethod(TwoFactorMethod::KESTRIX);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), 1);
     QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("Selected 2FA method is not supported"));
     QVERIFY(R9Session::instance()->sessionKey().isEmpty());
-    QVERIFY(!m_controller->isLoggedIn());
+    QVERIFY(!m_login.controller->isLoggedIn());
 }
 
 void TestLogin::accountStates_data()
@@ -444,15 +390,15 @@ void TestLogin::accountStates()
     QFETCH(int, code);
     QFETCH(QString, message);
 
-    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
-    QSignalSpy progress(m_controller.get(), &LoginController::progress);
+    QSignalSpy failed(m_login.controller.get(), &LoginController::loginFailed);
+    QSignalSpy progress(m_login.controller.get(), &LoginController::progress);
     QVERIFY(!loginAndWait(user, password));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(steps(progress).contains(ILoginRI::FAILED_K), password.isEmpty());
     QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), code);
     if (!message.isEmpty())
         QCOMPARE(failed.at(0).at(1).toString(), message);
-    QVERIFY(!m_controller->isLoggedIn());
+    QVERIFY(!m_login.controller->isLoggedIn());
     QVERIFY(R9Session::instance()->sessionKey().isEmpty());
 }
 
@@ -461,7 +407,7 @@ void TestLogin::badServerProof()
     m_service.control(QStringLiteral("/__control/requests/clear"));
     fault({{"endpoint", "login:VERIFY_M1"}, {"when", "after"}, {"serviceStatus", 0},
            {"data", QJsonObject{{"loginState", "PRE_AUTHENTICATED"}, {"m2", "abcdef"}}}, {"times", 1}});
-    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QSignalSpy failed(m_login.controller.get(), &LoginController::loginFailed);
     QVERIFY(!loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
     QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), 18);
     QVERIFY(R9Session::instance()->sessionKey().isEmpty());
@@ -477,7 +423,7 @@ void TestLogin::userKeyOfAnotherBrandIsRefused()
     // still decrypts to 32 bytes, but it is not the account's.
     const QString brand = m_locations->brand;
     m_locations->brand = QStringLiteral("orbelin");
-    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QSignalSpy failed(m_login.controller.get(), &LoginController::loginFailed);
     const bool in = loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw"));
     m_locations->brand = brand;
     QVERIFY(!in);
@@ -511,7 +457,7 @@ void TestLogin::failedXsrfFetch()
     spec.insert("endpoint", "xsrfToken");
     spec.insert("times", 1);
     fault(spec);
-    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QSignalSpy failed(m_login.controller.get(), &LoginController::loginFailed);
     QVERIFY(!loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
     QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), code);
     QVERIFY2(failed.at(0).at(1).toString().startsWith(messageStart), qPrintable(failed.at(0).at(1).toString()));
@@ -522,7 +468,7 @@ void TestLogin::failedXsrfFetch()
 void TestLogin::conclusionTransportFailureKeepsItsCode()
 {
     fault({{"endpoint", "login:CONCLUDE_WITH_KEY"}, {"httpStatus", 503}, {"times", 1}});
-    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QSignalSpy failed(m_login.controller.get(), &LoginController::loginFailed);
     QVERIFY(!loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
     QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), 7);
     QVERIFY(failed.at(0).at(1).toString().startsWith(QLatin1String("Network error: ")));
@@ -550,7 +496,7 @@ void TestLogin::conclusionStates()
 
     fault({{"endpoint", "login:CONCLUDE_WITH_KEY"}, {"serviceStatus", serviceStatus},
            {"data", QJsonObject{{"loginState", state}}}, {"times", 1}});
-    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QSignalSpy failed(m_login.controller.get(), &LoginController::loginFailed);
     QVERIFY(!loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
     QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), code);
     QCOMPARE(failed.at(0).at(1).toString(), message);
@@ -573,22 +519,22 @@ void TestLogin::logoutAlwaysEnds()
         spec.insert("endpoint", "logout");
         fault(spec);
     }
-    QSignalSpy started(m_controller.get(), &LoginController::logoutStarted);
-    QSignalSpy out(m_controller.get(), &LoginController::loggedOut);
+    QSignalSpy started(m_login.controller.get(), &LoginController::logoutStarted);
+    QSignalSpy out(m_login.controller.get(), &LoginController::loggedOut);
     R9Session *session = R9Session::instance();
     QString accountAtSignal = QStringLiteral("<no signal>");
     QByteArray keyAtSignal = "<no signal>";
     QByteArray tokenAtSignal = "<no signal>";
-    QMetaObject::Connection seen = connect(m_controller.get(), &LoginController::loggedOut, this, [&]() {
+    QMetaObject::Connection seen = connect(m_login.controller.get(), &LoginController::loggedOut, this, [&]() {
         accountAtSignal = session->accountName();
         keyAtSignal = session->sessionKey();
         tokenAtSignal = session->xsrfToken();
     });
-    m_controller->doLogout();
+    m_login.controller->doLogout();
     QCOMPARE(started.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(out.count(), 1, 20000);
     disconnect(seen);
-    QVERIFY(!m_controller->isLoggedIn());
+    QVERIFY(!m_login.controller->isLoggedIn());
     // Whatever reacts to the signal already sees no account.
     QCOMPARE(accountAtSignal, QString());
     QCOMPARE(keyAtSignal, QByteArray());
@@ -652,24 +598,24 @@ void TestLogin::strayCodeOrMethodChoice()
     }
     const QByteArray key = session->sessionKey();
     const QByteArray token = session->xsrfToken();
-    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
-    QSignalSpy progress(m_controller.get(), &LoginController::progress);
+    QSignalSpy failed(m_login.controller.get(), &LoginController::loginFailed);
+    QSignalSpy progress(m_login.controller.get(), &LoginController::progress);
     LogCapture log;
 
     if (code && onLogin)
-        m_loginRI->setTanCode(QStringLiteral("123456"));
+        m_login.loginRI->setTanCode(QStringLiteral("123456"));
     else if (code)
-        m_controller->setTanCode(QStringLiteral("123456"));
+        m_login.controller->setTanCode(QStringLiteral("123456"));
     else if (onLogin)
-        m_loginRI->selectTanMethod(TwoFactorMethod::SMS);
+        m_login.loginRI->selectTanMethod(TwoFactorMethod::SMS);
     else
-        m_controller->selectTanMethod(TwoFactorMethod::SMS);
+        m_login.controller->selectTanMethod(TwoFactorMethod::SMS);
     QTest::qWait(200);
 
     // Nothing of a logged-in session goes: the key encrypts every upload and password.
     QCOMPARE(session->sessionKey(), key);
     QCOMPARE(session->xsrfToken(), token);
-    QCOMPARE(m_controller->isLoggedIn(), afterLogin);
+    QCOMPARE(m_login.controller->isLoggedIn(), afterLogin);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(progress.count(), 0);
     if (!warning.isEmpty())
@@ -710,42 +656,42 @@ void TestLogin::eventsDuringKeychainWait()
     QFETCH(int, failedCode);
 
     forgetKestrix(QStringLiteral("sms"));
-    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
-    QSignalSpy reference(m_controller.get(), &LoginController::smsCodeReferenceChanged);
-    QSignalSpy in(m_controller.get(), &LoginController::loggedIn);
-    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
+    QSignalSpy tan(m_login.controller.get(), &LoginController::tanRequired);
+    QSignalSpy reference(m_login.controller.get(), &LoginController::smsCodeReferenceChanged);
+    QSignalSpy in(m_login.controller.get(), &LoginController::loggedIn);
+    QSignalSpy failed(m_login.controller.get(), &LoginController::loginFailed);
 
     bool interrupted = false;
     const auto interrupt = [&]() {
         interrupted = true;
         switch (interruption) {
         case Interruption::NewLogin:
-            m_controller->doLogin(QStringLiteral("plain"), QStringLiteral("plain-pw"));
+            m_login.controller->doLogin(QStringLiteral("plain"), QStringLiteral("plain-pw"));
             break;
         case Interruption::MethodOnLogin:
-            m_loginRI->selectTanMethod(TwoFactorMethod::PHOTOTAN);
+            m_login.loginRI->selectTanMethod(TwoFactorMethod::PHOTOTAN);
             break;
         case Interruption::MethodOnController:
-            m_controller->selectTanMethod(TwoFactorMethod::SMS);
+            m_login.controller->selectTanMethod(TwoFactorMethod::SMS);
             break;
         case Interruption::CodeOnController:
-            m_controller->setTanCode(QStringLiteral("123456"));
+            m_login.controller->setTanCode(QStringLiteral("123456"));
             break;
         }
     };
-    m_keychain->duringType = duringWrite ? KeychainWrapper::JobType::Write : KeychainWrapper::JobType::Read;
-    m_keychain->duringNext = interrupt;
+    m_login.keychain->duringType = duringWrite ? KeychainWrapper::JobType::Write : KeychainWrapper::JobType::Read;
+    m_login.keychain->duringNext = interrupt;
 
-    m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+    m_login.controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
     if (duringWrite) {
         QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
-        m_controller->selectTanMethod(TwoFactorMethod::SMS);
+        m_login.controller->selectTanMethod(TwoFactorMethod::SMS);
         QTRY_COMPARE_WITH_TIMEOUT(reference.count(), 1, 20000);
-        m_controller->setTanCode(QStringLiteral("123456"));
+        m_login.controller->setTanCode(QStringLiteral("123456"));
     }
     QTRY_VERIFY_WITH_TIMEOUT(in.count() + failed.count() > 0, 20000);
     QTest::qWait(500); // late continuations would act now
-    m_keychain->duringNext = nullptr;
+    m_login.keychain->duringNext = nullptr;
 
     QVERIFY(interrupted);
     QCOMPARE(in.count(), loggedInAs.isEmpty() ? 0 : 1);
@@ -753,7 +699,7 @@ void TestLogin::eventsDuringKeychainWait()
     if (failedCode != 0)
         QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), failedCode);
     QCOMPARE(tan.count(), duringWrite ? 1 : 0);
-    QCOMPARE(m_controller->isLoggedIn(), !loggedInAs.isEmpty());
+    QCOMPARE(m_login.controller->isLoggedIn(), !loggedInAs.isEmpty());
     R9Session *session = R9Session::instance();
     if (!loggedInAs.isEmpty()) {
         QCOMPARE(session->accountName(), loggedInAs);
@@ -762,7 +708,7 @@ void TestLogin::eventsDuringKeychainWait()
     }
     if (duringWrite) {
         // The service let the device in: its next value is the one kept here.
-        const QString stored = m_store->loadKestrixValue(m_servers->selectedServer()->prefix(), QStringLiteral("sms"));
+        const QString stored = m_login.store->loadKestrixValue(m_servers->selectedServer()->prefix(), QStringLiteral("sms"));
         QCOMPARE(stored.size(), 64);
         QCOMPARE(stored, deviceKestrix(QStringLiteral("sms")));
     }
@@ -771,31 +717,31 @@ void TestLogin::eventsDuringKeychainWait()
 void TestLogin::kestrixChainSurvivesFailedTokenFetch()
 {
     forgetKestrix(QStringLiteral("sms"));
-    QSignalSpy tan(m_controller.get(), &LoginController::tanRequired);
-    QSignalSpy reference(m_controller.get(), &LoginController::smsCodeReferenceChanged);
-    QSignalSpy failed(m_controller.get(), &LoginController::loginFailed);
-    QSignalSpy in(m_controller.get(), &LoginController::loggedIn);
+    QSignalSpy tan(m_login.controller.get(), &LoginController::tanRequired);
+    QSignalSpy reference(m_login.controller.get(), &LoginController::smsCodeReferenceChanged);
+    QSignalSpy failed(m_login.controller.get(), &LoginController::loginFailed);
+    QSignalSpy in(m_login.controller.get(), &LoginController::loggedIn);
 
     fault({{"endpoint", "xsrfToken"}, {"httpStatus", 500}, {"times", 1}});
-    m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+    m_login.controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
     QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
-    m_controller->selectTanMethod(TwoFactorMethod::SMS);
+    m_login.controller->selectTanMethod(TwoFactorMethod::SMS);
     QTRY_COMPARE_WITH_TIMEOUT(reference.count(), 1, 20000);
-    m_controller->setTanCode(QStringLiteral("123456"));
+    m_login.controller->setTanCode(QStringLiteral("123456"));
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
 
     // The service took the code and moved the chain on; so did the client.
     const QString serverId = m_servers->selectedServer()->prefix();
-    QCOMPARE(m_store->loadKestrixValue(serverId, QStringLiteral("sms")), deviceKestrix(QStringLiteral("sms")));
+    QCOMPARE(m_login.store->loadKestrixValue(serverId, QStringLiteral("sms")), deviceKestrix(QStringLiteral("sms")));
 
     // So the next login answers with the stored value alone.
     tan.clear();
-    m_controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
+    m_login.controller->doLogin(QStringLiteral("sms"), QStringLiteral("sms-pw"));
     QTRY_COMPARE_WITH_TIMEOUT(tan.count(), 1, 20000);
-    m_controller->selectTanMethod(TwoFactorMethod::KESTRIX);
+    m_login.controller->selectTanMethod(TwoFactorMethod::KESTRIX);
     QTRY_COMPARE_WITH_TIMEOUT(in.count() + failed.count(), 2, 20000);
     QCOMPARE(in.count(), 1);
-    QCOMPARE(m_store->loadKestrixValue(serverId, QStringLiteral("sms")), deviceKestrix(QStringLiteral("sms")));
+    QCOMPARE(m_login.store->loadKestrixValue(serverId, QStringLiteral("sms")), deviceKestrix(QStringLiteral("sms")));
 }
 
 void TestLogin::untrustedCertificate_data()

@@ -1,6 +1,7 @@
 // The crash layer with real processes: the "-oop" server, a registered
 // helper that crashes, and the drive daemon.
 
+#include "DaemonEnvironment.h"
 #include "LogCapture.h"
 #include "TestMain.h"
 
@@ -248,11 +249,8 @@ private slots:
         QVERIFY(drives.listen(m_runtime + "/qelo"));
         const QString mount = m_dir->path() + "/mount";
         QDir().mkpath(mount);
-        QProcessEnvironment env = environment(m_dumps);
-        env.insert("VANTOREL_MOUNT", mount);
-        env.insert("VANTOREL_STORAGE", m_dir->path() + "/.mount-encrypted");
-        env.insert("VANTOREL_METHOD", "aes128");
-        env.insert("VANTOREL_KEY", "00112233445566778899001122334455");
+        QProcessEnvironment env = daemonEnvironment(environment(m_dumps), mount, m_dir->path() + "/.mount-encrypted",
+                                                    "00112233445566778899001122334455");
         env.insert("VANTOREL_LOG_FILE", m_dir->path() + "/daemon.log");
         QProcess daemon;
         daemon.setProcessEnvironment(env);

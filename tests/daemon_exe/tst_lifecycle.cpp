@@ -3,6 +3,7 @@
 
 #include "ClientPeer.h"
 #include "CtrReference.h"
+#include "DaemonEnvironment.h"
 #include "TestMain.h"
 
 #include "fuse_linux/MountPoint.h"
@@ -62,11 +63,8 @@ private:
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VANTOREL_MOUNT", m_mount);
-        env.insert("VANTOREL_STORAGE", m_storage);
-        env.insert("VANTOREL_METHOD", "aes128");
-        env.insert("VANTOREL_KEY", "00112233445566778899001122334455");
+        QProcessEnvironment env = daemonEnvironment(QProcessEnvironment::systemEnvironment(), m_mount, m_storage,
+                                                    "00112233445566778899001122334455");
         env.insert("VANTOREL_LOG_LEVEL", "INFO");
         env.insert("VANTOREL_LOG_FILE", m_logFile);
         env.insert("VANTOREL_BRAND", "Test Drive");

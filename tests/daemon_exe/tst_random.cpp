@@ -9,6 +9,7 @@
 
 #include "CtrReference.h"
 #include "ClientPeer.h"
+#include "DaemonEnvironment.h"
 #include "TestMain.h"
 
 #include <QDirIterator>
@@ -107,11 +108,8 @@ public:
         QLocalServer::removeServer(runtime + "/qelo");
         if (!m_server.listen(runtime + "/qelo"))
             return false;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VANTOREL_MOUNT", mount);
-        env.insert("VANTOREL_STORAGE", storage);
-        env.insert("VANTOREL_METHOD", "aes128");
-        env.insert("VANTOREL_KEY", QString::fromLatin1(kKeyText));
+        QProcessEnvironment env =
+            daemonEnvironment(QProcessEnvironment::systemEnvironment(), mount, storage, QString::fromLatin1(kKeyText));
         env.insert("VANTOREL_LOG_LEVEL", "ERROR");
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -4,17 +4,11 @@
 // service behind it answers or holds the login steps as each test needs.
 
 #include "DevService.h"
+#include "LoginStack.h"
 #include "LoginTestApp.h"
-#include "MemoryKeychain.h"
 
-#include "connection/LoginController.h"
-#include "connection/LoginRI.h"
-#include "connection/R9Session.h"
-#include "core/CredentialStore.h"
 #include "core/ServerInfo.h"
 #include "core/ServerList.h"
-#include "database/R9Database.h"
-#include "database/UserDao.h"
 #include "mainui/LoginView.h"
 #include "mainui/VeltoTwoFactorView.h"
 
@@ -28,7 +22,7 @@
 
 #include <memory>
 
-class LoginViewFixture
+class LoginViewFixture : public LoginStack
 {
 public:
     // Starts the stand-in with these accounts; false with the reason in error().
@@ -36,12 +30,7 @@ public:
     {
         if (!service.start(accounts))
             return false;
-        R9Session::s_appLocations = testLocations();
-        R9Session::instance(); // after the test CA joined the default TLS configuration
-        database.init(testLocations());
-        userDao.reset(new UserDao(&database));
-        keychain = std::make_shared<MemoryKeychain>(testLocations());
-        store.reset(new CredentialStore(testLocations(), keychain));
+        open(testLocations());
         servers()->setCustomServerUrl(service.url());
         return true;
     }
@@ -53,12 +42,8 @@ public:
     void makeView(const QString &brand = QStringLiteral("velto"))
     {
         view.reset();
-        controller.reset();
-        loginRI.reset();
         testLocations()->brand = brand;
-        loginRI.reset(new LoginRI(store.get(), userDao.get(), testLocations(), R9Session::instance(),
-                                  database.getDbInfo()));
-        controller.reset(new LoginController(servers(), nullptr, loginRI.get()));
+        makeController(servers());
         view.reset(new LoginView(testLocations(), controller.get(), store.get(), servers()));
         view->resize(500, 620);
         view->show();
@@ -121,12 +106,6 @@ public:
     }
 
     DevService service;
-    R9Database database;
-    std::unique_ptr<UserDao> userDao;
-    std::shared_ptr<MemoryKeychain> keychain;
-    std::unique_ptr<CredentialStore> store;
-    std::unique_ptr<LoginRI> loginRI;
-    std::unique_ptr<LoginController> controller;
     std::unique_ptr<LoginView> view;
 };
 

@@ -9,6 +9,7 @@
 
 #include "TestMain.h"
 #include "TestTranslator.h"
+#include "UrlRecorder.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -19,15 +20,6 @@
 #include <QSettings>
 
 namespace {
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 QString labelText(QWidget *dialog, const char *name)
 {

@@ -2,6 +2,7 @@
 // quit and logout flows around a running sync, and the menu commands.
 #include "ClientFixture.h"
 #include "TestTranslator.h"
+#include "UrlRecorder.h"
 
 #include "mainui/AboutDialog.h"
 #include "mainui/LogDialog.h"
@@ -19,16 +20,6 @@
 #include <QTabWidget>
 
 namespace {
-
-// Records the addresses the desktop would open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 QAction *action(GlobalActions *actions, const QString &text)
 {

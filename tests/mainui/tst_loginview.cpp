@@ -2,6 +2,7 @@
 #include "LoginViewFixture.h"
 
 #include "SubstitutingTranslator.h"
+#include "UrlRecorder.h"
 
 #include "mainui/CapsLockProbe.h"
 
@@ -19,16 +20,6 @@ const QByteArray kAccounts = R"({"accounts": [{"username": "alice", "password": 
 const QString kStatusLink = QStringLiteral("&nbsp;<a href=\"${URL_STATUS}\" style=\"color: black;\">Check status</a>");
 
 } // namespace
-
-// Records the addresses handed to the desktop.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class TestLoginView : public QObject
 {
@@ -636,7 +627,7 @@ void TestLoginView::helpAndSignupOpenTheirPages()
 {
     SubstitutingTranslator substitution;
     QCoreApplication::installTranslator(&substitution);
-    UrlCatcher catcher;
+    UrlRecorder catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     f.makeView(QStringLiteral("orbelin"));
     QTest::mouseClick(f.w("helpButton"), Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "LoginTestApp.h"
 #include "SubstitutingTranslator.h"
+#include "UrlRecorder.h"
 
 #include "connection/R9Session.h"
 #include "core/DirUtil.h"
@@ -48,16 +49,6 @@ const QList<int> kFirstLogin{0, 1, 2, 3, 4};
 const QList<int> kEncryptionOnly{5, 6, 7};
 
 } // namespace
-
-// Records the addresses handed to the desktop.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class TestWizardView : public QObject
 {
@@ -271,7 +262,7 @@ void TestWizardView::faqLinkOpensHelp()
     QCoreApplication::installTranslator(&substitution);
     makeView(kFirstLogin);
     QCoreApplication::removeTranslator(&substitution);
-    UrlCatcher catcher;
+    UrlRecorder catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     auto *label = w<QLabel>("wizPage5ContentLabel");
     const QRegularExpressionMatch href = QRegularExpression(QStringLiteral("href=\"([^\"]+)\"")).match(label->text());

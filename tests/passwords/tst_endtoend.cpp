@@ -7,6 +7,7 @@
 #include "DevService.h"
 #include "FakeAppState.h"
 #include "LogCapture.h"
+#include "LoginStack.h"
 #include "MemoryKeychain.h"
 #include "ModalHelper.h"
 #include "PasswordTestSupport.h"
@@ -90,13 +91,8 @@ private:
     DevService service;
     ConfigurationManager config;
     std::unique_ptr<AppLocations> locations;
-    R9Database database;
-    std::unique_ptr<UserDao> users;
-    std::shared_ptr<MemoryKeychain> keychain;
-    std::unique_ptr<CredentialStore> credentials;
     std::unique_ptr<ServerList> servers;
-    std::unique_ptr<LoginRI> loginRI;
-    std::unique_ptr<LoginController> login;
+    LoginStack login;
     std::unique_ptr<PasswordRI> remote;
     FakeAppState appState;
     QSettings storageSettings;
@@ -117,19 +113,12 @@ void TestEndToEnd::initTestCase()
                                                        QJsonObject{{"title", "Seeded B"}, {"password", "other"}}}}});
     config.load(QStringLiteral(":/config.json"));
     locations.reset(new AppLocations(&config));
-    R9Session::s_appLocations = locations.get();
-    R9Session::instance();
-    database.init(locations.get());
-    users.reset(new UserDao(&database));
-    keychain = std::make_shared<MemoryKeychain>(locations.get());
-    credentials.reset(new CredentialStore(locations.get(), keychain));
+    login.open(locations.get());
     servers.reset(new ServerList(locations.get()));
     servers->setCustomServerUrl(service.url());
-    loginRI.reset(new LoginRI(credentials.get(), users.get(), locations.get(), R9Session::instance(),
-                              database.getDbInfo()));
-    login.reset(new LoginController(servers.get(), nullptr, loginRI.get()));
-    QSignalSpy in(login.get(), &LoginController::loggedIn);
-    login->doLogin(QStringLiteral("alice"), QStringLiteral("secret"));
+    login.makeController(servers.get());
+    QSignalSpy in(login.controller.get(), &LoginController::loggedIn);
+    login.controller->doLogin(QStringLiteral("alice"), QStringLiteral("secret"));
     QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
 
     remote.reset(new PasswordRI(locations.get(), R9Session::instance()));
@@ -211,11 +200,11 @@ void TestEndToEnd::safeAgainstTheService()
     QVERIFY(storedEntry(service, "Seeded B").isEmpty());
 
     // Logout with a dialog open: the typed password stays in memory only.
-    QSignalSpy out(login.get(), &LoginController::loggedOut);
+    QSignalSpy out(login.controller.get(), &LoginController::loggedOut);
     whenModal<CreateViewEditPasswordDialog>([&](CreateViewEditPasswordDialog *d) {
         d->findChild<QLineEdit *>("titleEdit")->setText(QStringLiteral("Unsaved"));
         d->findChild<QLineEdit *>("pwdEdit")->insert(Marker); // key clicks are ASCII only
-        login->doLogout();
+        login.controller->doLogout();
         emit appState.appStateChanged(1);
     });
     page->addNewPassword();

@@ -1,6 +1,7 @@
 // The status and progress cells of the history, and the list utility.
 
 #include "TestMain.h"
+#include "UrlRecorder.h"
 
 #include "syncui/ActivityProgressBarView.h"
 #include "syncui/ActivityStatusView.h"
@@ -28,16 +29,6 @@ public:
         return QString();
     }
     bool isEmpty() const override { return false; }
-};
-
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public slots:
-    void open(const QUrl &url) { urls << url; }
-
-public:
-    QList<QUrl> urls;
 };
 
 } // namespace

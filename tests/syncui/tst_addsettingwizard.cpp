@@ -1,5 +1,6 @@
 #include "MessageBoxScript.h"
 #include "StandInClient.h"
+#include "StubRow.h"
 #include "TestMain.h"
 
 #include "syncui/AddSettingView.h"
@@ -22,14 +23,6 @@
 #include <QTreeView>
 
 namespace {
-
-class StubRow : public ISettingsSyncSettingView
-{
-public:
-    using ISettingsSyncSettingView::ISettingsSyncSettingView;
-    void startSync(SyncSetting) override {}
-    void setDaemonStatus(SyncSetting, orbelin::daemon::api::status) override {}
-};
 
 // Answers the next input dialog with a text.
 void answerInput(const QString &text)

@@ -101,8 +101,7 @@ struct View
     SyncHistoryView view;
 };
 
-SyncAction executed(qint64 shoId, SyncAction::ActionType type, const QString &name,
-                    SyncAction::ActionStatus status = SyncAction::STATUS_OK)
+SyncAction pending(SyncAction::ActionType type, const QString &name)
 {
     SyncAction a;
     a.actionType = type;
@@ -110,6 +109,13 @@ SyncAction executed(qint64 shoId, SyncAction::ActionType type, const QString &na
     a.localBaseDir = QStringLiteral("/data/Private");
     a.remoteBaseDir = QStringLiteral("/");
     a.safeName = QStringLiteral("Private");
+    return a;
+}
+
+SyncAction executed(qint64 shoId, SyncAction::ActionType type, const QString &name,
+                    SyncAction::ActionStatus status = SyncAction::STATUS_OK)
+{
+    SyncAction a = pending(type, name);
     a.objectType = QStringLiteral("f");
     a.shoId = shoId;
     a.setExecuted(status);
@@ -126,17 +132,6 @@ ProgressInfo transfer(const SyncAction &action, int processed, qint64 done, qint
     pi.bytesTransferred = done;
     pi.bytesToTransfer = total;
     return pi;
-}
-
-SyncAction pending(SyncAction::ActionType type, const QString &name)
-{
-    SyncAction a;
-    a.actionType = type;
-    a.name = name;
-    a.localBaseDir = QStringLiteral("/data/Private");
-    a.remoteBaseDir = QStringLiteral("/");
-    a.safeName = QStringLiteral("Private");
-    return a;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "MessageBoxScript.h"
 #include "SyncSettingsStore.h"
+#include "StubRow.h"
 #include "TestMain.h"
 
 #include "syncui/FileSyncSettingsView.h"
@@ -15,14 +16,6 @@
 #include <QToolButton>
 
 namespace {
-
-class StubRow : public ISettingsSyncSettingView
-{
-public:
-    using ISettingsSyncSettingView::ISettingsSyncSettingView;
-    void startSync(SyncSetting) override {}
-    void setDaemonStatus(SyncSetting, orbelin::daemon::api::status) override {}
-};
 
 struct ListFixture
 {
