@@ -352,13 +352,6 @@ private slots:
         QCOMPARE(app->mainWindow()->findChildren<CrashReportDialog *>().size(), 1);
     }
 
-    void addSettingViewIsFresh()
-    {
-        app->showAddSettingView();
-        app->showAddSettingView();
-        QCOMPARE(app->mainWindow()->findChildren<QDialog *>("AddSettingView").size(), 1);
-    }
-
     void quitStoresGeometry()
     {
         QVERIFY(loginAndWait());
@@ -368,6 +361,16 @@ private slots:
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.at(0).at(0).toInt(), int(STATE_LOGGED_OUT));
         logoutAndWait();
+    }
+
+    // Last: the views ask the service for the safe list without a session, and
+    // such a late answer brings a new session cookie that would break a login
+    // started meanwhile.
+    void addSettingViewIsFresh()
+    {
+        app->showAddSettingView();
+        app->showAddSettingView();
+        QCOMPARE(app->mainWindow()->findChildren<QDialog *>("AddSettingView").size(), 1);
     }
 };
 
