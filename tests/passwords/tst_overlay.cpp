@@ -90,8 +90,9 @@ void TestOverlay::wrongPasswordShakes()
     // Return during the shake does nothing.
     QTest::keyClick(f.field(), Qt::Key_Return);
     QCOMPARE(f.tried.size(), 1);
-    QTRY_COMPARE(f.field()->geometry(), place);
-    QCOMPARE(f.field()->selectedText(), QStringLiteral("wrong"));
+    // The shake passes through the resting place; its end selects the text.
+    QTRY_COMPARE(f.field()->selectedText(), QStringLiteral("wrong"));
+    QCOMPARE(f.field()->geometry(), place);
     QTest::keyClick(f.field(), Qt::Key_Return);
     QCOMPARE(f.tried.size(), 2);
     QVERIFY(f.overlay);
