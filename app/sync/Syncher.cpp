@@ -189,6 +189,25 @@ void waitInEventLoop(const QFuture<T> &future)
     loop.exec();
 }
 
+// Destroys a list of actions a slice at a time with events between the
+// slices: 100,000 actions at once hold the event loop for a fifth of a
+// second. Touches no engine, which may be gone once events have run.
+void releaseInSlices(QList<SyncAction> list)
+{
+    if (!list.isDetached())
+        return; // someone else still holds it; erasing would copy it
+    QElapsedTimer slice;
+    slice.start();
+    while (!list.isEmpty()) {
+        const int n = qMin(list.size(), 1000);
+        list.erase(list.end() - n, list.end());
+        if (!list.isEmpty() && slice.elapsed() >= 20) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            slice.restart();
+        }
+    }
+}
+
 template<typename T>
 Callback<T> bind(Syncher *engine, void (Syncher::*slot)(Result<T>))
 {
@@ -516,7 +535,7 @@ void Syncher::collectStatusInfoFinished(const FileObjectHash &local, const FileO
         abortSync();
         return;
     }
-    const QList<SyncAction> list = buildSyncActions(local, last, remote);
+    QList<SyncAction> list = buildSyncActions(local, last, remote);
     if (!self)
         return;
     if (stopRequested) {
@@ -524,6 +543,7 @@ void Syncher::collectStatusInfoFinished(const FileObjectHash &local, const FileO
         return;
     }
     emit syncAnalyzed(true, QString(), list);
+    releaseInSlices(std::move(list));
 }
 
 QStringList Syncher::collectAllPaths() const
@@ -599,23 +619,30 @@ QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const F
         list.append(action);
     }
 
+    // The counts and the sort read 100,000 actions: on a worker, the list
+    // untouched meanwhile (a local, waited for even if the engine goes).
     int noAction = 0, undefinedType = 0, resolve = 0, undefinedStatus = 0, excluded = 0, tooLong = 0;
     int warnings = 0, errors = 0;
-    for (const SyncAction &a : qAsConst(list)) {
-        noAction += a.actionType == SyncAction::NoAction;
-        undefinedType += a.actionType == SyncAction::ActionUndefined;
-        resolve += a.actionType == SyncAction::Resolve;
-        undefinedStatus += a.status == SyncAction::STATUS_UNDEFINED;
-        excluded += a.status == SyncAction::WARN_EXCLUDED_BY_NAME;
-        tooLong += a.status == SyncAction::WARN_FILE_NAME_TOO_LONG || a.status == SyncAction::WARN_DIR_NAME_TOO_LONG;
-        warnings += a.isWarning();
-        errors += a.isError();
-    }
+    QFuture<void> sorted = QtConcurrent::run([&]() {
+        for (const SyncAction &a : qAsConst(list)) {
+            noAction += a.actionType == SyncAction::NoAction;
+            undefinedType += a.actionType == SyncAction::ActionUndefined;
+            resolve += a.actionType == SyncAction::Resolve;
+            undefinedStatus += a.status == SyncAction::STATUS_UNDEFINED;
+            excluded += a.status == SyncAction::WARN_EXCLUDED_BY_NAME;
+            tooLong += a.status == SyncAction::WARN_FILE_NAME_TOO_LONG || a.status == SyncAction::WARN_DIR_NAME_TOO_LONG;
+            warnings += a.isWarning();
+            errors += a.isError();
+        }
+        SyncPlanner::sortForExecution(list);
+    });
+    waitInEventLoop(sorted);
+    if (!self)
+        return QList<SyncAction>();
     qDebug("Syncher::buildSyncActions: actions total:%d noaction:%d act_undef:%d conflicts:%d to_resolve:%d "
            "st_undef:%d st_skipped:%d st_excluded:%d st_nametoolong:%d st_warn:%d st_error:%d ",
            list.size(), noAction, undefinedType, 0, resolve, undefinedStatus, 0, excluded, tooLong, warnings, errors);
 
-    SyncPlanner::sortForExecution(list);
     initProgressTotals(list);
     if (!checkStopAndReportProgress(true, ProgressInfo::Activity_BuildSyncActions_Finished,
                                     QStringLiteral("To do list built."), nullptr)
