@@ -422,10 +422,10 @@ QByteArray Request::replyRawHeader(const QByteArray &name) const
     return m_reply->rawHeader(name);
 }
 
-bool Request::handleJsonReply(ResponseEnvelope &envelope)
+bool Request::takeJsonBody(QByteArray *body)
 {
-    const QByteArray body = readAvailable();
-    if (body.isEmpty()) {
+    *body = readAvailable();
+    if (body->isEmpty()) {
         onError(EC_EMPTY_RESPONSE, QStringLiteral("Received empty response"));
         return false;
     }
@@ -434,9 +434,17 @@ bool Request::handleJsonReply(ResponseEnvelope &envelope)
             QStringLiteral("----------------- NetworkReply[%1] -----------------").arg(m_requestId).toUtf8();
         qCDebug(requestTrafficCategory, "%s", frame.constData());
         qCDebug(requestTrafficCategory, "Content: %s",
-                qUtf8Printable(escapeNonPrintable(QString::fromUtf8(maskSecretsInJson(body.left(kContentLogLimit))))));
+                qUtf8Printable(escapeNonPrintable(QString::fromUtf8(maskSecretsInJson(body->left(kContentLogLimit))))));
         qCDebug(requestTrafficCategory, "%s", frame.constData());
     }
+    return true;
+}
+
+bool Request::handleJsonReply(ResponseEnvelope &envelope)
+{
+    QByteArray body;
+    if (!takeJsonBody(&body))
+        return false;
     if (!envelope.parse(body)) {
         onError(EC_BAD_RESPONSE, QStringLiteral("Bad response: %1").arg(envelope.errorText));
         return false;

@@ -58,8 +58,14 @@ public:
     void sendWithCallback(ISession *session, Callback<T> callback);
     template<typename T>
     bool handleResponse(T *value);
+    // Fills value from a whole reply body; false with the failure's code and
+    // message otherwise. Touches no request, so it may run on any thread.
+    template<typename T>
+    static bool parseResponse(const QByteArray &body, T *value, ErrorCode *code, QString *message);
 
     QByteArray readAvailable();
+    // The reply body, logged; reports an empty one as a failure.
+    bool takeJsonBody(QByteArray *body);
     QByteArray replyRawHeader(const QByteArray &name) const;
     bool handleJsonReply(ResponseEnvelope &envelope);
     void abortWithError(ErrorCode code, const QString &reason);
@@ -129,9 +135,27 @@ void Request::sendWithCallback(ISession *session, Callback<T> callback)
 template<typename T>
 bool Request::handleResponse(T *value)
 {
-    ResponseEnvelope envelope;
-    if (!handleJsonReply(envelope))
+    QByteArray body;
+    if (!takeJsonBody(&body))
         return false;
+    ErrorCode code = EC_OK;
+    QString message;
+    if (!parseResponse(body, value, &code, &message)) {
+        onError(code, message);
+        return false;
+    }
+    return true;
+}
+
+template<typename T>
+bool Request::parseResponse(const QByteArray &body, T *value, ErrorCode *code, QString *message)
+{
+    ResponseEnvelope envelope;
+    if (!envelope.parse(body)) {
+        *code = EC_BAD_RESPONSE;
+        *message = QStringLiteral("Bad response: %1").arg(envelope.errorText);
+        return false;
+    }
 
     if (envelope.status != 0) {
         // The login's conclusion carries its state also in replies with a failure status.
@@ -139,13 +163,14 @@ bool Request::handleResponse(T *value)
             if (value->fromJson(envelope.data))
                 return true;
         }
-        onError(mapResponseStatus(envelope.status),
-                QStringLiteral("Response status: code:%1 message: %2").arg(QString::number(envelope.status), envelope.message));
+        *code = mapResponseStatus(envelope.status);
+        *message = QStringLiteral("Response status: code:%1 message: %2").arg(QString::number(envelope.status), envelope.message);
         return false;
     }
 
     if (!value->fromJson(envelope.data)) {
-        onError(EC_BAD_RESPONSE, QStringLiteral("Response data: %1").arg(value->errorString()));
+        *code = EC_BAD_RESPONSE;
+        *message = QStringLiteral("Response data: %1").arg(value->errorString());
         return false;
     }
     return true;

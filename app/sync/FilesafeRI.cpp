@@ -15,9 +15,11 @@
 #include <QFile>
 #include <QHostInfo>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <QtConcurrent>
 #include <QtDebug>
 
 #include <cerrno>
@@ -98,6 +100,14 @@ QString keepAsConflictedCopy(const QString &staging, const QString &destination)
     return QString();
 }
 
+// A listing as the worker that parsed it hands it back.
+struct ParsedListing
+{
+    FilesafeObjectsTO_v2 listing;
+    ErrorCode code = EC_OK;
+    QString message;
+};
+
 } // namespace
 
 FilesafeRI::FilesafeRI(AppLocations *appLocations, ISession *session, QObject *parent)
@@ -126,7 +136,39 @@ void FilesafeRI::getObjectInfo(const QString &safeId, const QString &path, int d
     Request *request = Request::get(basePath() + QStringLiteral("info/") + pathSegment(safeId));
     request->setQuery({{QStringLiteral("depth"), QString::number(depth)}, {QStringLiteral("type"), type}});
     request->setHeaders({{QByteArrayLiteral("X-Object-Path"), percentEncoded(path)}});
-    request->sendWithCallback<FilesafeObjectsTO_v2>(m_session, callback);
+    // A listing of 100,000 objects takes most of a second to parse: the
+    // worker gets the body, the callback runs back here on the watcher's
+    // signal. The request is gone by then, so a failure is reported here.
+    QPointer<ISession> session(m_session);
+    const QString requestPath = request->path();
+    connect(request, &Request::success, this, [this, request, callback, session, requestPath]() {
+        QByteArray body;
+        if (!request->takeJsonBody(&body))
+            return;
+        auto *watcher = new QFutureWatcher<ParsedListing>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [watcher, callback, session, requestPath]() {
+            watcher->deleteLater();
+            const ParsedListing parsed = watcher->result();
+            if (parsed.code == EC_OK) {
+                invokeCallback(callback, parsed.listing);
+                return;
+            }
+            qWarning("Request '%s' failed: %s", qUtf8Printable(escapeNonPrintable(requestPath)),
+                     qUtf8Printable(escapeNonPrintable(parsed.message)));
+            if (session)
+                session->requestFailed(parsed.code);
+            invokeCallbackWithError(callback, parsed.code, parsed.message);
+        });
+        watcher->setFuture(QtConcurrent::run([body]() {
+            ParsedListing parsed;
+            Request::parseResponse(body, &parsed.listing, &parsed.code, &parsed.message);
+            return parsed;
+        }));
+    }, Qt::DirectConnection);
+    connect(request, &Request::error, this, [callback](ErrorCode code, const QString &message) {
+        invokeCallbackWithError(callback, code, message);
+    }, Qt::DirectConnection);
+    request->send(m_session);
 }
 
 void FilesafeRI::downloadFile(const QString &objectId, const QString &localDestFilePath, qint64 bytesExpected,

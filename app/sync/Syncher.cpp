@@ -103,14 +103,75 @@ LocalScan scanLocalFolder(const QString &base)
     return scan;
 }
 
-// One local checksum the plan will ask for.
-struct ChecksumJob
+// The union of the paths of the three maps.
+QStringList unionOfPaths(const FileObjectHash &local, const FileObjectHash &last, const FileObjectHash &remote)
 {
-    QString key;
-    QString file;
-    QString algorithm;
-    QString sum;
+    QSet<QString> paths;
+    paths.reserve(local.size() + remote.size());
+    for (auto it = local.cbegin(); it != local.cend(); ++it)
+        paths.insert(it.key());
+    for (auto it = last.cbegin(); it != last.cend(); ++it)
+        paths.insert(it.key());
+    for (auto it = remote.cbegin(); it != remote.cend(); ++it)
+        paths.insert(it.key());
+    return QStringList(paths.cbegin(), paths.cend());
+}
+
+// What the plan needs from the three maps besides the maps themselves. Made
+// on a worker thread: at 100,000 paths these passes hold the event loop for
+// hundreds of milliseconds. The maps are copies, so only read here.
+struct PlanInputs
+{
+    QStringList paths;
+    // Recorded folders where something else is now.
+    QSet<QString> noFolderNow;
+    bool localHasFiles = false;
+    bool lastHasFiles = false;
+    QVector<Syncher::ChecksumJob> checksumJobs;
+    QSet<QString> unknownLocal;
+    QSet<QString> unknownRemote;
 };
+
+PlanInputs preparePlan(const FileObjectHash &local, const FileObjectHash &last, const FileObjectHash &remote,
+                       const QString &base)
+{
+    PlanInputs in;
+    in.paths = unionOfPaths(local, last, remote);
+    // A link (or anything but a folder) where a folder was recorded: the
+    // folder may only have moved; nothing below it is absent for sure.
+    for (auto it = local.cbegin(); it != local.cend() && !in.localHasFiles; ++it)
+        in.localHasFiles = it->isFile();
+    for (auto it = last.cbegin(); it != last.cend(); ++it) {
+        in.lastHasFiles = in.lastHasFiles || it->isFile();
+        if (!it->isDir() || local.contains(it.key()))
+            continue;
+        const QFileInfo info(base + QLatin1Char('/') + it.key());
+        if (info.isSymLink() || info.exists()) {
+            qWarning("Syncher::buildSyncActions: recorded folder is no folder now: '%s'",
+                     qUtf8Printable(pathText(it.key())));
+            in.noFolderNow.insert(it.key());
+        }
+    }
+    // The files whose plan compares contents: equal sizes and something that
+    // moved since the last run (or no last run).
+    for (auto it = local.cbegin(); it != local.cend(); ++it) {
+        if (!it->isFile())
+            continue;
+        const auto r = remote.constFind(it.key());
+        if (r == remote.cend() || !r->isFile() || r->getSize() != it->getSize()
+            || FileUtil::isEmptyCheckSum(r->getChecksum()))
+            continue;
+        const auto s = last.constFind(it.key());
+        if (s != last.cend() && s->getSize() == it->getSize() && s->getLocalMtime() == it->getLocalMtime()
+            && s->getRemoteMtime() == r->getRemoteMtime() && s->getChecksum() == r->getChecksum())
+            continue;
+        in.checksumJobs.append({it.key(), QDir::cleanPath(base + QLatin1Char('/') + it->getDiskPath()),
+                                FileUtil::checkSumAlgorithm(r->getChecksum()), QString()});
+    }
+    in.unknownLocal = SyncPlanner::foldersHoldingUnknown(local, last, false);
+    in.unknownRemote = SyncPlanner::foldersHoldingUnknown(remote, last, true);
+    return in;
+}
 
 // Runs the events of the GUI thread until the work is done. The caller must
 // test its guard afterwards: anything, even its own deletion, may have run.
@@ -126,6 +187,25 @@ void waitInEventLoop(const QFuture<T> &future)
     // reaches the loop.
     watcher.setFuture(future);
     loop.exec();
+}
+
+// Destroys a list of actions a slice at a time with events between the
+// slices: 100,000 actions at once hold the event loop for a fifth of a
+// second. Touches no engine, which may be gone once events have run.
+void releaseInSlices(QList<SyncAction> list)
+{
+    if (!list.isDetached())
+        return; // someone else still holds it; erasing would copy it
+    QElapsedTimer slice;
+    slice.start();
+    while (!list.isEmpty()) {
+        const int n = qMin(list.size(), 1000);
+        list.erase(list.end() - n, list.end());
+        if (!list.isEmpty() && slice.elapsed() >= 20) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            slice.restart();
+        }
+    }
 }
 
 template<typename T>
@@ -164,6 +244,16 @@ Syncher::~Syncher()
 {
     releaseBatch();
     clearSyncActionObjects();
+    // Freeing three maps of 100,000 objects holds the event loop for a
+    // quarter of a second: a worker frees them (plain values, no objects).
+    if (localStatus.size() + lastStatus.size() + remoteStatus.size() > 1000) {
+        QtConcurrent::run([local = std::move(localStatus), last = std::move(lastStatus),
+                           remote = std::move(remoteStatus)]() mutable {
+            local.clear();
+            last.clear();
+            remote.clear();
+        });
+    }
     qDebug("Syncher::destroy %p", static_cast<void *>(this));
 }
 
@@ -445,7 +535,7 @@ void Syncher::collectStatusInfoFinished(const FileObjectHash &local, const FileO
         abortSync();
         return;
     }
-    const QList<SyncAction> list = buildSyncActions(local, last, remote);
+    QList<SyncAction> list = buildSyncActions(local, last, remote);
     if (!self)
         return;
     if (stopRequested) {
@@ -453,19 +543,12 @@ void Syncher::collectStatusInfoFinished(const FileObjectHash &local, const FileO
         return;
     }
     emit syncAnalyzed(true, QString(), list);
+    releaseInSlices(std::move(list));
 }
 
 QStringList Syncher::collectAllPaths() const
 {
-    QSet<QString> paths;
-    paths.reserve(localStatus.size() + remoteStatus.size());
-    for (auto it = localStatus.cbegin(); it != localStatus.cend(); ++it)
-        paths.insert(it.key());
-    for (auto it = lastStatus.cbegin(); it != lastStatus.cend(); ++it)
-        paths.insert(it.key());
-    for (auto it = remoteStatus.cbegin(); it != remoteStatus.cend(); ++it)
-        paths.insert(it.key());
-    return QStringList(paths.cbegin(), paths.cend());
+    return unionOfPaths(localStatus, lastStatus, remoteStatus);
 }
 
 QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const FileObjectHash &last,
@@ -474,44 +557,35 @@ QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const F
     localStatus = local;
     lastStatus = last;
     remoteStatus = remote;
-    const QStringList paths = collectAllPaths();
+    QPointer<Syncher> self(this);
+    QFuture<PlanInputs> future = QtConcurrent::run(preparePlan, localStatus, lastStatus, remoteStatus,
+                                                   syncSetting.localDir());
+    waitInEventLoop(future);
+    if (!self)
+        return QList<SyncAction>();
+    const PlanInputs inputs = future.result();
+    future = QFuture<PlanInputs>();
+    if (stopRequested)
+        return QList<SyncAction>();
+    const QStringList &paths = inputs.paths;
     qDebug("Syncher::buildSyncActions: syncsetting[s%d]: # of paths: %d", syncSetting.id(), paths.size());
     progressInfo.processed = 0;
     progressInfo.total = paths.size();
-    QPointer<Syncher> self(this);
     if (!checkStopAndReportProgress(true, ProgressInfo::Activity_BuildSyncActions_Started,
                                     QStringLiteral("Build to do list ..."), nullptr)
         || !self)
         return QList<SyncAction>();
 
-    // A link (or anything but a folder) where a folder was recorded: the
-    // folder may only have moved; nothing below it is absent for sure.
-    const QString base = syncSetting.localDir();
-    bool localHasFiles = false;
-    bool lastHasFiles = false;
-    for (auto it = localStatus.cbegin(); it != localStatus.cend() && !localHasFiles; ++it)
-        localHasFiles = it->isFile();
-    for (auto it = lastStatus.cbegin(); it != lastStatus.cend(); ++it) {
-        lastHasFiles = lastHasFiles || it->isFile();
-        if (!it->isDir() || localStatus.contains(it.key()))
-            continue;
-        const QFileInfo info(base + QLatin1Char('/') + it.key());
-        if (info.isSymLink() || info.exists()) {
-            qWarning("Syncher::buildSyncActions: recorded folder is no folder now: '%s'",
-                     qUtf8Printable(pathText(it.key())));
-            unlistedLocalFolders.insert(it.key());
-        }
-    }
-    localEmptied = !localHasFiles && lastHasFiles;
+    unlistedLocalFolders.unite(inputs.noFolderNow);
+    localEmptied = !inputs.localHasFiles && inputs.lastHasFiles;
 
-    if (!prefetchChecksums() || !self)
+    if (!prefetchChecksums(inputs.checksumJobs) || !self)
         return QList<SyncAction>();
 
     SyncPlanner planner(syncSetting);
     planner.setSilentExcludePatterns(silentExcludePatterns);
     planner.setUnlistedLocalFolders(unlistedLocalFolders);
-    planner.setFoldersWithUnknownContent(SyncPlanner::foldersHoldingUnknown(localStatus, lastStatus, false),
-                                         SyncPlanner::foldersHoldingUnknown(remoteStatus, lastStatus, true));
+    planner.setFoldersWithUnknownContent(inputs.unknownLocal, inputs.unknownRemote);
 
     QList<SyncAction> list;
     list.reserve(paths.size());
@@ -545,23 +619,30 @@ QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const F
         list.append(action);
     }
 
+    // The counts and the sort read 100,000 actions: on a worker, the list
+    // untouched meanwhile (a local, waited for even if the engine goes).
     int noAction = 0, undefinedType = 0, resolve = 0, undefinedStatus = 0, excluded = 0, tooLong = 0;
     int warnings = 0, errors = 0;
-    for (const SyncAction &a : qAsConst(list)) {
-        noAction += a.actionType == SyncAction::NoAction;
-        undefinedType += a.actionType == SyncAction::ActionUndefined;
-        resolve += a.actionType == SyncAction::Resolve;
-        undefinedStatus += a.status == SyncAction::STATUS_UNDEFINED;
-        excluded += a.status == SyncAction::WARN_EXCLUDED_BY_NAME;
-        tooLong += a.status == SyncAction::WARN_FILE_NAME_TOO_LONG || a.status == SyncAction::WARN_DIR_NAME_TOO_LONG;
-        warnings += a.isWarning();
-        errors += a.isError();
-    }
+    QFuture<void> sorted = QtConcurrent::run([&]() {
+        for (const SyncAction &a : qAsConst(list)) {
+            noAction += a.actionType == SyncAction::NoAction;
+            undefinedType += a.actionType == SyncAction::ActionUndefined;
+            resolve += a.actionType == SyncAction::Resolve;
+            undefinedStatus += a.status == SyncAction::STATUS_UNDEFINED;
+            excluded += a.status == SyncAction::WARN_EXCLUDED_BY_NAME;
+            tooLong += a.status == SyncAction::WARN_FILE_NAME_TOO_LONG || a.status == SyncAction::WARN_DIR_NAME_TOO_LONG;
+            warnings += a.isWarning();
+            errors += a.isError();
+        }
+        SyncPlanner::sortForExecution(list);
+    });
+    waitInEventLoop(sorted);
+    if (!self)
+        return QList<SyncAction>();
     qDebug("Syncher::buildSyncActions: actions total:%d noaction:%d act_undef:%d conflicts:%d to_resolve:%d "
            "st_undef:%d st_skipped:%d st_excluded:%d st_nametoolong:%d st_warn:%d st_error:%d ",
            list.size(), noAction, undefinedType, 0, resolve, undefinedStatus, 0, excluded, tooLong, warnings, errors);
 
-    SyncPlanner::sortForExecution(list);
     initProgressTotals(list);
     if (!checkStopAndReportProgress(true, ProgressInfo::Activity_BuildSyncActions_Finished,
                                     QStringLiteral("To do list built."), nullptr)
@@ -570,44 +651,32 @@ QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const F
     return list;
 }
 
-bool Syncher::prefetchChecksums()
+bool Syncher::prefetchChecksums(const QVector<ChecksumJob> &toRead)
 {
-    // The files whose plan compares contents: equal sizes and something that
-    // moved since the last run (or no last run). Read on worker threads, in
-    // parallel, each once; the plan then finds the checksum in the local map.
-    const QString base = syncSetting.localDir();
-    auto jobs = std::make_shared<QVector<ChecksumJob>>();
-    for (auto it = localStatus.cbegin(); it != localStatus.cend(); ++it) {
-        if (!it->isFile())
-            continue;
-        const auto r = remoteStatus.constFind(it.key());
-        if (r == remoteStatus.cend() || !r->isFile() || r->getSize() != it->getSize()
-            || FileUtil::isEmptyCheckSum(r->getChecksum()))
-            continue;
-        const auto s = lastStatus.constFind(it.key());
-        if (s != lastStatus.cend() && s->getSize() == it->getSize() && s->getLocalMtime() == it->getLocalMtime()
-            && s->getRemoteMtime() == r->getRemoteMtime() && s->getChecksum() == r->getChecksum())
-            continue;
-        jobs->append({it.key(), QDir::cleanPath(base + QLatin1Char('/') + it->getDiskPath()),
-                      FileUtil::checkSumAlgorithm(r->getChecksum()), QString()});
-    }
-    if (jobs->isEmpty())
+    // Read on worker threads, in parallel, each once; the plan then finds
+    // the checksum in the local map, which the worker also fills: a change
+    // to the shared map copies all of it.
+    if (toRead.isEmpty())
         return true;
-    qDebug("Syncher::prefetchChecksums: %d files", jobs->size());
+    qDebug("Syncher::prefetchChecksums: %d files", toRead.size());
     QPointer<Syncher> self(this);
     // The jobs outlive the engine if it is deleted while they run.
-    QFuture<void> future = QtConcurrent::run([jobs]() {
+    auto jobs = std::make_shared<QVector<ChecksumJob>>(toRead);
+    QFuture<FileObjectHash> future = QtConcurrent::run([jobs](FileObjectHash local) {
         QtConcurrent::blockingMap(*jobs, [](ChecksumJob &job) {
             job.sum = ChecksumCache::instance().checksum(job.algorithm, job.file);
         });
-    });
+        for (const ChecksumJob &job : qAsConst(*jobs)) {
+            if (!job.sum.isEmpty())
+                local[job.key].setChecksum(job.sum);
+        }
+        return local;
+    }, localStatus);
     waitInEventLoop(future);
     if (!self)
         return false;
-    for (const ChecksumJob &job : qAsConst(*jobs)) {
-        if (!job.sum.isEmpty())
-            localStatus[job.key].setChecksum(job.sum);
-    }
+    localStatus = future.result();
+    future = QFuture<FileObjectHash>();
     return true;
 }
 

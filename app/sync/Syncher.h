@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
+#include <QVector>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,15 @@ public:
     bool hasEmptiedLocalFolder() const { return localEmptied; }
     bool isStopRequested() const { return stopRequested; }
 
+    // One local checksum the plan will ask for.
+    struct ChecksumJob
+    {
+        QString key;
+        QString file;
+        QString algorithm;
+        QString sum;
+    };
+
 signals:
     void syncAnalyzed(bool ok, QString msg, QList<SyncAction> syncActionList);
     void syncExecutedOne(bool ok, QString msg, SyncAction sa);
@@ -111,7 +121,7 @@ private:
     void collectStatusInfoFinished(const FileObjectHash &local, const FileObjectHash &last,
                                    const FileObjectHash &remote);
     // False when the engine was deleted meanwhile.
-    bool prefetchChecksums();
+    bool prefetchChecksums(const QVector<ChecksumJob> &jobs);
     void failAnalysis(SyncAction::ActionStatus status, const QString &message, const FileObject *object);
 
     void startExecution();

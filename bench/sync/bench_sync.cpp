@@ -19,6 +19,9 @@
 
 namespace {
 
+// The clock of the BENCH_LOG lines.
+QElapsedTimer logClock;
+
 // The longest gap between ticks of a 5 ms timer while it runs: how long the
 // event loop was held by the engine.
 class LoopWatch : public QObject
@@ -30,6 +33,9 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this]() {
             const qint64 now = m_clock.elapsed();
             m_longest = qMax(m_longest, now - m_last);
+            // With BENCH_LOG, each hold over 50 ms among the engine's lines.
+            if (now - m_last > 50 && qEnvironmentVariableIntValue("BENCH_LOG") > 0)
+                std::fprintf(stderr, "%8lld HOLD %lld ms\n", (long long)logClock.elapsed(), (long long)(now - m_last));
             m_last = now;
         });
     }
@@ -312,7 +318,6 @@ int main(int argc, char *argv[])
     // Keep the engine's debug lines out of the timings.
     // BENCH_LOG=1 prints the engine's lines with the time since the start,
     // to see which phase of a run takes the time.
-    static QElapsedTimer logClock;
     logClock.start();
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
         if (qEnvironmentVariableIntValue("BENCH_LOG") > 0 && text.startsWith(QLatin1String("Syncher")))

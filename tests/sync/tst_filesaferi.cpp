@@ -68,7 +68,8 @@ private slots:
     void basePathFollowsApiVersion_data();
     void basePathFollowsApiVersion();
     void listingSendsPathHeader();
-    void listingStatusIsMapped();
+    void listingFailures_data();
+    void listingFailures();
     void uploadShapes();
     void uploadThatCannotStartFailsAtOnce_data();
     void uploadThatCannotStartFailsAtOnce();
@@ -116,17 +117,54 @@ void TestFilesafeRI::listingSendsPathHeader()
     QCOMPARE(header(request, "X-Object-Path"), QStringLiteral("%2FDocs%202018"));
 }
 
-void TestFilesafeRI::listingStatusIsMapped()
+void TestFilesafeRI::listingFailures_data()
 {
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    auto row = [](const char *name, QJsonObject fault, int code, const char *message) {
+        fault.insert(QStringLiteral("endpoint"), QStringLiteral("listing"));
+        QTest::newRow(name) << fault << code << QString::fromLatin1(message);
+    };
+    row("service status", {{"serviceStatus", 10907}, {"message", "full"}}, EC_STATUS_10907,
+        "Response status: code:10907 message: full");
+    row("empty body", {{"body", "empty"}}, EC_EMPTY_RESPONSE, "Received empty response");
+    row("garbage body", {{"body", "garbage"}}, EC_BAD_RESPONSE, "Bad response: ");
+    row("truncated body", {{"body", "truncated"}}, EC_BAD_RESPONSE, "Bad response: ");
+    const QJsonObject pathless{{"object_id", "x"}};
+    row("record without a path",
+        {{"envelope", QJsonObject{{"status", 200}, {"data", QJsonObject{{"filesafe_objects", QJsonArray{pathless}}}}}}},
+        EC_BAD_RESPONSE, "Response data: ");
+}
+
+// The listing is parsed on a worker: every failure still reaches the caller
+// once, on the caller's thread, with its own code.
+void TestFilesafeRI::listingFailures()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(int, code);
+    QFETCH(QString, message);
     SyncHarness h;
     QVERIFY(h.start());
-    h.service.control(QStringLiteral("/__control/fault"),
-                      {{"endpoint", "listing"}, {"serviceStatus", 10907}, {"message", "full"}});
+    QVERIFY(writeFile(h.remote(QStringLiteral("a.txt")), "a"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("b/c.txt")), "c"));
+    h.service.control(QStringLiteral("/__control/fault"), fault);
+    int calls = 0;
+    QThread *thread = nullptr;
     const Result<FilesafeObjectsTO_v2> r = waitFor<FilesafeObjectsTO_v2>([&](Callback<FilesafeObjectsTO_v2> cb) {
-        h.filesafeRI->getObjectInfo(h.safeId, QStringLiteral("/"), 0, QStringLiteral("any"), cb);
+        h.filesafeRI->getObjectInfo(h.safeId, QStringLiteral("/"), 0, QStringLiteral("any"),
+                                    [&, cb](const Result<FilesafeObjectsTO_v2> &result) {
+                                        ++calls;
+                                        thread = QThread::currentThread();
+                                        cb(result);
+                                    });
     });
-    QCOMPARE(int(r.errorCode()), 22);
-    QCOMPARE(r.errorMessage(), QStringLiteral("Response status: code:10907 message: full"));
+    QCOMPARE(int(r.errorCode()), code);
+    QVERIFY2(r.errorMessage().startsWith(message), qPrintable(r.errorMessage()));
+    QCOMPARE(r.value().size(), 0);
+    QTest::qWait(50); // a second report would come through the event loop
+    QCOMPARE(calls, 1);
+    QCOMPARE(thread, QThread::currentThread());
 }
 
 void TestFilesafeRI::uploadShapes()
