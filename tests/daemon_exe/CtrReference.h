@@ -63,4 +63,16 @@ inline QByteArray decryptStorageFile(const QString &path, const QByteArray &key,
     return crypt(key, all.left(8), 0, all.mid(8));
 }
 
+// The key bytes the daemon makes of the client's hex text: its digit table
+// gives the letters a-f the values 0-5, and existing storage files depend on that.
+inline QByteArray daemonKey(const QByteArray &key)
+{
+    QByteArray out;
+    const QByteArray hex = key.toHex();
+    auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a'; };
+    for (int i = 0; i + 1 < hex.size(); i += 2)
+        out.append(char(value(hex[i]) * 16 + value(hex[i + 1])));
+    return out;
+}
+
 } // namespace ctrref

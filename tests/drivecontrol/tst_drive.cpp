@@ -26,18 +26,6 @@ bool alive(qint64 pid)
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
 
-// The key bytes the daemon makes of our hex text: its digit table gives the
-// letters a-f the values 0-5, and existing storage files depend on that.
-QByteArray daemonKey(const QByteArray &key)
-{
-    QByteArray out;
-    const QByteArray hex = key.toHex();
-    auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a'; };
-    for (int i = 0; i + 1 < hex.size(); i += 2)
-        out.append(char(value(hex[i]) * 16 + value(hex[i + 1])));
-    return out;
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -231,7 +219,7 @@ private slots:
         QVERIFY(writeFile(local + "/hello.txt", plain));
         QVERIFY(readAll(storage + "/hello.txt") != plain);
         bool ok = false;
-        QCOMPARE(ctrref::decryptStorageFile(storage + "/hello.txt", daemonKey(key), &ok), plain);
+        QCOMPARE(ctrref::decryptStorageFile(storage + "/hello.txt", ctrref::daemonKey(key), &ok), plain);
         QVERIFY(ok);
 
         // A new client log level reaches the running daemon.

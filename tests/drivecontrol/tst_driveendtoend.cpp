@@ -47,18 +47,6 @@ public:
     QString serverId() const override { return QStringLiteral("CUSTOM"); }
 };
 
-// The key bytes the daemon makes of our hex text: its digit table gives the
-// letters a-f the values 0-5, and existing storage files depend on that.
-QByteArray daemonKey(const QByteArray &key)
-{
-    QByteArray out;
-    const QByteArray hex = key.toHex();
-    auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a'; };
-    for (int i = 0; i + 1 < hex.size(); i += 2)
-        out.append(char(value(hex[i]) * 16 + value(hex[i + 1])));
-    return out;
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -242,7 +230,7 @@ private slots:
         QCOMPARE(stored.size(), 8 + plain.size());
         QVERIFY(!stored.contains(plain));
         bool ok = false;
-        QCOMPARE(ctrref::decryptStorageFile(m_storage + QStringLiteral("/note.txt"), daemonKey(kKey), &ok), plain);
+        QCOMPARE(ctrref::decryptStorageFile(m_storage + QStringLiteral("/note.txt"), ctrref::daemonKey(kKey), &ok), plain);
         QVERIFY(ok);
 
         // SIGTERM ends the program normally, and the drive with it.
@@ -256,7 +244,7 @@ private slots:
         // Asked to stop, not killed: it unmounted itself and ended with 0.
         QVERIFY(logs().contains(QStringLiteral("FS daemon finished with return value 0")));
         QVERIFY(logs().contains(QStringLiteral("FS driver stopped")));
-        QCOMPARE(ctrref::decryptStorageFile(m_storage + QStringLiteral("/note.txt"), daemonKey(kKey)), plain);
+        QCOMPARE(ctrref::decryptStorageFile(m_storage + QStringLiteral("/note.txt"), ctrref::daemonKey(kKey)), plain);
     }
 };
 
