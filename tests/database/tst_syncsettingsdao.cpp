@@ -1,6 +1,7 @@
 #include "DatabaseFixture.h"
 #include "FailingRandom.h"
 #include "LogCapture.h"
+#include "MemorySyncSettingKeyStore.h"
 #include "TestMain.h"
 
 #include "database/ISyncSettingKeyStore.h"
@@ -12,26 +13,6 @@
 
 namespace {
 
-class FakeKeyStore : public ISyncSettingKeyStore
-{
-public:
-    QByteArray loadSyncSettingKey(int id) override
-    {
-        if (failLoad)
-            throw std::runtime_error("Unable to decrypt");
-        return keys.value(id);
-    }
-    void saveSyncSettingKey(int id, const QByteArray &key) override
-    {
-        if (failSave)
-            throw std::runtime_error("keychain locked");
-        keys.insert(id, key);
-    }
-
-    QHash<int, QByteArray> keys;
-    bool failSave = false;
-    bool failLoad = false;
-};
 
 // Two users with one file safe each; anna (id 1) is logged in.
 struct Store
@@ -49,7 +30,7 @@ struct Store
         user.id = 1;
         user.account = QStringLiteral("anna");
         user.server = QStringLiteral("EU");
-        keys = std::make_shared<FakeKeyStore>();
+        keys = std::make_shared<MemorySyncSettingKeyStore>();
         dao.reset(new SyncSettingsDao(keys, db, &user));
     }
 
@@ -69,7 +50,7 @@ struct Store
     DatabaseFixture fixture;
     R9Database *db = nullptr;
     TestUser user;
-    std::shared_ptr<FakeKeyStore> keys;
+    std::shared_ptr<MemorySyncSettingKeyStore> keys;
     std::unique_ptr<SyncSettingsDao> dao;
 };
 

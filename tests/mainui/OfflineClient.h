@@ -72,7 +72,7 @@ struct OfflineClient
     FilesafeRI filesafeRI{locations, &session};
     FileObjectDao fileObjects{&db};
     SyncHistoryDao history{&db, static_cast<ILoggedInUser *>(&session)};
-    SyncSettingsDao settings{std::make_shared<MemoryKeyStore>(), &db, static_cast<ILoggedInUser *>(&session)};
+    SyncSettingsDao settings{std::make_shared<MemorySyncSettingKeyStore>(), &db, static_cast<ILoggedInUser *>(&session)};
     FileSafeDao safes{&db, locations, &filesafeRI, static_cast<ILoggedInUser *>(&session)};
     FakeDrives drives;
     MultiSyncher scheduler{locations, &fileObjects, &history, &drives, &safes, &filesafeRI, &settings};

@@ -74,7 +74,7 @@ struct Client
         user.account = QStringLiteral("alice");
         user.server = QStringLiteral("CUSTOM");
         FileSafeDao(&db, locations, filesafeRI.get(), &user).insert(safeRecord());
-        SyncSettingsDao userSettings(std::make_shared<MemoryKeyStore>(), &db, &user);
+        SyncSettingsDao userSettings(std::make_shared<MemorySyncSettingKeyStore>(), &db, &user);
         SyncSetting setting;
         setting.setSafeId(QStringLiteral("private-alice"));
         setting.setSafeName(QStringLiteral("Private"));

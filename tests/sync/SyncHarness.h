@@ -45,6 +45,7 @@
 #include "DevService.h"
 #include "FakeSession.h"
 #include "LoggedInSession.h"
+#include "MemorySyncSettingKeyStore.h"
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -69,13 +70,6 @@ public:
     QString serverId() const override { return QStringLiteral("TEST"); }
 };
 
-class MemoryKeyStore : public ISyncSettingKeyStore
-{
-public:
-    QByteArray loadSyncSettingKey(int id) override { return keys.value(id); }
-    void saveSyncSettingKey(int id, const QByteArray &key) override { keys.insert(id, key); }
-    QHash<int, QByteArray> keys;
-};
 
 // Snapshot of a folder tree: relative path to content ("/" for folders).
 using Tree = std::map<QString, QByteArray>;
@@ -197,7 +191,7 @@ public:
         filesafeRI.reset(new FilesafeRI(locations.get(), &session));
         fileObjectDao.reset(new FileObjectDao(db.get()));
         syncHistoryDao.reset(new SyncHistoryDao(db.get(), static_cast<ILoggedInUser *>(&session)));
-        syncSettingsDao.reset(new SyncSettingsDao(std::make_shared<MemoryKeyStore>(), db.get(), static_cast<ILoggedInUser *>(&session)));
+        syncSettingsDao.reset(new SyncSettingsDao(std::make_shared<MemorySyncSettingKeyStore>(), db.get(), static_cast<ILoggedInUser *>(&session)));
         fileSafeDao.reset(new FileSafeDao(db.get(), locations.get(), filesafeRI.get(), static_cast<ILoggedInUser *>(&session)));
         scheduler.reset(new MultiSyncher(locations.get(), fileObjectDao.get(), syncHistoryDao.get(), &drives,
                                          fileSafeDao.get(), filesafeRI.get(), syncSettingsDao.get()));

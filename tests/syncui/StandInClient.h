@@ -9,18 +9,6 @@
 
 #include "core/DirUtil.h"
 
-// Keys in memory; a test can make the next stores fail.
-class SwitchableKeyStore : public MemoryKeyStore
-{
-public:
-    void saveSyncSettingKey(int id, const QByteArray &key) override
-    {
-        if (failSave)
-            throw std::runtime_error("keyring locked");
-        MemoryKeyStore::saveSyncSettingKey(id, key);
-    }
-    bool failSave = false;
-};
 
 class StandInClient
 {
@@ -70,7 +58,7 @@ public:
             UserDao users(db.get());
             session.id = users.loadOrCreateUser(QStringLiteral("alice"), QStringLiteral("TEST")).id();
         }
-        keys = std::make_shared<SwitchableKeyStore>();
+        keys = std::make_shared<MemorySyncSettingKeyStore>();
         filesafeRI.reset(new FilesafeRI(locations.get(), &session));
         fileObjectDao.reset(new FileObjectDao(db.get()));
         syncHistoryDao.reset(new SyncHistoryDao(db.get(), static_cast<ILoggedInUser *>(&session)));
@@ -105,7 +93,7 @@ public:
     std::unique_ptr<ConfigurationManager> config;
     std::unique_ptr<AppLocations> locations;
     std::unique_ptr<R9Database> db;
-    std::shared_ptr<SwitchableKeyStore> keys;
+    std::shared_ptr<MemorySyncSettingKeyStore> keys;
     std::unique_ptr<FilesafeRI> filesafeRI;
     std::unique_ptr<FileObjectDao> fileObjectDao;
     std::unique_ptr<SyncHistoryDao> syncHistoryDao;
