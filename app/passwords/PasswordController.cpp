@@ -32,7 +32,14 @@ const char *const ShowKey = "app/show_pwd_safe";
 const char *const AutoUnlockKey = "app/auto_unlock_pwd_safe";
 // Clipboard managers (history tools) skip entries that carry this hint.
 const char *const PasswordManagerHint = "x-kde-passwordManagerHint";
-const int SessionKeyLength = 32;
+// The session key is the login's K without leading zero bytes (about one login
+// in 256 gives 31 bytes); the cipher pads it to 32 as the service does.
+const int MaxSessionKeyLength = 32;
+
+bool usableSessionKey(const QByteArray &key)
+{
+    return !key.isEmpty() && key.size() <= MaxSessionKeyLength;
+}
 
 } // namespace
 
@@ -226,7 +233,7 @@ void PasswordController::deletePassword(const QString &id, Callback<Nothing> cal
 QPair<QByteArray, QByteArray> PasswordController::encryptPassword(const QByteArray &plain) const
 {
     const QByteArray key = session ? session->sessionKey() : QByteArray();
-    if (key.size() != SessionKeyLength)
+    if (!usableSessionKey(key))
         return {};
     QByteArray iv;
     try {
@@ -246,7 +253,7 @@ QString PasswordController::decryptPassword(const QString &hexCiphertext, const 
     if (ok)
         *ok = false;
     const QByteArray key = session ? session->sessionKey() : QByteArray();
-    if (key.size() != SessionKeyLength)
+    if (!usableSessionKey(key))
         return QString();
     QString text;
     if (!AesCbcHelper(key).decryptFromHex(hexCiphertext, text, iv))

@@ -394,9 +394,10 @@ private slots:
             QVERIFY(login.m1Accepted && login.m2Accepted);
             if (login.clientKey.size() == 32)
                 continue;
-            QCOMPARE(login.clientKey.size(), 31);
+            // One in 65536 keys loses two top bytes, so the short length varies.
+            QVERIFY(login.clientKey.size() < 32);
             QCOMPARE(login.clientKey, server.sessionKey());
-            const QByteArray key32 = login.clientKey + QByteArray(1, '\0');
+            const QByteArray key32 = login.clientKey + QByteArray(32 - login.clientKey.size(), '\0');
             const QByteArray aHex = server.aHex();
             QCOMPARE(aesDecrypt(key32, QByteArray::fromHex(aHex.mid(32, 32)), client.userKey(500)).toHex(),
                      pbkdf2("pw", "salt", 500).toHex());

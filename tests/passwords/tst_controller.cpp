@@ -76,6 +76,7 @@ private slots:
     void lockingDoesNotStampUnlockingDoes();
     void autoUnlockAtConstruction();
     void transportFormOfCreateAndSearch();
+    void shortLoginKeyIsPaddedAsTheServiceDoes();
     void nothingSentWithoutKeyOrRandom_data();
     void nothingSentWithoutKeyOrRandom();
     void clipboardFetch_data();
@@ -242,12 +243,26 @@ void TestController::transportFormOfCreateAndSearch()
     QVERIFY(remote.saved.at(1).transportIv() != sent.transportIv());
 }
 
+void TestController::shortLoginKeyIsPaddedAsTheServiceDoes()
+{
+    // A login whose K has a zero top byte leaves a 31-byte key; the service pads it with a zero.
+    const QByteArray shortKey(31, '\x42');
+    session.key = shortKey;
+    controller->createPassword(PasswordViewModel(QStringLiteral("T"), QStringLiteral("secret")), {});
+    QCOMPARE(remote.saved.size(), 1);
+    const PasswordTO sent = remote.saved.first();
+    QString clear;
+    QVERIFY(AesCbcHelper(shortKey + QByteArray(1, '\0'))
+                .decryptFromHex(sent.password(), clear, QByteArray::fromHex(sent.transportIv())));
+    QCOMPARE(clear, QStringLiteral("secret"));
+}
+
 void TestController::nothingSentWithoutKeyOrRandom_data()
 {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<bool>("failingRandom");
     QTest::newRow("no key") << QByteArray() << false;
-    QTest::newRow("short key") << QByteArray(16, 'k') << false;
+    QTest::newRow("overlong key") << QByteArray(33, 'k') << false;
     QTest::newRow("failing random") << Key << true;
 }
 
