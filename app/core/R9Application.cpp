@@ -105,6 +105,10 @@ R9Application::R9Application(ApplicationLog *log, AppLocations *locations, int &
 
 R9Application::~R9Application()
 {
+    // Before the base class ends the event dispatcher: stopping a daemon
+    // starts timers.
+    if (auto *manager = qobject_cast<FileSystemDriverManager *>(m_driverManager))
+        manager->stopAllAndWait();
     TimingReport::report();
     qInfo("## R9Application shutdown\n");
 }

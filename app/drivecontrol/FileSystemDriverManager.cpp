@@ -21,6 +21,11 @@ FileSystemDriverManager::FileSystemDriverManager(SyncSettingsDao *settingsStore,
 
 FileSystemDriverManager::~FileSystemDriverManager()
 {
+    stopAllAndWait();
+}
+
+void FileSystemDriverManager::stopAllAndWait()
+{
     // At quit the event loop has ended, so the stop timers would never
     // fire: wait here, so that no daemon or mount outlives the client.
     for (IDaemonProcess *daemon : qAsConst(daemons)) {

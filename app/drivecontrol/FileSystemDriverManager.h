@@ -27,6 +27,9 @@ public:
     ~FileSystemDriverManager() override;
 
     void start();
+    // Stops every daemon and waits for it (killing after the quit limit);
+    // for the end of the program, while the thread can still run timers.
+    void stopAllAndWait();
 
 public slots:
     void addSetting(SyncSetting setting);
