@@ -323,7 +323,8 @@ void Syncher::analyzeStep1()
             return;
         if (!usable)
             return;
-        collectStatusInfoFinished(local, last, last);
+        const FileObjectHash remote = last;
+        collectStatusInfoFinished(std::move(local), std::move(last), remote);
         return;
     }
     reportProgress(true, ProgressInfo::Activity_GetRemoteObjects_Started, QStringLiteral("Get filesafe information..."),
@@ -442,7 +443,7 @@ void Syncher::on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result)
         return;
     if (!loadLocalStatus(local, usable) || !self || !usable)
         return;
-    collectStatusInfoFinished(local, last, remote);
+    collectStatusInfoFinished(std::move(local), std::move(last), std::move(remote));
 }
 
 bool Syncher::loadLastStatus(FileObjectHash &last)
@@ -499,14 +500,16 @@ bool Syncher::loadLocalStatus(FileObjectHash &local, bool &usable)
         return true;
     }
     // A large tree takes seconds to walk: off the GUI thread.
-    QFuture<LocalScan> future = QtConcurrent::run(scanLocalFolder, base);
+    // Handed back through a holder, not the future's result store, which
+    // would keep a second reference to the tree alive.
+    auto scanned = std::make_shared<LocalScan>();
+    QFuture<void> future = QtConcurrent::run([scanned, base]() { *scanned = scanLocalFolder(base); });
     waitInEventLoop(future);
     if (!self) {
         local.clear();
         return false;
     }
-    LocalScan scan = future.result();
-    future = QFuture<LocalScan>();
+    LocalScan scan = std::move(*scanned);
     undecodableNames = scan.undecodable;
     if (!scan.ok) {
         usable = false;
@@ -521,8 +524,7 @@ bool Syncher::loadLocalStatus(FileObjectHash &local, bool &usable)
     return true;
 }
 
-void Syncher::collectStatusInfoFinished(const FileObjectHash &local, const FileObjectHash &last,
-                                        const FileObjectHash &remote)
+void Syncher::collectStatusInfoFinished(FileObjectHash local, FileObjectHash last, FileObjectHash remote)
 {
     qDebug("Syncher::collectStatusInfoFinished: local current: %d last: %d remote: %d", local.size(), last.size(),
            remote.size());
@@ -535,7 +537,7 @@ void Syncher::collectStatusInfoFinished(const FileObjectHash &local, const FileO
         abortSync();
         return;
     }
-    QList<SyncAction> list = buildSyncActions(local, last, remote);
+    QList<SyncAction> list = buildSyncActions(std::move(local), std::move(last), std::move(remote));
     if (!self)
         return;
     if (stopRequested) {
@@ -551,15 +553,24 @@ QStringList Syncher::collectAllPaths() const
     return unionOfPaths(localStatus, lastStatus, remoteStatus);
 }
 
-QList<SyncAction> Syncher::buildSyncActions(const FileObjectHash &local, const FileObjectHash &last,
-                                            const FileObjectHash &remote)
+QList<SyncAction> Syncher::buildSyncActions(FileObjectHash local, FileObjectHash last, FileObjectHash remote)
 {
-    localStatus = local;
-    lastStatus = last;
-    remoteStatus = remote;
+    localStatus = std::move(local);
+    lastStatus = std::move(last);
+    remoteStatus = std::move(remote);
     QPointer<Syncher> self(this);
-    QFuture<PlanInputs> future = QtConcurrent::run(preparePlan, localStatus, lastStatus, remoteStatus,
-                                                   syncSetting.localDir());
+    // Shared copies that the worker drops before it reports: a copy still
+    // held when the checksums are set would make that a copy of the tree.
+    struct Maps
+    {
+        FileObjectHash local, last, remote;
+    };
+    auto maps = std::make_shared<Maps>(Maps{localStatus, lastStatus, remoteStatus});
+    QFuture<PlanInputs> future = QtConcurrent::run([maps, base = syncSetting.localDir()]() {
+        PlanInputs inputs = preparePlan(maps->local, maps->last, maps->remote, base);
+        *maps = Maps();
+        return inputs;
+    });
     waitInEventLoop(future);
     if (!self)
         return QList<SyncAction>();
@@ -660,23 +671,25 @@ bool Syncher::prefetchChecksums(const QVector<ChecksumJob> &toRead)
         return true;
     qDebug("Syncher::prefetchChecksums: %d files", toRead.size());
     QPointer<Syncher> self(this);
-    // The jobs outlive the engine if it is deleted while they run.
+    // The jobs and the map outlive the engine if it is deleted while they
+    // run. The map is handed over, not shared: the worker's writes would
+    // otherwise copy the whole tree.
     auto jobs = std::make_shared<QVector<ChecksumJob>>(toRead);
-    QFuture<FileObjectHash> future = QtConcurrent::run([jobs](FileObjectHash local) {
+    auto local = std::make_shared<FileObjectHash>(std::move(localStatus));
+    localStatus = FileObjectHash();
+    QFuture<void> future = QtConcurrent::run([jobs, local]() {
         QtConcurrent::blockingMap(*jobs, [](ChecksumJob &job) {
             job.sum = ChecksumCache::instance().checksum(job.algorithm, job.file);
         });
         for (const ChecksumJob &job : qAsConst(*jobs)) {
             if (!job.sum.isEmpty())
-                local[job.key].setChecksum(job.sum);
+                (*local)[job.key].setChecksum(job.sum);
         }
-        return local;
-    }, localStatus);
+    });
     waitInEventLoop(future);
     if (!self)
         return false;
-    localStatus = future.result();
-    future = QFuture<FileObjectHash>();
+    localStatus = std::move(*local);
     return true;
 }
 

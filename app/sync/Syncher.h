@@ -48,8 +48,9 @@ public:
     void abortSync();
     void clearSyncActionObjects();
 
-    QList<SyncAction> buildSyncActions(const FileObjectHash &local, const FileObjectHash &last,
-                                       const FileObjectHash &remote);
+    // The maps are taken over (moved in by the run), so that filling in
+    // checksums never copies a whole tree.
+    QList<SyncAction> buildSyncActions(FileObjectHash local, FileObjectHash last, FileObjectHash remote);
     QStringList collectAllPaths() const;
 
     void updateSyncState(SyncAction *action);
@@ -118,8 +119,7 @@ private:
     // False when the run must not go on; usable tells a stop from a local
     // folder that cannot be scanned.
     bool loadLocalStatus(FileObjectHash &local, bool &usable);
-    void collectStatusInfoFinished(const FileObjectHash &local, const FileObjectHash &last,
-                                   const FileObjectHash &remote);
+    void collectStatusInfoFinished(FileObjectHash local, FileObjectHash last, FileObjectHash remote);
     // False when the engine was deleted meanwhile.
     bool prefetchChecksums(const QVector<ChecksumJob> &jobs);
     void failAnalysis(SyncAction::ActionStatus status, const QString &message, const FileObject *object);
