@@ -144,15 +144,18 @@ int main(int argc, char *argv[])
         session->resetSession();
     }
     const double loginMs = double(loginNs) / 1e6 / logins;
-    const double roundTripsMs = loginMs - srpMs - key500Ms - userRowMs;
+    // The login derives the user key with the brand's count, as LoginRI does.
+    const bool velto = locations.isVeltoBrand();
+    const double loginKeyMs = velto ? key15000Ms : key500Ms;
+    const double roundTripsMs = loginMs - srpMs - loginKeyMs - userRowMs;
 
     std::printf("logins measured:                 %d (%d failed)\n", logins, failures);
     std::printf("full login:                      %8.2f ms\n", loginMs);
     std::printf("  SRP computation (A, K, M1):    %8.2f ms\n", srpMs);
-    std::printf("  key derivation (500 rounds):   %8.2f ms\n", key500Ms);
+    std::printf("  key derivation (%5d rounds): %8.2f ms\n", velto ? 15000 : 500, loginKeyMs);
     std::printf("  local user row:                %8.2f ms\n", userRowMs);
     std::printf("  round trips (the remainder):   %8.2f ms  (6 requests, service work included)\n", roundTripsMs);
-    std::printf("key derivation (15000 rounds):   %8.2f ms\n", key15000Ms);
+    std::printf("key derivation (%5d rounds):   %8.2f ms\n", velto ? 500 : 15000, velto ? key500Ms : key15000Ms);
     std::printf("single request round trip:       %8.2f ms\n", requestMs);
     std::printf("single JSON POST round trip:     %8.2f ms\n", postMs);
     std::printf("  GET on a fresh HTTP client:    %8.2f ms\n", freshRequestMs);
