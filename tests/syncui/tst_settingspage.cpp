@@ -1,13 +1,17 @@
+#include "DevService.h"
 #include "FakeAppState.h"
 #include "FakeDriverManager.h"
 #include "FakeSession.h"
 #include "FakeWifiSource.h"
+#include "LoginStack.h"
+#include "MessageBoxScript.h"
 #include "RecordingPasswordRI.h"
 #include "TestMain.h"
 #include "TestSettingsStore.h"
 
 #include "core/AppLocations.h"
 #include "core/ConfigurationManager.h"
+#include "core/ServerList.h"
 #include "core/StartOnStartup.h"
 #include "core/WifiController.h"
 #include "passwords/PasswordController.h"
@@ -233,6 +237,49 @@ private slots:
         QCOMPARE(table->rowCount(), 0);
         QCOMPARE(table->columnCount(), 2);
         QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Last connected"));
+    }
+
+    // Logged in, switching the password safe takes a logout: Cancel keeps
+    // everything as it was, the logout answer stores the choice and logs out.
+    void pwdSafeSwitchWhileLoggedInAsksToLogOut()
+    {
+        DevService service;
+        QVERIFY2(service.start(R"({"accounts":[{"username":"alice","password":"secret"}]})"),
+                 qPrintable(service.error()));
+        Page p;
+        p.config.load(QStringLiteral(":/config.json"));
+        p.locations.reset(new AppLocations(&p.config));
+        LoginStack login;
+        login.open(p.locations.get());
+        ServerList servers(p.locations.get());
+        servers.setCustomServerUrl(service.url());
+        login.makeController(&servers);
+        QSignalSpy in(login.controller.get(), &LoginController::loggedIn);
+        login.controller->doLogin(QStringLiteral("alice"), QStringLiteral("secret"));
+        QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
+
+        p.view.reset(new MainSettingsView(p.locations.get(), nullptr, p.passwords.get(), login.controller.get(),
+                                          p.wifi.get(), &p.drives));
+        auto *box = p.child<QCheckBox>("showPwdSafeCheckbox");
+        QVERIFY(box->isChecked());
+        QSignalSpy out(login.controller.get(), &LoginController::loggedOut);
+
+        MessageBoxScript script({QMessageBox::Cancel, QMessageBox::Ok});
+        box->click();
+        QCOMPARE(script.texts, QStringList{QStringLiteral("A logout is necessary to disable Password Safe")});
+        QVERIFY(box->isChecked());
+        QVERIFY(p.passwords->isShowPwdSafe());
+        QCOMPARE(p.label("pwdSafeEnabledLabel"), QStringLiteral("Activated"));
+        QVERIFY(login.controller->isLoggedIn());
+
+        box->click();
+        QCOMPARE(script.texts.size(), 2);
+        QVERIFY(!box->isChecked());
+        QVERIFY(!p.passwords->isShowPwdSafe());
+        QCOMPARE(p.label("pwdSafeEnabledLabel"), QStringLiteral("Disabled"));
+        QTRY_COMPARE_WITH_TIMEOUT(out.count(), 1, 10000);
+        QVERIFY(!login.controller->isLoggedIn());
+        QCOMPARE(script.unexpected, 0);
     }
 };
 
