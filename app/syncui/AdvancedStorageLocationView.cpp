@@ -332,7 +332,12 @@ bool AdvancedStorageLocationView::createSyncSettings(bool autoSync)
             try {
                 p.setting.setEncryption(1);
             } catch (const std::exception &e) {
+                // Stored without a key the drive could never start, and the
+                // folder would never sync: refuse the set instead.
                 qWarning("AdvancedStorageLocationView::createSyncSettings: no key: %s", e.what());
+                DialogHelper::plainMessage(QMessageBox::Warning, nullptr, tr("Warning"),
+                                           tr("Failed to add settings for filesafe %1").arg(p.setting.safeName()));
+                return false;
             }
         }
         p.replaced = replaced;

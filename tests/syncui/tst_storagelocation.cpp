@@ -1,3 +1,5 @@
+#include "FailingRandom.h" // before any other OpenSSL header
+
 #include "MessageBoxScript.h"
 #include "SyncSettingsStore.h"
 #include "TestMain.h"
@@ -17,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -152,6 +156,8 @@ private slots:
                                                << QStringList{} << QStringList{"Info"};
         QTest::newRow("encrypted on a full folder") << QStringList{"A", "B"} << "encrypt 1; fill B" << true << false
                                                     << QStringList{} << QStringList{"Info"};
+        QTest::newRow("encrypted, no drive key") << QStringList{"A", "B"} << "encrypt 1; failing random" << true
+                                                 << false << QStringList{} << QStringList{"Warning"};
         QTest::newRow("overlap declined") << QStringList{"A"} << "existing A; answer No" << true << false
                                           << QStringList{"Old 0"} << QStringList{"Folder already used!"};
         QTest::newRow("overlap replaced") << QStringList{"A"} << "existing A; answer Yes" << true << true
@@ -169,6 +175,7 @@ private slots:
         Fixture f;
         f.setSafes(names);
         MessageBoxScript script;
+        std::unique_ptr<FailingRandom> failingRandom;
         for (const QString &step : setup.split(QStringLiteral("; "), Qt::SkipEmptyParts)) {
             const QString arg = step.section(' ', 1);
             if (step.startsWith("uncheck"))
@@ -193,6 +200,8 @@ private slots:
                 QVERIFY(f.st.dao->add(s));
                 // Stored under the safe named "Archive"; call it Old.
                 DatabaseFixture::run("UPDATE file_safe SET safe_name = 'Old' WHERE safe_id = 'S3'");
+            } else if (step == "failing random") {
+                failingRandom.reset(new FailingRandom);
             } else if (step.startsWith("answer")) {
                 script.add(arg == "Yes" ? QMessageBox::Yes : QMessageBox::No);
             }
@@ -202,6 +211,7 @@ private slots:
                 script.add(QMessageBox::Ok);
 
         QCOMPARE(f.view->createSyncSettings(autoSync), result);
+        failingRandom.reset();
         QCOMPARE(script.titles, boxes);
         QStringList seen;
         for (const SyncSetting &s : f.st.dao->getList())
