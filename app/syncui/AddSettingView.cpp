@@ -408,7 +408,11 @@ void AddSettingView::save()
         try {
             setting.setEncryption(1);
         } catch (const std::exception &e) {
+            // Without a key its drive could never start: nothing is stored.
             qWarning("AddSettingView::save: no key for the new setting: %s", e.what());
+            DialogHelper::plainMessage(QMessageBox::Warning, nullptr, tr("Warning"),
+                                       tr("Failed to add settings for filesafe %1").arg(safe.safeName));
+            return;
         }
     }
 

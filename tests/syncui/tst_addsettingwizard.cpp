@@ -1,3 +1,5 @@
+#include "FailingRandom.h" // before any other OpenSSL header
+
 #include "MessageBoxScript.h"
 #include "StandInClient.h"
 #include "StubRow.h"
@@ -21,6 +23,8 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeView>
+
+#include <memory>
 
 namespace {
 
@@ -189,9 +193,16 @@ private slots:
         QVERIFY(stored.at(0).encryptionKey() != stored.at(1).encryptionKey());
     }
 
+    void failedAddKeepsWizardOpen_data()
+    {
+        QTest::addColumn<bool>("failingRandom");
+        QTest::newRow("key not stored") << false;
+        QTest::newRow("no key made") << true;
+    }
     void failedAddKeepsWizardOpen()
     {
-        client.keys->failSave = true;
+        QFETCH(bool, failingRandom);
+        client.keys->failSave = !failingRandom;
         Wizard w(client);
         QVERIFY(w.loaded());
         w.clickSafe(0);
@@ -202,7 +213,9 @@ private slots:
         w.pressReadMore();
         w.child<QCheckBox>("encryptionUnderstoodCheckBox")->setChecked(true);
         MessageBoxScript script({QMessageBox::Yes, QMessageBox::Ok});
+        std::unique_ptr<FailingRandom> failing(failingRandom ? new FailingRandom : nullptr);
         w.button("saveButton")->click();
+        failing.reset();
         QCOMPARE(script.titles, (QStringList{"Info", "Warning"}));
         QCOMPARE(script.texts.value(1), QStringLiteral("Failed to add settings for filesafe Private"));
         QVERIFY(!w.view->isHidden());
