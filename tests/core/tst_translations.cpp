@@ -139,7 +139,7 @@ private slots:
         QTest::newRow("login step") << TextSource([] { return loginStepText(ILoginRI::CALCULATING_KEYS); })
                                     << "Schlüssel werden berechnet ...";
         QTest::newRow("login option") << tr("LoginView", "Login automatically when ${APP_NAME} starts")
-                                      << "Beim Start von Calvenor Corvane Client automatisch anmelden";
+                                      << "Automatisch anmelden, wenn Calvenor Corvane Client startet";
         QTest::newRow("login error with link")
             << tr("LoginView", "Account locked. &nbsp;&nbsp;&nbsp;<a href=\"${URL_SUPPORT}\" style=\"color: black;\">"
                                "More &gt;</a>")

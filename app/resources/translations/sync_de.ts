@@ -62,7 +62,7 @@
     </message>
     <message>
         <source>Select the space - Team-Space or Private Safe - you would like to synchronize. In the next step, you will be able to configure advanced settings for the new item.</source>
-        <translation>Wählen Sie den Bereich – Team-Bereich oder privaten Tresor –, den Sie synchronisieren möchten. Im nächsten Schritt können Sie erweiterte Einstellungen für den neuen Eintrag festlegen.</translation>
+        <translation>Wählen Sie den Bereich (Team-Bereich oder privater Tresor) zum Synchronisieren. Erweiterte Einstellungen folgen danach.</translation>
     </message>
     <message>
         <source>Loading filesafe list...</source>
@@ -902,7 +902,7 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>Login automatically when ${APP_NAME} starts</source>
-        <translation>Beim Start von ${APP_NAME} automatisch anmelden</translation>
+        <translation>Automatisch anmelden, wenn ${APP_NAME} startet</translation>
     </message>
     <message>
         <source>SMS Ref</source>
@@ -1347,7 +1347,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
     <message>
         <source>Enter search text here</source>
-        <translation>Suchbegriff hier eingeben</translation>
+        <translation>Suchbegriff eingeben</translation>
     </message>
     <message>
         <source>Refresh list</source>
@@ -2638,7 +2638,7 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     </message>
     <message>
         <source>Automatically synchronize over network?</source>
-        <translation>Über dieses Netzwerk automatisch synchronisieren?</translation>
+        <translation>Automatisch synchronisieren?</translation>
     </message>
     <message>
         <source>Last connected</source>
