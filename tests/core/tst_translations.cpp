@@ -160,6 +160,10 @@ private slots:
         QTest::newRow("folder refusal") << TextSource([] {
             return FolderCheck(nullptr, QString()).check(QString(), false).refusal;
         }) << "Es wurde kein lokaler Ordner ausgewählt.";
+        QTest::newRow("brand key text")
+            << tr("VeltoTwoFactorView", "LABEL_2FA_ITAN_LOCKED_PERM_TEXT")
+            << "Ihre TAN-Liste wurde aus Sicherheitsgründen dauerhaft gesperrt.<br />Zum Entsperren wenden Sie sich "
+               "bitte an Ihren Kundenservice oder rufen Sie +00 000 0000 0000 an.";
         QTest::newRow("password safe") << tr("PasswordsView", "Used %1 passwords of %2 available")
                                        << "%1 von %2 verfügbaren Passwörtern verwendet";
         QTest::newRow("dialog button") << TextSource([] {

@@ -332,7 +332,7 @@
     </message>
     <message>
         <source>Your last ${APP_NAME} session quit unexpectedly. Do you want to send us the crash report to help us improving ${APP_NAME}? The crash report does not contain any personal data from your ${SERVICE_NAME}.&lt;br/&gt;&lt;br/&gt;Clicking &quot;YES&quot; forwards you to the crash report. Please send the file ending in &quot;.dmp&quot; by e-mail to &lt;a href=&quot;mailto:${SUPPORT_EMAIL}?subject=Crash%20Dump%20Report&quot;&gt;${SUPPORT_EMAIL}&lt;/a&gt;.</source>
-        <translation>Ihre letzte Sitzung von ${APP_NAME} wurde unerwartet beendet. Möchten Sie uns den Absturzbericht senden, um ${APP_NAME} zu verbessern? Der Absturzbericht enthält keine persönlichen Daten aus Ihrem ${SERVICE_NAME}.&lt;br/&gt;&lt;br/&gt;Mit „JA“ gelangen Sie zum Absturzbericht. Bitte senden Sie die Datei mit der Endung „.dmp“ per E-Mail an &lt;a href=&quot;mailto:${SUPPORT_EMAIL}?subject=Crash%20Dump%20Report&quot;&gt;${SUPPORT_EMAIL}&lt;/a&gt;.</translation>
+        <translation>Ihre letzte Sitzung von ${APP_NAME} wurde unerwartet beendet. Möchten Sie uns den Absturzbericht senden, um ${APP_NAME} zu verbessern? Der Absturzbericht enthält keine persönlichen Daten aus Ihrem ${SERVICE_NAME}.&lt;br/&gt;&lt;br/&gt;Mit „Ja“ gelangen Sie zum Absturzbericht. Bitte senden Sie die Datei mit der Endung „.dmp“ per E-Mail an &lt;a href=&quot;mailto:${SUPPORT_EMAIL}?subject=Crash%20Dump%20Report&quot;&gt;${SUPPORT_EMAIL}&lt;/a&gt;.</translation>
     </message>
 </context>
 <context>
@@ -1857,7 +1857,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
     <message>
         <source>Quota exceeded</source>
-        <translation>Speicherkontingent überschritten</translation>
+        <translation>Kontingent überschritten</translation>
     </message>
     <message>
         <source>This operation would exceed the available storage quota.</source>
@@ -1992,7 +1992,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     <name>QuotaExceededDialog</name>
     <message>
         <source>${SERVICE_NAME} Quota Exceeded</source>
-        <translation>Speicherplatz von ${SERVICE_NAME} überschritten</translation>
+        <translation>Speicherkontingent von ${SERVICE_NAME} überschritten</translation>
     </message>
     <message>
         <source>TextLabel</source>
@@ -2396,7 +2396,7 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     </message>
     <message>
         <source>resolve</source>
-        <translation>auflösen</translation>
+        <translation>Konflikt lösen</translation>
     </message>
     <message>
         <source>create local folder</source>
