@@ -257,7 +257,7 @@
     </message>
     <message>
         <source>${APP_NAME} default folder:</source>
-        <translation>Standardordner von ${APP_NAME}:</translation>
+        <translation>${APP_NAME}-Standardordner:</translation>
     </message>
     <message>
         <source>[default_path]</source>
@@ -1945,7 +1945,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
     <message>
         <source>The folder &quot;%1&quot; holds your home folder and cannot be synchronized. &lt;br/&gt;&lt;br/&gt;Please choose a different folder.</source>
-        <translation>Der Ordner „%1“ enthält Ihren Persönlichen Ordner und kann nicht synchronisiert werden. &lt;br/&gt;&lt;br/&gt;Bitte wählen Sie einen anderen Ordner.</translation>
+        <translation>Der Ordner „%1“ enthält Ihren persönlichen Ordner und kann nicht synchronisiert werden. &lt;br/&gt;&lt;br/&gt;Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; holds settings and data of your programs and cannot be synchronized. &lt;br/&gt;&lt;br/&gt;Please choose a different folder.</source>
