@@ -1,11 +1,14 @@
-// The German interface as a user sees it, and the shipped catalogues'
-// faithfulness to their source texts.
+// The German interface as a user sees it on a German system, and the shipped
+// catalogues' faithfulness to their source texts.
 
+#include "FakeWifiSource.h"
 #include "TestMain.h"
 
 #include "connection/ILoginRI.h"
 #include "core/BrandingTranslator.h"
 #include "core/ConfigurationManager.h"
+#include "core/KnownNetwork.h"
+#include "core/TextUtil.h"
 #include "mainui/LoginView.h"
 #include "passwords/SuggestPasswordDialog.h"
 #include "sync/SyncAction.h"
@@ -180,6 +183,30 @@ private slots:
         QCOMPARE(text(), expected);
     }
 
+    // Times kept as text must read back on a German system, where Qt writes
+    // German day and month names into its text date form.
+    void germanSystemKeepsTimes_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::newRow("UTC") << QDateTime(QDate(2026, 12, 18), QTime(1, 17, 50), Qt::UTC);
+        QTest::newRow("local time") << QDateTime(QDate(2026, 3, 2), QTime(23, 5, 0), Qt::LocalTime);
+    }
+
+    void germanSystemKeepsTimes()
+    {
+        QFETCH(QDateTime, when);
+        QCOMPARE(QLocale::system().name(), QStringLiteral("de_DE"));
+        QCOMPARE(QDateTime::fromString(textDate(when), Qt::TextDate), when);
+
+        // A network's last connection survives a restart.
+        ConfigurationManager config;
+        FakeWifiSource source;
+        source.report(QStringLiteral("net"), QStringLiteral("Home"), false);
+        KnownNetwork(QStringLiteral("net"), &source, config.group(QStringLiteral("wifi/net"))).setLastConnected(when);
+        const KnownNetwork restarted(QStringLiteral("net"), &source, config.group(QStringLiteral("wifi/net")));
+        QCOMPARE(restarted.lastConnected(), when.toUTC());
+    }
+
     void cataloguesKeepPlaceholders_data()
     {
         QTest::addColumn<QString>("catalogue");
@@ -212,5 +239,14 @@ private slots:
     }
 };
 
-CORVANE_GUI_TEST_MAIN(TestTranslations)
+int main(int argc, char *argv[])
+{
+    // A German system: Qt reads its formats from the environment once.
+    qputenv("LANG", "de_DE.UTF-8");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    TestEnvironment testEnvironment;
+    QApplication app(argc, argv);
+    TestTranslations tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_translations.moc"
