@@ -2673,7 +2673,7 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     </message>
     <message>
         <source>Automatically start ${APP_NAME} at login</source>
-        <translation>${APP_NAME} bei der Anmeldung automatisch starten</translation>
+        <translation>${APP_NAME} bei der Anmeldung am System automatisch starten</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Introduction to Local Encryption (1/3)&lt;/span&gt;&lt;/p&gt;&lt;p&gt;As an extra layer of security, the ${APP_NAME} is now able to store data on your machine in an encrypted form. Before you proceed to set up a locally encrypted folder, please read carefully the information on the following pages.&lt;/p&gt;&lt;p&gt;Locally encrypted data will only be available in a readable, decrypted format when the ${APP_NAME} is running. So it is highly recommended to allow the client to start automatically, when your computer performs a startup.&lt;/p&gt;&lt;p align=&quot;center&quot;&gt;&lt;img src=&quot;:/res/wizard/wiz_page6_encrypted_safe.png&quot;/&gt;&lt;/p&gt;</source>
