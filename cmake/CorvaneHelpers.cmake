@@ -26,6 +26,11 @@ function(corvane_link_resources target)
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:app_resources>)
 endfunction()
 
+# Tests read English texts and C formats whatever the machine's language:
+# Qt takes the interface languages from LANGUAGE and the formats from LC_ALL
+# or LANG. Tests that need a language set it themselves.
+set(CORVANE_TEST_LOCALE_ENV "LANG=C.UTF-8;LC_ALL=C.UTF-8;LC_MESSAGES=C.UTF-8;LANGUAGE=")
+
 # corvane_add_test(<name> SOURCES <files>... [LIBS <targets>...] [GUI]
 #                  [WRAPPER <command>...] [LABELS <labels>...])
 # One Qt Test executable registered with CTest. GUI tests run offscreen.
@@ -37,7 +42,7 @@ function(corvane_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support Qt5::Test)
   corvane_link_resources(${name})
   add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
-  set(env "QT_QPA_PLATFORM=offscreen")
+  set(env "QT_QPA_PLATFORM=offscreen;${CORVANE_TEST_LOCALE_ENV}")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   if(ARG_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the client and renders every window and view in its main states to
-# PNG files under <build>/gallery/<program>/, offscreen.
+# PNG files under <build>/gallery/<program>/, offscreen. The windows show the
+# system's interface language, as the client would: LANGUAGE=de renders German.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}

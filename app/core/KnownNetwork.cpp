@@ -1,5 +1,6 @@
 #include "core/KnownNetwork.h"
 
+#include "core/TextUtil.h"
 #include "core/WifiSource.h"
 
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ void KnownNetwork::save()
 {
     m_group.setString(QStringLiteral("SSID"), name());
     m_group.setString(QStringLiteral("last_connected"),
-                      m_lastConnected.isValid() ? m_lastConnected.toUTC().toString(Qt::TextDate) : QString());
+                      textDate(m_lastConnected.toUTC()));
     m_group.setBool(QStringLiteral("synchronize"), m_synchronize);
 }
 

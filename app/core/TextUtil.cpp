@@ -1,6 +1,7 @@
 #include "core/TextUtil.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -24,6 +25,16 @@ bool isPrintable(QChar c)
 }
 
 } // namespace
+
+QString textDate(const QDateTime &when)
+{
+    if (!when.isValid())
+        return QString();
+    QString text = QLocale::c().toString(when, QStringLiteral("ddd MMM d HH:mm:ss yyyy"));
+    if (when.timeSpec() == Qt::UTC)
+        text += QLatin1String(" GMT");
+    return text;
+}
 
 QDateTime parseServerDateTime(const QString &text)
 {

@@ -12,6 +12,11 @@
 // Invalid when the text does not start with a date and time.
 QDateTime parseServerDateTime(const QString &text);
 
+// Qt's text date form ("Fri Dec 18 01:17:50 2026", " GMT" added for UTC) in
+// English whatever the system's language: Qt writes the system's day and
+// month names there but reads back only English ones.
+QString textDate(const QDateTime &when);
+
 // Comparisons independent of the Unicode normalisation of the texts (NFC).
 bool normalizedEquals(const QString &a, const QString &b);
 bool normalizedLessThan(const QString &a, const QString &b);

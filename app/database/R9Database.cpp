@@ -126,7 +126,7 @@ void R9Database::init(const QString &databaseFilePath, const QString &appName)
                             QUuid::createUuid().toString(QUuid::WithoutBraces));
             query.bindValue(QStringLiteral(":device_name"), newDeviceName(appName));
             query.bindValue(QStringLiteral(":creation_time"),
-                            QDateTime::currentDateTime().toString(Qt::TextDate));
+                            textDate(QDateTime::currentDateTime()));
             query.exec();
         } else if (name == QLatin1String("sync_history_object")) {
             query.exec(QString::fromLatin1(historyIndexStatement));

@@ -30,11 +30,6 @@ std::optional<QStringList> qtFolderDialog(QWidget *parent, const QString &title)
     return dialog.selectedFiles();
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
 } // namespace
 
 DialogHelper::DialogHelper(SyncSettingsDao *dao)

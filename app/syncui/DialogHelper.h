@@ -2,6 +2,7 @@
 
 #include "syncui/FolderCheck.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -19,6 +20,9 @@ class SyncSettingsDao;
 // pick given up later leaves every stored setting in place.
 class DialogHelper
 {
+    // Its texts belong to the generic context, shared with other helpers.
+    Q_DECLARE_TR_FUNCTIONS(QObject)
+
 public:
     // The chosen entries, or nothing when the user cancelled.
     using FolderChooser = std::function<std::optional<QStringList>(QWidget *parent, const QString &title)>;

@@ -9,11 +9,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
-
 bool isEmptyOrMissing(const QString &folder)
 {
     const QFileInfo info(folder);

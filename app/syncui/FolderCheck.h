@@ -2,6 +2,7 @@
 
 #include "database/SyncSetting.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -14,6 +15,9 @@ class SyncSettingsDao;
 // an encrypted drive. Checked when a folder is picked and again when stored.
 class FolderCheck
 {
+    // Its texts belong to the generic context, shared with other helpers.
+    Q_DECLARE_TR_FUNCTIONS(QObject)
+
 public:
     struct Result
     {

@@ -127,6 +127,27 @@ private slots:
         QVERIFY(normalizedLessThan(QStringLiteral("B"), QStringLiteral("a")));
     }
 
+    // Qt's own text date form, as Qt reads it back.
+    void textDate_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("UTC gets GMT") << QDateTime(QDate(2026, 12, 18), QTime(1, 17, 50), Qt::UTC)
+                                      << "Fri Dec 18 01:17:50 2026 GMT";
+        QTest::newRow("local, day not padded") << QDateTime(QDate(2026, 3, 2), QTime(23, 5, 0), Qt::LocalTime)
+                                               << "Mon Mar 2 23:05:00 2026";
+        QTest::newRow("invalid is empty") << QDateTime() << "";
+    }
+
+    void textDate()
+    {
+        QFETCH(QDateTime, when);
+        QFETCH(QString, expected);
+        QCOMPARE(::textDate(when), expected);
+        if (when.isValid())
+            QCOMPARE(QDateTime::fromString(expected, Qt::TextDate), when);
+    }
+
     void elideMiddle_data()
     {
         QTest::addColumn<QString>("text");

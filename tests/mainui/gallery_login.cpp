@@ -1,6 +1,7 @@
 // Renders the login page, the velto second-factor page and every page of the
 // first-run wizard in their main states: gallery_login <output folder>.
 
+#include "GalleryLanguage.h"
 #include "LoginTestApp.h"
 #include "MemoryKeychain.h"
 #include "SubstitutingTranslator.h"
@@ -253,6 +254,7 @@ int main(int argc, char *argv[])
     QTranslator brandTexts;
     if (brandTexts.load(QStringLiteral("velto_en"), QStringLiteral(":/trl")))
         QCoreApplication::installTranslator(&brandTexts);
+    installGalleryLanguage();
 
     R9Session::s_appLocations = testLocations();
     R9Database database;

@@ -1,6 +1,7 @@
 // Renders the main window in its pages, the status bar through a run, the
 // session dialogs and the tray pictures, each without style sheet and with
 // the velto brand's sheet, into the folder given as the only argument.
+#include "GalleryLanguage.h"
 #include "OfflineClient.h"
 #include "TestEnvironment.h"
 #include "TestTranslator.h"
@@ -139,6 +140,7 @@ int main(int argc, char *argv[])
     brand.values[QStringLiteral("${BUILD_TIME}")] = BuildInfo::time();
     brand.values[QStringLiteral("${APP_REV}")] = BuildInfo::revision();
     QCoreApplication::installTranslator(&brand);
+    installGalleryLanguage();
     QDir().mkpath(out);
     renderTray(out);
 

@@ -1,5 +1,6 @@
 // Renders the password safe's page and dialogs in their main states.
 
+#include "GalleryLanguage.h"
 #include "passwords/CreateViewEditPasswordDialog.h"
 #include "passwords/LockedOverlay.h"
 #include "passwords/PasswordController.h"
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
 {
     TestEnvironment environment;
     QApplication app(argc, argv);
+    installGalleryLanguage();
     if (argc < 2)
         return 1;
     outDir = QString::fromLocal8Bit(argv[1]);

@@ -1,6 +1,7 @@
 // Renders every space, attention and message-box picture, each under the
 // call that yields it, onto one sheet.
 
+#include "GalleryLanguage.h"
 #include "syncui/SpacePresentation.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ QWidget *cell(const QPixmap &picture, const QString &caption)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installGalleryLanguage();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
 

@@ -3,6 +3,7 @@
 // the folder list with its details, the storage-location dialog, the
 // settings page, the Wi-Fi dialog and a refused folder.
 
+#include "GalleryLanguage.h"
 #include "FakeAppState.h"
 #include "FakeDriverManager.h"
 #include "FakeWifiSource.h"
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
 {
     TestEnvironment environment;
     QApplication app(argc, argv);
+    installGalleryLanguage();
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(outDir);
 

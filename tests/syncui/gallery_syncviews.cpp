@@ -2,6 +2,7 @@
 // both sub-tabs and during a run, and the history with finished, warning,
 // error and live transfer rows and its range filter open.
 
+#include "GalleryLanguage.h"
 #include "../database/DatabaseFixture.h"
 #include "FakeDriverManager.h"
 #include "MemoryStorage.h"
@@ -97,6 +98,7 @@ SyncAction action(qint64 shoId, SyncAction::ActionType type, const QString &name
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    installGalleryLanguage();
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(outDir);
     QTemporaryDir folder;
