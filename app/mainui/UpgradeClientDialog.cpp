@@ -38,7 +38,12 @@ void UpgradeClientDialog::showForUpgrade(const ClientVersionTO_v1 &clientVersion
         ui->closeButton->setText(tr("Skip"));
     }
     ui->textLabel->setText(text);
-    adjustSize();
+    // The one dialog is shown again for each new answer: size it to the new
+    // text now (the frame passes the label's new height on only later).
+    ui->frame->updateGeometry();
+    layout()->activate();
+    const int width = sizeHint().width();
+    resize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height());
     if (upgradeRequired || checkUpdates)
         show();
 }

@@ -48,6 +48,7 @@ private slots:
     void upgrade_data();
     void upgrade();
     void upgradeDownload();
+    void upgradeTextFitsWhenShownAgain();
     void crashReport();
     void proxyAnswers_data();
     void proxyAnswers();
@@ -143,6 +144,23 @@ void TestDialogs::upgradeDownload()
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QCOMPARE(recorder.urls, QList<QUrl>{QUrl(QStringLiteral("https://get.example/client"))});
     QVERIFY(!dialog.isVisible());
+}
+
+// The client keeps one upgrade dialog; a required upgrade after an optional
+// one has a longer text, which must be shown whole.
+void TestDialogs::upgradeTextFitsWhenShownAgain()
+{
+    UpgradeClientDialog dialog(nullptr, Qt::Sheet);
+    ClientVersionTO_v1 version;
+    version.versionLatest = QStringLiteral("12.0.1");
+    for (bool required : {false, true, false}) {
+        dialog.showForUpgrade(version, required);
+        QCoreApplication::processEvents();
+        auto *label = dialog.findChild<QLabel *>(QStringLiteral("textLabel"));
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        const QRect shown(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+        QVERIFY2(dialog.rect().contains(shown), qPrintable(QStringLiteral("required %1").arg(required)));
+    }
 }
 
 void TestDialogs::crashReport()
