@@ -20,6 +20,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -66,10 +69,15 @@ private slots:
     void finishApplies_data();
     void finishApplies();
     void faqLinkOpensHelp();
+    void everyPageCanBeReadWhole();
 
 private:
     template <typename T = QWidget>
     T *w(const char *name) const { return view->findChild<T *>(QLatin1String(name)); }
+    QLabel *pageLabel(int id) const
+    {
+        return w<QLabel>(QStringLiteral("wizPage%1ContentLabel").arg(id + 1).toLatin1().constData());
+    }
     int pageId() const { return w<QStackedWidget>("wizViewStack")->currentIndex(); }
     QString counter() const { return w<QLabel>("pageNumLabel")->text(); }
     QCheckBox *selectAll() const { return view->findChild<QCheckBox *>(QStringLiteral("selectAllCheckBox")); }
@@ -273,4 +281,42 @@ void TestWizardView::faqLinkOpensHelp()
 }
 
 LOGIN_TEST_MAIN(TestWizardView)
+// At the design size the long pages do not fit: what does not fit must be
+// reachable by scrolling, never cut off.
+void TestWizardView::everyPageCanBeReadWhole()
+{
+    // Inside a window of a fixed size, as the main window holds it.
+    QWidget window;
+    window.setFixedSize(718, 484);
+    makeView(kFirstLoginWithEncryption);
+    // The window owns the view now: release it first, also when a check fails.
+    const auto release = qScopeGuard([this] { view.release(); });
+    view->setParent(&window);
+    view->setGeometry(window.rect());
+    window.show();
+    for (int position = 0; position < kFirstLoginWithEncryption.size(); ++position) {
+        QCoreApplication::processEvents();
+        const int id = pageId();
+        QLabel *label = pageLabel(id);
+        auto *area = qobject_cast<QScrollArea *>(w<QStackedWidget>("wizViewStack")->currentWidget());
+        QVERIFY(area);
+        const QString where = QStringLiteral("page id %1").arg(id);
+        // The wizard keeps to the window; a larger one would be cut by it.
+        QVERIFY2(window.rect().contains(view->geometry()), qPrintable(where));
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(where));
+        // Whatever lies beyond the viewport can be scrolled to.
+        const int below = area->widget()->height() - area->viewport()->height();
+        if (below > 0) {
+            QVERIFY2(area->verticalScrollBar()->isVisible(), qPrintable(where));
+            QCOMPARE(area->verticalScrollBar()->maximum(), below);
+        }
+        const int beside = area->widget()->width() - area->viewport()->width();
+        if (beside > 0) {
+            QVERIFY2(area->horizontalScrollBar()->isVisible(), qPrintable(where));
+            QCOMPARE(area->horizontalScrollBar()->maximum(), beside);
+        }
+        QMetaObject::invokeMethod(view.get(), "next");
+    }
+}
+
 #include "tst_wizardview.moc"
