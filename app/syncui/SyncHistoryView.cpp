@@ -18,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTextDocument>
 #include <QToolTip>
@@ -42,6 +43,26 @@ QStandardItem *newItem(const QString &text = QString())
 QString plainToolTip(const QString &text)
 {
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
+}
+
+// The status column keeps one width: that of its widest word with the info
+// sign, so that no status ("Quota exceeded") is cut off.
+int statusColumnWidth(QWidget *parent, int minimum)
+{
+    ActivityStatusView probe(parent);
+    probe.ensurePolished();
+    QSet<QString> seen;
+    int widest = minimum;
+    for (int status = SyncAction::STATUS_UNDEFINED; status < 1000; ++status) {
+        const QString key = SyncAction::actionStatusName(status, false)
+                            + (status > SyncAction::STATUS_OK ? QLatin1Char('+') : QLatin1Char('-'));
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        probe.setStatus(status, QString());
+        widest = qMax(widest, probe.sizeHint().width());
+    }
+    return widest;
 }
 
 } // namespace
@@ -167,6 +188,7 @@ void SyncHistoryView::initHistoryTable()
     header->setSectionResizeMode(ActionColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(ItemColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(StatusColumn, QHeaderView::Fixed);
+    header->resizeSection(StatusColumn, statusColumnWidth(this, header->minimumSectionSize()));
     header->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
     table->sortByColumn(TimeColumn, Qt::DescendingOrder);
 

@@ -18,12 +18,15 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+
+#include <iterator>
 
 namespace {
 
@@ -228,6 +231,25 @@ private slots:
         const QString tip = view.model()->index(0, 1).data(Qt::ToolTipRole).toString();
         QVERIFY2(tip.contains(QStringLiteral("&lt;img src=x&gt;&amp;.txt")), qPrintable(tip));
         QVERIFY(!tip.contains(QStringLiteral("<img")));
+    }
+
+    void statusWordsAreShownWhole()
+    {
+        History history;
+        View view(history.dao.get());
+        view.view.resize(900, 500);
+        view.view.show();
+        const SyncAction::ActionStatus statuses[] = {SyncAction::STATUS_OK, SyncAction::WARN_SKIPPED, SyncAction::ERR_QUOTA_EXCEEDED,
+                                SyncAction::ERR_FILE_DOWNLOAD_DENIED};
+        int id = 20;
+        for (SyncAction::ActionStatus status : statuses)
+            view.view.on_syncExecutedOne(
+                true, QString(), executed(++id, SyncAction::UploadFile, QStringLiteral("f%1").arg(id), status));
+        QCoreApplication::processEvents();
+        for (int row = 0; row < int(std::size(statuses)); ++row) {
+            auto *label = view.statusCell(row)->findChild<QLabel *>(QStringLiteral("statusLabel"));
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        }
     }
 
     void liveRowsStopAtTheLimit()
