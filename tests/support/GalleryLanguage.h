@@ -10,10 +10,13 @@
 
 #include <QLocale>
 
-inline void installGalleryLanguage()
+// A gallery without stand-ins of its own passes true: English then comes
+// through the client's translators too, with its variables expanded.
+inline void installGalleryLanguage(bool withoutStandIns = false)
 {
     const QString first = QLocale::system().uiLanguages().value(0);
-    if (first.isEmpty() || first == QLatin1String("C") || first.startsWith(QLatin1String("en")))
+    const bool english = first.isEmpty() || first == QLatin1String("C") || first.startsWith(QLatin1String("en"));
+    if (english && !withoutStandIns)
         return;
     ConfigurationManager config;
     config.load(QStringLiteral(":/config.json"));

@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
 {
     TestEnvironment environment;
     QApplication app(argc, argv);
-    installGalleryLanguage();
+    installGalleryLanguage(true);
     outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(outDir);
 
