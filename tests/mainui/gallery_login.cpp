@@ -150,8 +150,9 @@ void loginStates(Gallery &gallery, LoginController *controller, CredentialStore 
     render(QStringLiteral("extended_options_codes"), [](LoginView *v) {
         child<QLineEdit>(v, "usernameInput")->setText(QStringLiteral("Ålice"));
         child<QLineEdit>(v, "passwordInput")->setText(QStringLiteral("s€cret"));
+        // Every option but the clear password, in any interface language.
         for (QAction *action : v->findChildren<QAction *>())
-            if (action->text() != QLatin1String("Show Password")) {
+            if (action->text() != LoginView::tr("Show Password")) {
                 action->trigger();
             }
     });
