@@ -187,7 +187,8 @@ void TestLogin::loginWithoutSecondFactor()
     QVERIFY(m_login.controller->isLoggedIn());
 
     R9Session *session = R9Session::instance();
-    QVERIFY(session->sessionKey().size() >= 31);
+    // K without its leading zero bytes: usually 32 bytes, now and then fewer.
+    QVERIFY(session->sessionKey().size() >= 16 && session->sessionKey().size() <= 32);
     QVERIFY(!session->xsrfToken().isEmpty());
     QVERIFY(session->userId() > 0);
     QCOMPARE(session->accountName(), QStringLiteral("plain"));
