@@ -353,14 +353,25 @@ bool AdvancedStorageLocationView::createSyncSettings(bool autoSync)
             return false;
         }
     }
+    // A set that cannot be stored whole is not stored at all: what this
+    // call added is taken back, so that a retry finds none of it in its way.
+    QList<SyncSetting> added;
+    const auto takeBack = [this, &added]() {
+        for (const SyncSetting &s : qAsConst(added))
+            m_syncSettingsDao->remove(s);
+    };
     for (Planned &p : planned) {
-        if (!DialogHelper::replaceSettings(m_syncSettingsDao, p.replaced))
+        if (!DialogHelper::replaceSettings(m_syncSettingsDao, p.replaced)) {
+            takeBack();
             return false;
+        }
         if (!m_syncSettingsDao->add(p.setting)) {
+            takeBack();
             DialogHelper::plainMessage(QMessageBox::Warning, nullptr, tr("Warning"),
                                        tr("Failed to add settings for filesafe %1").arg(p.setting.safeName()));
             return false;
         }
+        added << p.setting;
     }
     return true;
 }

@@ -158,6 +158,8 @@ private slots:
                                                     << QStringList{} << QStringList{"Info"};
         QTest::newRow("encrypted, no drive key") << QStringList{"A", "B"} << "encrypt 1; failing random" << true
                                                  << false << QStringList{} << QStringList{"Warning"};
+        QTest::newRow("second not stored") << QStringList{"A", "B"} << "encrypt 1; keys fail" << true << false
+                                           << QStringList{} << QStringList{"Warning"};
         QTest::newRow("overlap declined") << QStringList{"A"} << "existing A; answer No" << true << false
                                           << QStringList{"Old 0"} << QStringList{"Folder already used!"};
         QTest::newRow("overlap replaced") << QStringList{"A"} << "existing A; answer Yes" << true << true
@@ -200,6 +202,8 @@ private slots:
                 QVERIFY(f.st.dao->add(s));
                 // Stored under the safe named "Archive"; call it Old.
                 DatabaseFixture::run("UPDATE file_safe SET safe_name = 'Old' WHERE safe_id = 'S3'");
+            } else if (step == "keys fail") {
+                f.st.keys->failSave = true;
             } else if (step == "failing random") {
                 failingRandom.reset(new FailingRandom);
             } else if (step.startsWith("answer")) {
