@@ -7,7 +7,7 @@
 #include "core/CrashServer.h"
 #include "core/LocalValueCipher.h"
 #include "core/Migration.h"
-#include "core/R9Application.h"
+#include "core/application/R9Application.h"
 #include "core/SignalQuitter.h"
 #include "core/Style.h"
 

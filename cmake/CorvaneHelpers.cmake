@@ -2,8 +2,9 @@
 # executable per test source, resources linked straight into programs.
 
 # corvane_add_subsystem(<name> [DEPS <targets>...])
-# Builds app/<name> (its own sources plus any *_linux sources) into the
-# static library app_<name>.
+# Builds the current folder (its own sources plus any *_linux sources) into
+# the static library app_<name>. DEPS are libraries of lower layers only
+# (scripts/check-layers.py holds the order).
 function(corvane_add_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -13,9 +14,6 @@ function(corvane_add_subsystem name)
   set_target_properties(app_${name} PROPERTIES AUTOMOC ON AUTOUIC ON)
   target_include_directories(app_${name} PUBLIC ${CMAKE_SOURCE_DIR}/app)
   target_link_libraries(app_${name} PUBLIC ${ARG_DEPS})
-  # The window libraries and the engine use each other; repeat the group on
-  # the link line so every program resolves the cycle.
-  set_property(TARGET app_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 5)
 endfunction()
 
 # corvane_link_resources(<target>)

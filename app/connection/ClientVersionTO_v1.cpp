@@ -1,6 +1,6 @@
 #include "connection/ClientVersionTO_v1.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 bool ClientVersionTO_v1::fromJson(const QJsonObject &data)
 {

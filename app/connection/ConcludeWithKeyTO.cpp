@@ -1,6 +1,6 @@
 #include "connection/ConcludeWithKeyTO.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 bool ConcludeWithKeyTO::fromJson(const QJsonObject &data)
 {

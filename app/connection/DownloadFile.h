@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection/CipherCalculator.h"
+#include "connection/base/CipherCalculator.h"
 #include "connection/DigestCalculator.h"
 
 #include <QByteArray>

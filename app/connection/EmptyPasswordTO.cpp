@@ -1,6 +1,6 @@
 #include "connection/EmptyPasswordTO.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 bool EmptyPasswordTO::fromJson(const QJsonObject &data)
 {

@@ -1,6 +1,6 @@
 #include "connection/IdentifyUserTO.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 bool IdentifyUserTO::fromJson(const QJsonObject &data)
 {

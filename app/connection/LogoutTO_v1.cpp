@@ -1,6 +1,6 @@
 #include "connection/LogoutTO_v1.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 bool LogoutTO_v1::fromJson(const QJsonObject &data)
 {

@@ -1,6 +1,6 @@
 #include "connection/PasswordIdListTO.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 #include <QJsonArray>
 

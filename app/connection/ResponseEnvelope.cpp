@@ -1,6 +1,6 @@
 #include "connection/ResponseEnvelope.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 bool ResponseEnvelope::parse(const QByteArray &body)
 {

@@ -1,6 +1,6 @@
 #include "connection/SrpClientSteps.h"
 
-#include "connection/AesCbcHelper.h"
+#include "connection/base/AesCbcHelper.h"
 #include "core/KeyDerivation.h"
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "connection/TanMethodResponseTO.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 bool TanMethodResponseTO::fromJson(const QJsonObject &data)
 {

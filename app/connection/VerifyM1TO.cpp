@@ -1,6 +1,6 @@
 #include "connection/VerifyM1TO.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 #include "core/TextUtil.h"
 
 #include <QJsonArray>

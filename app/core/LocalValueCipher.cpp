@@ -1,6 +1,6 @@
 #include "core/LocalValueCipher.h"
 
-#include "connection/AesCbcHelper.h"
+#include "connection/base/AesCbcHelper.h"
 #include "core/ConfigurationManager.h"
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "core/ProxyStyle.h"
 
-#include "syncui/SpacePresentation.h"
+#include "core/ProgramPictures.h"
 
 ProxyStyle::ProxyStyle() = default;
 

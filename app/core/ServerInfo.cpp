@@ -1,6 +1,6 @@
 #include "core/ServerInfo.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 ServerInfo::ServerInfo(const QString &prefix, const QString &group, const QString &name, const QString &url, bool ssl)
     : m_prefix(prefix)

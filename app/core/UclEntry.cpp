@@ -1,6 +1,6 @@
 #include "core/UclEntry.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 UclEntry::UclEntry(const QString &server, const QString &name, const QString &pw, const QString &kestrix)
     : server(server)

@@ -1,6 +1,6 @@
 #include "core/UclStore.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,7 +6,6 @@
 #include "database/R9Database.h"
 #include "database/SessionLoggedInUser.h"
 #include "database/SyncSetting.h"
-#include "sync/FilesafeRI.h"
 
 #include <QPointer>
 #include <QSqlQuery>
@@ -54,12 +53,12 @@ void bindSafeColumns(QSqlQuery &query, const FilesafeTO_v2 &safe, qint64 userId)
 
 } // namespace
 
-FileSafeDao::FileSafeDao(R9Database *db, AppLocations *appLocations, FilesafeRI *filesafeRI, QObject *parent)
+FileSafeDao::FileSafeDao(R9Database *db, AppLocations *appLocations, IFileSafeSource *filesafeRI, QObject *parent)
     : FileSafeDao(db, appLocations, filesafeRI, SessionLoggedInUser::shared(), parent)
 {
 }
 
-FileSafeDao::FileSafeDao(R9Database *db, AppLocations *appLocations, FilesafeRI *filesafeRI, ILoggedInUser *user,
+FileSafeDao::FileSafeDao(R9Database *db, AppLocations *appLocations, IFileSafeSource *filesafeRI, ILoggedInUser *user,
                          QObject *parent)
     : QObject(parent)
     , m_db(db)

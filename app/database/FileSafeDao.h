@@ -1,8 +1,9 @@
 #pragma once
 
 #include "connection/Callback.h"
+#include "database/FilesafesTO_v2.h"
 #include "database/FilesafeTO_v2.h"
-#include "sync/FilesafesTO_v2.h"
+#include "database/IFileSafeSource.h"
 
 #include <QList>
 #include <QMetaType>
@@ -10,7 +11,6 @@
 #include <QString>
 
 class AppLocations;
-class FilesafeRI;
 class ILoggedInUser;
 class R9Database;
 
@@ -31,8 +31,8 @@ class FileSafeDao : public QObject
 {
     Q_OBJECT
 public:
-    FileSafeDao(R9Database *db, AppLocations *appLocations, FilesafeRI *filesafeRI, QObject *parent = nullptr);
-    FileSafeDao(R9Database *db, AppLocations *appLocations, FilesafeRI *filesafeRI, ILoggedInUser *user,
+    FileSafeDao(R9Database *db, AppLocations *appLocations, IFileSafeSource *filesafeRI, QObject *parent = nullptr);
+    FileSafeDao(R9Database *db, AppLocations *appLocations, IFileSafeSource *filesafeRI, ILoggedInUser *user,
                 QObject *parent = nullptr);
 
     // Asks the service for the list, merges it, then calls back.
@@ -51,6 +51,6 @@ private:
 
     R9Database *m_db;
     AppLocations *m_appLocations;
-    FilesafeRI *m_filesafeRI;
+    IFileSafeSource *m_filesafeRI;
     ILoggedInUser *m_user;
 };

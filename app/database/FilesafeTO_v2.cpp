@@ -1,6 +1,6 @@
 #include "database/FilesafeTO_v2.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "database/ILoggedInUser.h"
 #include "database/R9Database.h"
 #include "database/SessionLoggedInUser.h"
-#include "sync/SyncAction.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -73,47 +72,47 @@ SyncHistoryEntry SyncHistoryDao::getFinishedSyncs()
     return SyncHistoryEntry();
 }
 
-qint64 SyncHistoryDao::storeSyncHistoryObject(const SyncAction &action, qint64 historyId)
+qint64 SyncHistoryDao::storeSyncHistoryObject(const SyncHistoryAction &action, qint64 historyId)
 {
     QSqlQuery query;
     query.prepare(QStringLiteral(
         "INSERT INTO sync_history_object (sync_history_id, local_dir, remote_dir, type, state, action, "
         "timestamp) VALUES (:sync_history_id, :local_dir, :remote_dir, :type, :state, :action, :timestamp);"));
     query.bindValue(QStringLiteral(":sync_history_id"), historyId);
-    query.bindValue(QStringLiteral(":local_dir"), action.getLocalPath());
-    query.bindValue(QStringLiteral(":remote_dir"), action.getRemoteDisplayPath());
+    query.bindValue(QStringLiteral(":local_dir"), action.localPath);
+    query.bindValue(QStringLiteral(":remote_dir"), action.remoteDisplayPath);
     query.bindValue(QStringLiteral(":type"), action.objectType);
-    query.bindValue(QStringLiteral(":state"), static_cast<int>(action.status));
-    query.bindValue(QStringLiteral(":action"), static_cast<int>(action.actionType));
+    query.bindValue(QStringLiteral(":state"), action.status);
+    query.bindValue(QStringLiteral(":action"), action.actionType);
     query.bindValue(QStringLiteral(":timestamp"), QDateTime::currentMSecsSinceEpoch());
     const qint64 id = m_db->exec(query) ? query.lastInsertId().toLongLong() : 0;
     qDebug("SyncHistoryDao::storeSyncHistoryObject: oid:%lld histid:%lld remote safe name:%s action:%s "
            "status:%s path: '%s'",
-           id, historyId, qUtf8Printable(action.getSafeName()), qUtf8Printable(action.getActionTypeName(true)),
-           qUtf8Printable(action.getActionStatusName(true)),
-           qUtf8Printable(escapeNonPrintable(action.getRelativePath())));
+           id, historyId, qUtf8Printable(action.safeName), qUtf8Printable(action.actionTypeName),
+           qUtf8Printable(action.actionStatusName),
+           qUtf8Printable(escapeNonPrintable(action.relativePath)));
     return id;
 }
 
-bool SyncHistoryDao::updateSyncHistoryObject(const SyncAction &action, qint64 historyId)
+bool SyncHistoryDao::updateSyncHistoryObject(const SyncHistoryAction &action, qint64 historyId)
 {
     QSqlQuery query;
     query.prepare(QStringLiteral(
         "UPDATE sync_history_object SET action = :action, state = :state , timestamp = :timestamp WHERE "
         "id = :sho_id AND sync_history_id = :sync_history_id AND local_dir = :local_dir AND remote_dir = "
         ":remote_dir AND type = :type ;"));
-    query.bindValue(QStringLiteral(":action"), static_cast<int>(action.actionType));
-    query.bindValue(QStringLiteral(":state"), static_cast<int>(action.status));
+    query.bindValue(QStringLiteral(":action"), action.actionType);
+    query.bindValue(QStringLiteral(":state"), action.status);
     query.bindValue(QStringLiteral(":timestamp"), QDateTime::currentMSecsSinceEpoch());
     query.bindValue(QStringLiteral(":sho_id"), action.shoId);
     query.bindValue(QStringLiteral(":sync_history_id"), historyId);
-    query.bindValue(QStringLiteral(":local_dir"), action.getLocalPath());
-    query.bindValue(QStringLiteral(":remote_dir"), action.getRemoteDisplayPath());
+    query.bindValue(QStringLiteral(":local_dir"), action.localPath);
+    query.bindValue(QStringLiteral(":remote_dir"), action.remoteDisplayPath);
     query.bindValue(QStringLiteral(":type"), action.objectType);
 
-    const QByteArray typeName = action.getActionTypeName(true).toUtf8();
-    const QByteArray statusName = action.getActionStatusName(true).toUtf8();
-    const QByteArray path = escapeNonPrintable(action.getRelativePath()).toUtf8();
+    const QByteArray typeName = action.actionTypeName.toUtf8();
+    const QByteArray statusName = action.actionStatusName.toUtf8();
+    const QByteArray path = escapeNonPrintable(action.relativePath).toUtf8();
 
     m_db->transaction();
     if (!m_db->exec(query)) {

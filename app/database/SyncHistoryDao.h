@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/SyncHistoryAction.h"
 #include "database/SyncHistoryEntry.h"
 #include "database/SyncHistoryObject.h"
 
@@ -8,7 +9,6 @@
 
 class ILoggedInUser;
 class R9Database;
-class SyncAction;
 
 // The history of sync runs (sync_history) and their executed actions
 // (sync_history_object), always of the logged-in user.
@@ -27,9 +27,9 @@ public:
     SyncHistoryEntry getFinishedSyncs();
 
     // The new row id, 0 when the insert failed.
-    qint64 storeSyncHistoryObject(const SyncAction &action, qint64 historyId);
+    qint64 storeSyncHistoryObject(const SyncHistoryAction &action, qint64 historyId);
     // True when exactly the action's own row changed.
-    bool updateSyncHistoryObject(const SyncAction &action, qint64 historyId);
+    bool updateSyncHistoryObject(const SyncHistoryAction &action, qint64 historyId);
     QList<SyncHistoryObject> getSyncHistoryObjects(const QDateTime &from, const QDateTime &to, int limit);
 
 private:

@@ -1,6 +1,6 @@
 #include "drivecontrol/ClientConnection.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 #include <QJsonDocument>
 #include <QLocalSocket>

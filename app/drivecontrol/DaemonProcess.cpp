@@ -1,10 +1,10 @@
 #include "drivecontrol/DaemonProcess.h"
 
 #include "core/AppLocations.h"
+#include "core/ProgramPictures.h"
 #include "drivecontrol/ClientConnection.h"
 #include "drivecontrol/MountCleanup.h"
 #include "drivecontrol/RestartPolicy.h"
-#include "syncui/SpacePresentation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ApplicationLog.h"
-#include "drivecontrol/IFileSystemDriverManager.h"
+#include "sync/IFileSystemDriverManager.h"
 
 #include <QList>
 

@@ -3,7 +3,7 @@
 #include "core/ApplicationLog.h"
 #include "daemon_exe/DriveStatus.h"
 #include "database/SyncSetting.h"
-#include "drivecontrol/IFileSystemDriverManager.h"
+#include "sync/IFileSystemDriverManager.h"
 
 #include <QObject>
 

@@ -2,7 +2,7 @@
 
 #include "connection/R9Session.h"
 #include "core/AppLocations.h"
-#include "core/R9Application.h"
+#include "core/ClientApplication.h"
 #include "mainui/AboutDialog.h"
 #include "mainui/BuildPlatform.h"
 #include "mainui/LogDialog.h"
@@ -337,7 +337,7 @@ void GlobalActions::runQuit()
 
 void GlobalActions::on_loginAction()
 {
-    if (R9Application::instance()->appState() == STATE_LOGGED_IN) {
+    if (ClientApplication::instance()->appState() == STATE_LOGGED_IN) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("Info"), tr("Already logged in"), QMessageBox::Ok);
         box.setDefaultButton(QMessageBox::NoButton);
         box.exec();

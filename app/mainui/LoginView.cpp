@@ -1,9 +1,9 @@
 #include "mainui/LoginView.h"
 
-#include "connection/LoginController.h"
+#include "connection/login/LoginController.h"
 #include "core/AppLocations.h"
+#include "core/ClientApplication.h"
 #include "core/CredentialStore.h"
-#include "core/R9Application.h"
 #include "core/ServerInfo.h"
 #include "core/ServerList.h"
 #include "core/TextUtil.h"
@@ -35,14 +35,14 @@ const char *const kSavedUsername = "account/saved_username";
 const char *const kSavePassword = "account/save_password";
 const char *const kAutoLogin = "app/auto_login";
 
-R9Application *application()
+ClientApplication *application()
 {
-    return qobject_cast<R9Application *>(QCoreApplication::instance());
+    return ClientApplication::instance();
 }
 
 void showStatusMessage(const QString &text)
 {
-    if (R9Application *app = application())
+    if (ClientApplication *app = application())
         app->showStatusMessage(text);
 }
 
@@ -339,7 +339,7 @@ void LoginView::startOrProceedLogin()
     showStatusMessage(QString());
     if (_uiState == EnterUsernamePassword_Valid || _uiState == LoginFailed) {
         const QString password = ui->passwordInput->text();
-        R9Application *app = application();
+        ClientApplication *app = application();
         if (app && !app->savePasswordHash(password))
             qCritical("Unable to save password hash in memory");
         ++logins;

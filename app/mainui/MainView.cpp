@@ -2,11 +2,11 @@
 
 #include "ui_MainView.h"
 
-#include "connection/LoginController.h"
+#include "connection/login/LoginController.h"
 #include "core/AppLocations.h"
 #include "core/Storage.h"
-#include "mainui/IMainSettingsView.h"
 #include "mainui/MainTab.h"
+#include "mainui/widgets/IMainSettingsView.h"
 #include "passwords/IPasswordsView.h"
 
 #include <QLayout>

@@ -2,10 +2,10 @@
 
 #include "ui_MainWindow.h"
 
-#include "connection/LoginController.h"
+#include "connection/login/LoginController.h"
 #include "connection/R9Session.h"
 #include "core/AppLocations.h"
-#include "core/R9Application.h"
+#include "core/ClientApplication.h"
 #include "mainui/CleanupHandler.h"
 #include "mainui/DebugDialog.h"
 #include "mainui/GlobalActions.h"
@@ -120,8 +120,9 @@ MainWindow::MainWindow(ApplicationLog *log, LoginController *loginController, Sy
     connect(m_globalActions, &GlobalActions::quitAborted, m_cleanupHandler, &CleanupHandler::quitAborted);
     connect(m_cleanupHandler, &CleanupHandler::runQuit, m_globalActions, &GlobalActions::runQuit);
 
-    connect(R9Application::instance(), &R9Application::connectionFailed, this, &MainWindow::connectionFailed);
-    connect(R9Application::instance(), &R9Application::connectionSucceeded, this, &MainWindow::connectionSucceeded);
+    connect(ClientApplication::instance(), &ClientApplication::connectionFailed, this, &MainWindow::connectionFailed);
+    connect(ClientApplication::instance(), &ClientApplication::connectionSucceeded, this,
+            &MainWindow::connectionSucceeded);
 
     refreshTimer->setSingleShot(true);
     connect(refreshTimer, &QTimer::timeout, this, [this] {
@@ -212,7 +213,7 @@ void MainWindow::switchToLoginPage()
 void MainWindow::loggedIn()
 {
     ++loginSerial;
-    R9Application::instance()->setAppState(STATE_LOGGED_IN);
+    ClientApplication::instance()->setAppState(STATE_LOGGED_IN);
     buildMainPage();
     const bool localEncryptionFeature = appLocations->isEncryptionEnabled();
     const bool showEncryptionIntroduction =
@@ -314,7 +315,7 @@ void MainWindow::loggedOut()
 {
     ++loginSerial;
     refreshTimer->stop();
-    R9Application::instance()->setAppState(STATE_LOGGED_OUT);
+    ClientApplication::instance()->setAppState(STATE_LOGGED_OUT);
     // The run must not go on without a session, into the next user's.
     multiSyncher->stopSync();
     multiSyncher->loggedOut();

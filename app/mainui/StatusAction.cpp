@@ -1,7 +1,7 @@
 #include "mainui/StatusAction.h"
 
 #include "mainui/SyncPercent.h"
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 #include <QIcon>
 

@@ -7,7 +7,7 @@
 #include "mainui/FeaturesUtil.h"
 #include "mainui/SyncPercent.h"
 #include "sync/SyncAction.h"
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 #include <QLocale>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "mainui/VeltoTwoFactorView.h"
 
-#include "mainui/StyleClass.h"
+#include "mainui/widgets/StyleClass.h"
 #include "ui_VeltoTwoFactorView.h"
 
 #include <QBuffer>

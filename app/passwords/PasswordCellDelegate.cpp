@@ -1,6 +1,6 @@
 #include "passwords/PasswordCellDelegate.h"
 
-#include "mainui/PushButton.h"
+#include "mainui/widgets/PushButton.h"
 
 #include <QAbstractItemView>
 #include <QFrame>

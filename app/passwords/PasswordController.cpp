@@ -1,6 +1,6 @@
 #include "passwords/PasswordController.h"
 
-#include "connection/AesCbcHelper.h"
+#include "connection/base/AesCbcHelper.h"
 #include "connection/ISession.h"
 #include "core/KeyDerivation.h"
 #include "passwords/ApplicationHooks.h"

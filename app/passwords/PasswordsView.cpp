@@ -1,7 +1,7 @@
 #include "passwords/PasswordsView.h"
 
 #include "core/Storage.h"
-#include "mainui/StyleClass.h"
+#include "mainui/widgets/StyleClass.h"
 #include "passwords/ApplicationHooks.h"
 #include "passwords/CreateViewEditPasswordDialog.h"
 #include "passwords/CustomSortFilterProxyModel.h"

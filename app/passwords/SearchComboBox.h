@@ -1,6 +1,6 @@
 #pragma once
 
-#include "syncui/ComboBox.h"
+#include "syncui/widgets/ComboBox.h"
 
 // The search choices beside the password list's search field.
 class SearchComboBox : public ComboBox

@@ -1,6 +1,6 @@
 #include "passwords/SinglePasswordTO.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 #include <QDebug>
 

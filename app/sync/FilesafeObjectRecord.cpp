@@ -1,6 +1,6 @@
 #include "sync/FilesafeObjectRecord.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 #include "core/TextUtil.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "sync/FilesafeObjectsTO_v2.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 #include <QJsonArray>
 #include <QStandardItemModel>

@@ -3,8 +3,8 @@
 #include "connection/Callback.h"
 #include "connection/EmptyResult.h"
 #include "connection/GenericRI.h"
+#include "database/IFileSafeSource.h"
 #include "sync/FilesafeObjectsTO_v2.h"
-#include "sync/FilesafesTO_v2.h"
 #include "sync/UploadSourceFile.h"
 
 #include <QDateTime>
@@ -24,7 +24,7 @@ using TransferProgress = std::function<void(qint64 done, qint64 total)>;
 
 // The REST interface to the user's file safes: listings, encrypted transfers,
 // trash and folder creation. Keeps no state between calls.
-class FilesafeRI : public GenericRI
+class FilesafeRI : public GenericRI, public IFileSafeSource
 {
     Q_OBJECT
 public:
@@ -44,7 +44,7 @@ public:
         QString keptAs;
     };
 
-    void getFilesafes(Callback<FilesafesTO_v2> callback);
+    void getFilesafes(Callback<FilesafesTO_v2> callback) override;
     void getObjectInfo(const QString &safeId, const QString &path, int depth, const QString &type,
                        Callback<FilesafeObjectsTO_v2> callback);
     // The destination is replaced only once the whole download has arrived,

@@ -4,7 +4,7 @@
 #include "core/TimingReport.h"
 #include "database/FileSafeDao.h"
 #include "database/SyncSettingsDao.h"
-#include "drivecontrol/IFileSystemDriverManager.h"
+#include "sync/IFileSystemDriverManager.h"
 #include "sync/Syncher.h"
 
 #include <QPointer>

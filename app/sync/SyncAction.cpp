@@ -345,6 +345,22 @@ FileObject SyncAction::toFileObject() const
                       localChecksum);
 }
 
+SyncHistoryAction SyncAction::toHistoryAction() const
+{
+    SyncHistoryAction record;
+    record.shoId = shoId;
+    record.localPath = getLocalPath();
+    record.remoteDisplayPath = getRemoteDisplayPath();
+    record.objectType = objectType;
+    record.status = static_cast<int>(status);
+    record.actionType = static_cast<int>(actionType);
+    record.safeName = getSafeName();
+    record.relativePath = getRelativePath();
+    record.actionTypeName = getActionTypeName(true);
+    record.actionStatusName = getActionStatusName(true);
+    return record;
+}
+
 QString SyncAction::getRelativePath() const
 {
     return QDir::cleanPath(relativeDir.isEmpty() ? name : relativeDir + QLatin1Char('/') + name);

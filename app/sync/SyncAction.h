@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/FileObject.h"
+#include "database/SyncHistoryAction.h"
 
 #include <QDateTime>
 #include <QList>
@@ -118,6 +119,10 @@ public:
     void setSyncSetting(const SyncSetting &setting);
     void setFileObject(const FileObject &object);
     FileObject toFileObject() const;
+    // The history's record of this action; the history store takes actions
+    // through it.
+    SyncHistoryAction toHistoryAction() const;
+    operator SyncHistoryAction() const { return toHistoryAction(); }
 
     QString getRelativePath() const;
     QString getLocalDirPath() const;

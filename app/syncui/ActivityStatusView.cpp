@@ -1,7 +1,7 @@
 #include "syncui/ActivityStatusView.h"
 #include "ui_ActivityStatusView.h"
 
-#include "mainui/StyleClass.h"
+#include "mainui/widgets/StyleClass.h"
 #include "sync/SyncAction.h"
 
 #include <QCursor>

@@ -1,7 +1,7 @@
 #include "AddSettingFileSafeView.h"
 #include "ui_AddSettingFileSafeView.h"
 
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 AddSettingFileSafeView::AddSettingFileSafeView(QWidget *parent)
     : QFrame(parent)

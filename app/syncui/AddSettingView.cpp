@@ -13,7 +13,7 @@
 #include "syncui/AddSettingFileSafeView.h"
 #include "syncui/DialogHelper.h"
 #include "syncui/RemoteFolderDialog.h"
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 #include <QDir>
 #include <QFileDialog>

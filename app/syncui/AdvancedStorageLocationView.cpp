@@ -9,8 +9,8 @@
 #include "syncui/DialogHelper.h"
 #include "syncui/FolderCheck.h"
 #include "syncui/LocalFolderView.h"
-#include "syncui/SpacePresentation.h"
 #include "syncui/SyncFileSafeView.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 #include <QCheckBox>
 #include <QDir>

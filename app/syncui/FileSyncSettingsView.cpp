@@ -1,11 +1,11 @@
 #include "FileSyncSettingsView.h"
 #include "ui_FileSyncSettingsView.h"
 
+#include "core/ClientApplication.h"
 #include "core/DirUtil.h"
-#include "core/R9Application.h"
 #include "database/SyncSettingsDao.h"
 #include "syncui/ISettingsSyncSettingView.h"
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -324,7 +324,7 @@ void FileSyncSettingsView::on_syncSettingsSortOrderChanged(int, Qt::SortOrder) {
 
 void FileSyncSettingsView::on_addSettingButton_clicked()
 {
-    if (R9Application *app = R9Application::instance())
+    if (ClientApplication *app = ClientApplication::instance())
         app->showAddSettingView();
     else
         qWarning("FileSyncSettingsView::on_addSettingButton_clicked: no application object");

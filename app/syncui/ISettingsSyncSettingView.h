@@ -2,7 +2,7 @@
 
 #include "daemon_exe/DriveStatus.h"
 #include "database/SyncSetting.h"
-#include "drivecontrol/IFileSystemDriverManager.h"
+#include "sync/IFileSystemDriverManager.h"
 
 #include <QFrame>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mainui/IMainFileSafeView.h"
-#include "mainui/ViewFactories.h"
+#include "mainui/widgets/IMainFileSafeView.h"
+#include "mainui/widgets/ViewFactories.h"
 
 class IFileSyncSettingsView;
 class ISyncHistoryView;

@@ -1,12 +1,12 @@
 #include "MainSettingsView.h"
 #include "ui_MainSettingsView.h"
 
-#include "connection/LoginController.h"
+#include "connection/login/LoginController.h"
 #include "core/AppLocations.h"
 #include "core/ConfigurationManager.h"
 #include "core/StartOnStartup.h"
-#include "drivecontrol/IFileSystemDriverManager.h"
 #include "passwords/PasswordController.h"
+#include "sync/IFileSystemDriverManager.h"
 #include "sync/MultiSyncher.h"
 #include "syncui/WifiSettingsDialog.h"
 

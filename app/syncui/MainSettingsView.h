@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainui/IMainSettingsView.h"
+#include "mainui/widgets/IMainSettingsView.h"
 
 class AppLocations;
 class IFileSystemDriverManager;

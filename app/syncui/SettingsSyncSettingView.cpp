@@ -1,10 +1,10 @@
 #include "syncui/SettingsSyncSettingView.h"
 #include "ui_SettingsSyncSettingView.h"
 
-#include "drivecontrol/IFileSystemDriverManager.h"
-#include "mainui/StyleClass.h"
+#include "mainui/widgets/StyleClass.h"
+#include "sync/IFileSystemDriverManager.h"
 #include "sync/MultiSyncher.h"
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 #include <QLocale>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "SyncFileSafeView.h"
 #include "ui_SyncFileSafeView.h"
 
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 SyncFileSafeView::SyncFileSafeView(QWidget *parent)
     : QFrame(parent)

@@ -2,9 +2,9 @@
 // against the library's AES-256-CBC on the same buffers (the ratio is the
 // figure to watch), and the time of the SRP arithmetic of one login.
 
-#include "connection/AesCbcHelper.h"
 #include "connection/AesCryptDevice.h"
-#include "connection/CipherCalculator.h"
+#include "connection/base/AesCbcHelper.h"
+#include "connection/base/CipherCalculator.h"
 #include "connection/DownloadFile.h"
 #include "connection/SrpClientSteps.h"
 #include "core/KeyDerivation.h"

@@ -5,7 +5,7 @@
 #include "MemoryKeychain.h"
 #include "TestEnvironment.h"
 
-#include "connection/LoginRI.h"
+#include "connection/login/LoginRI.h"
 #include "connection/R9Session.h"
 #include "connection/Request.h"
 #include "connection/SrpClientSteps.h"

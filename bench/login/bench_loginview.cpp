@@ -7,11 +7,11 @@
 #include "LoginStack.h"
 #include "TestEnvironment.h"
 
-#include "connection/LoginController.h"
+#include "connection/login/LoginController.h"
 #include "connection/R9Session.h"
+#include "core/application/R9Application.h"
 #include "core/AppLocations.h"
 #include "core/ConfigurationManager.h"
-#include "core/R9Application.h"
 #include "core/ServerList.h"
 #include "mainui/LoginView.h"
 

@@ -1,7 +1,7 @@
 #include "TestMain.h"
 
-#include "connection/AesCbcHelper.h"
-#include "connection/CipherCalculator.h"
+#include "connection/base/AesCbcHelper.h"
+#include "connection/base/CipherCalculator.h"
 #include "connection/DigestCalculator.h"
 
 #include <openssl/evp.h>

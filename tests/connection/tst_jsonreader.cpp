@@ -1,6 +1,6 @@
 #include "TestMain.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 #include <QJsonDocument>
 

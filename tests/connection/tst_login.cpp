@@ -5,8 +5,8 @@
 #include "MemoryKeychain.h"
 #include "TestMain.h"
 
-#include "connection/LoginController.h"
-#include "connection/LoginRI.h"
+#include "connection/login/LoginController.h"
+#include "connection/login/LoginRI.h"
 #include "connection/R9Session.h"
 #include "connection/Request.h"
 #include "core/AppLocations.h"

@@ -4,7 +4,7 @@
 #include "connection/ConcludeWithKeyTO.h"
 #include "connection/EmptyPasswordsTO.h"
 #include "connection/IdentifyUserTO.h"
-#include "connection/LoginRI.h"
+#include "connection/login/LoginRI.h"
 #include "connection/LogoutTO_v1.h"
 #include "connection/PasswordIdListTO.h"
 #include "connection/TanMethodResponseTO.h"

@@ -1,7 +1,7 @@
 #include "TestMain.h"
 
-#include "connection/AesCbcHelper.h"
 #include "connection/AesCryptDevice.h"
+#include "connection/base/AesCbcHelper.h"
 #include "connection/DownloadFile.h"
 
 #include <QBuffer>

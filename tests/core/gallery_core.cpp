@@ -2,12 +2,12 @@
 // English and German, common widgets in the velto style and the message-box
 // icons to PNG files in the folder given as the one argument.
 
+#include "core/application/R9Application.h"
 #include "core/AppLocations.h"
 #include "core/BrandingTranslator.h"
 #include "core/ConfigurationManager.h"
-#include "core/R9Application.h"
 #include "core/Style.h"
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,7 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "mainui/PushButton.h"
+#include "mainui/widgets/PushButton.h"
 #include <QSlider>
 #include <QTableWidget>
 #include <QTimer>

@@ -2,6 +2,6 @@
 # expanded, and the shipped catalogues keep the variables of their sources.
 corvane_add_test(core_translations
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_translations.cpp
-  LIBS app_mainui app_syncui app_passwords app_drivecontrol app_sync app_database app_connection app_core
+  LIBS app_application
        Qt5::Widgets Qt5::Sql)
 list(APPEND CORVANE_CUSTOM_TESTS translations)

@@ -6,13 +6,13 @@
 #include "TestMain.h"
 #include "TestSettingsStore.h"
 
+#include "core/application/IconOverlay.h"
 #include "core/AppLocations.h"
 #include "core/ConfigurationManager.h"
 #include "core/DirUtil.h"
-#include "core/IconOverlay.h"
 #include "core/StartOnStartup.h"
 #include "database/SyncSetting.h"
-#include "drivecontrol/IFileSystemDriverManager.h"
+#include "sync/IFileSystemDriverManager.h"
 
 #include <QDir>
 #include <QFile>

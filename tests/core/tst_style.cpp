@@ -10,7 +10,7 @@
 #include "core/ProxyStyle.h"
 #include "core/Style.h"
 #include "core/VeltoStyle.h"
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -6,9 +6,9 @@
 
 #include "TestEnvironment.h"
 
+#include "core/application/R9Application.h"
 #include "core/AppLocations.h"
 #include "core/ConfigurationManager.h"
-#include "core/R9Application.h"
 
 #include <QtTest>
 

@@ -3,8 +3,8 @@
 // Doubles for the pages the main page places, and the brand set-up the main
 // window's tests share. The fakes record what the main page asks of them.
 
-#include "mainui/IMainFileSafeView.h"
-#include "mainui/IMainSettingsView.h"
+#include "mainui/widgets/IMainFileSafeView.h"
+#include "mainui/widgets/IMainSettingsView.h"
 #include "passwords/IPasswordsView.h"
 
 #include "core/AppLocations.h"

@@ -5,10 +5,10 @@
 
 #include "TestEnvironment.h"
 
+#include "core/application/R9Application.h"
 #include "core/AppLocations.h"
 #include "core/ApplicationLog.h"
 #include "core/ConfigurationManager.h"
-#include "core/R9Application.h"
 
 #include <QtTest>
 

@@ -6,8 +6,8 @@
 #include "MemoryKeychain.h"
 #include "SubstitutingTranslator.h"
 
-#include "connection/LoginController.h"
-#include "connection/LoginRI.h"
+#include "connection/login/LoginController.h"
+#include "connection/login/LoginRI.h"
 #include "connection/R9Session.h"
 #include "core/CredentialStore.h"
 #include "core/DirUtil.h"

@@ -1,7 +1,7 @@
 // Buttons of the forms and the named style classes the style sheets select on.
-#include "mainui/PushButton.h"
-#include "mainui/StyleClass.h"
-#include "mainui/ToolButton.h"
+#include "mainui/widgets/PushButton.h"
+#include "mainui/widgets/StyleClass.h"
+#include "mainui/widgets/ToolButton.h"
 
 #include "TestMain.h"
 

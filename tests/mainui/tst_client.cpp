@@ -7,8 +7,8 @@
 #include "../sync/SyncHarness.h"
 #include "../database/DatabaseFixture.h"
 
-#include "connection/LoginController.h"
-#include "connection/LoginRI.h"
+#include "connection/login/LoginController.h"
+#include "connection/login/LoginRI.h"
 #include "connection/R9Session.h"
 #include "core/CredentialStore.h"
 #include "core/DirUtil.h"

@@ -2,10 +2,10 @@
 #include "mainui/AboutDialog.h"
 #include "mainui/CrashReportDialog.h"
 #include "mainui/ProxyAuthDialog.h"
-#include "mainui/PushButton.h"
 #include "mainui/QuotaExceededDialog.h"
 #include "mainui/SessionTerminatedDialog.h"
 #include "mainui/UpgradeClientDialog.h"
+#include "mainui/widgets/PushButton.h"
 
 #include "TestMain.h"
 #include "TestTranslator.h"

@@ -8,9 +8,9 @@
 #include "database/SessionLoggedInUser.h"
 #include "database/SyncHistoryDao.h"
 #include "database/SyncSettingsDao.h"
-#include "drivecontrol/IFileSystemDriverManager.h"
 #include "mainui/WizardView.h"
 #include "sync/FilesafeRI.h"
+#include "sync/IFileSystemDriverManager.h"
 #include "sync/MultiSyncher.h"
 
 #include <QComboBox>

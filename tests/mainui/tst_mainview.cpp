@@ -6,7 +6,7 @@
 #include "MemoryStorage.h"
 #include "TestMain.h"
 
-#include "connection/LoginController.h"
+#include "connection/login/LoginController.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "TestMain.h"
 
 #include "mainui/VeltoTwoFactorView.h"
-#include "syncui/ComboBox.h"
+#include "syncui/widgets/ComboBox.h"
 
 #include <QApplication>
 #include <QBuffer>

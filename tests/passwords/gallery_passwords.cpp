@@ -17,7 +17,7 @@
 #include "core/SettingsStorage.h"
 
 #include <QSettings>
-#include "mainui/PushButton.h"
+#include "mainui/widgets/PushButton.h"
 
 #include <QApplication>
 #include <QCheckBox>

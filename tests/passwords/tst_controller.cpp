@@ -10,7 +10,7 @@
 #include "TestMain.h"
 #include "TestSettingsStore.h"
 
-#include "connection/AesCbcHelper.h"
+#include "connection/base/AesCbcHelper.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -14,8 +14,8 @@
 #include "TestMain.h"
 #include "TestSettingsStore.h"
 
-#include "mainui/PushButton.h"
-#include "syncui/ComboBox.h"
+#include "mainui/widgets/PushButton.h"
+#include "syncui/widgets/ComboBox.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -14,8 +14,8 @@
 #include "TestMain.h"
 #include "TestSettingsStore.h"
 
-#include "connection/LoginController.h"
-#include "connection/LoginRI.h"
+#include "connection/login/LoginController.h"
+#include "connection/login/LoginRI.h"
 #include "connection/R9Session.h"
 #include "core/AppLocations.h"
 #include "core/ConfigurationManager.h"
@@ -26,9 +26,9 @@
 #include <QSettings>
 #include "database/R9Database.h"
 #include "database/UserDao.h"
-#include "mainui/PushButton.h"
-#include "mainui/ToolButton.h"
-#include "syncui/TableView.h"
+#include "mainui/widgets/PushButton.h"
+#include "mainui/widgets/ToolButton.h"
+#include "syncui/widgets/TableView.h"
 
 #include <QClipboard>
 #include <QComboBox>

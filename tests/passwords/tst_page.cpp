@@ -12,12 +12,12 @@
 #include "TestMain.h"
 #include "TestSettingsStore.h"
 
-#include "connection/AesCbcHelper.h"
+#include "connection/base/AesCbcHelper.h"
 #include "core/ServerInfo.h"
 #include "core/SettingsStorage.h"
-#include "mainui/PushButton.h"
-#include "mainui/ToolButton.h"
-#include "syncui/TableView.h"
+#include "mainui/widgets/PushButton.h"
+#include "mainui/widgets/ToolButton.h"
+#include "syncui/widgets/TableView.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>

@@ -4,8 +4,8 @@
 
 #include "TestMain.h"
 
-#include "mainui/PushButton.h"
-#include "syncui/TableView.h"
+#include "mainui/widgets/PushButton.h"
+#include "syncui/widgets/TableView.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

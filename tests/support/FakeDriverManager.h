@@ -1,6 +1,6 @@
 #pragma once
 
-#include "drivecontrol/IFileSystemDriverManager.h"
+#include "sync/IFileSystemDriverManager.h"
 
 #include <QHash>
 

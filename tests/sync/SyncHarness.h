@@ -19,9 +19,9 @@
 #include "database/SyncSettingsDao.h"
 #include "database/UserDao.h"
 #include "sync/FilesafeRI.h"
+#include "sync/IFileSystemDriverManager.h"
 #include "sync/MultiSyncher.h"
 #include "sync/Syncher.h"
-#include "drivecontrol/IFileSystemDriverManager.h"
 
 #include <QCryptographicHash>
 #include <QDir>

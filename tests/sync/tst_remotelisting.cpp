@@ -1,7 +1,7 @@
 #include "TestMain.h"
 
+#include "database/FilesafesTO_v2.h"
 #include "sync/FilesafeObjectsTO_v2.h"
-#include "sync/FilesafesTO_v2.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // call that yields it, onto one sheet.
 
 #include "GalleryLanguage.h"
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "syncui/FolderCheck.h"
 #include "syncui/ISettingsSyncSettingView.h"
 #include "syncui/RemoteFolderDialog.h"
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 
 #include "TestMain.h"
 
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "syncui/ComboBox.h"
-#include "syncui/ScrollBar.h"
-#include "syncui/TableView.h"
+#include "syncui/widgets/ComboBox.h"
+#include "syncui/widgets/ScrollBar.h"
+#include "syncui/widgets/TableView.h"
 
 #include "TestMain.h"
 

@@ -7,7 +7,7 @@
 
 #include "sync/MultiSyncher.h"
 #include "syncui/SettingsSyncSettingView.h"
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
 #include <QApplication>
 #include <QLabel>

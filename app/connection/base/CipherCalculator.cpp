@@ -1,4 +1,4 @@
-#include "connection/CipherCalculator.h"
+#include "connection/base/CipherCalculator.h"
 
 #include <limits>
 #include <utility>

@@ -4,7 +4,7 @@
 #include "connection/ErrorCode.h"
 #include "connection/R9Session.h"
 #include "connection/Result.h"
-#include "core/QtSingleApplication.h"
+#include "core/ClientApplication.h"
 
 #include <QByteArray>
 #include <QNetworkProxy>
@@ -30,16 +30,9 @@ class Storage;
 class SyncSettingsDao;
 class WifiController;
 
-enum AppState {
-    STATE_INITIAL = 0,
-    STATE_LOGGED_OUT = 1,
-    STATE_LOGGED_IN = 2,
-};
-Q_DECLARE_METATYPE(AppState)
-
 // The client's application object: creates and wires every long-lived
 // component, keeps the application state and answers process-wide events.
-class R9Application : public QtSingleApplication
+class R9Application : public ClientApplication
 {
     Q_OBJECT
 public:
@@ -49,13 +42,13 @@ public:
     static R9Application *instance();
 
     void initApp();
-    AppState appState() const { return m_appState; }
-    void setAppState(AppState state);
+    AppState appState() const override { return m_appState; }
+    void setAppState(AppState state) override;
     ServerList *serverList() const { return m_serverList; }
-    void showAddSettingView();
-    void showStatusMessage(const QString &text);
+    void showAddSettingView() override;
+    void showStatusMessage(const QString &text) override;
 
-    bool savePasswordHash(const QString &password);
+    bool savePasswordHash(const QString &password) override;
     bool checkPasswordHash(const QString &password);
     bool promptForTooManyFilesDeleted(const QString &safeName, int numberOfFiles);
     // The warning box of promptForTooManyFilesDeleted, not yet shown.
@@ -82,8 +75,6 @@ signals:
     void appStateChanged(AppState newStatus);
     void serverConnectionConfirmed();
     void sessionTimeout();
-    void connectionFailed();
-    void connectionSucceeded();
 
 public slots:
     void on_sessionTimeout(R9Session::SessionState errCode, ErrorCode netErrCode);

@@ -1,6 +1,6 @@
-#include "connection/AesCbcHelper.h"
+#include "connection/base/AesCbcHelper.h"
 
-#include "connection/CipherCalculator.h"
+#include "connection/base/CipherCalculator.h"
 
 AesCbcHelper::AesCbcHelper(const QByteArray &key)
     : key(key)

@@ -1,6 +1,6 @@
-#include "connection/LoginController.h"
+#include "connection/login/LoginController.h"
 
-#include "connection/LoginRI.h"
+#include "connection/login/LoginRI.h"
 #include "connection/NetProxy.h"
 #include "connection/R9Session.h"
 #include "core/ServerInfo.h"

@@ -1,4 +1,4 @@
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,15 +1,15 @@
-#include "core/R9Application.h"
+#include "core/application/R9Application.h"
 
-#include "connection/LoginController.h"
-#include "connection/LoginRI.h"
+#include "connection/login/LoginController.h"
+#include "connection/login/LoginRI.h"
 #include "connection/NetProxy.h"
 #include "connection/SslUtil.h"
+#include "core/application/IconOverlay.h"
 #include "core/AppLocations.h"
 #include "core/ApplicationLog.h"
 #include "core/ConfigurationManager.h"
 #include "core/CredentialStore.h"
 #include "core/DirUtil.h"
-#include "core/IconOverlay.h"
 #include "core/KeyDerivation.h"
 #include "core/ServerInfo.h"
 #include "core/ServerList.h"
@@ -25,7 +25,6 @@
 #include "database/SyncHistoryDao.h"
 #include "database/SyncSettingsDao.h"
 #include "database/UserDao.h"
-#include "drivecontrol/IFileSystemDriverManager.h"
 #include "mainui/CrashReportDialog.h"
 #include "mainui/MainWindow.h"
 #include "mainui/ProxyAuthDialog.h"
@@ -35,6 +34,7 @@
 #include "passwords/PasswordController.h"
 #include "passwords/PasswordRI.h"
 #include "sync/FilesafeRI.h"
+#include "sync/IFileSystemDriverManager.h"
 #include "sync/MultiSyncher.h"
 #include "syncui/AddSettingView.h"
 #include "drivecontrol/ClientConnection.h"
@@ -81,7 +81,7 @@ QByteArray local8(const QString &text)
 } // namespace
 
 R9Application::R9Application(ApplicationLog *log, AppLocations *locations, int &argc, char **argv)
-    : QtSingleApplication(argc, argv, true)
+    : ClientApplication(argc, argv, true)
     , m_locations(locations)
     , m_log(log)
     , m_credentialStore(new CredentialStore(locations))

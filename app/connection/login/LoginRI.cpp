@@ -1,4 +1,4 @@
-#include "connection/LoginRI.h"
+#include "connection/login/LoginRI.h"
 
 #include "connection/ISession.h"
 #include "connection/Request.h"

@@ -1,4 +1,4 @@
-#include "mainui/PushButton.h"
+#include "mainui/widgets/PushButton.h"
 
 PushButton::PushButton(QWidget *parent)
     : QPushButton(parent)

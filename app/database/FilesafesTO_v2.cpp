@@ -1,6 +1,6 @@
-#include "sync/FilesafesTO_v2.h"
+#include "database/FilesafesTO_v2.h"
 
-#include "connection/JsonReader.h"
+#include "connection/base/JsonReader.h"
 
 #include <QJsonArray>
 #include <QStringList>

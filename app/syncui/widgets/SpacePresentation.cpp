@@ -1,5 +1,6 @@
-#include "syncui/SpacePresentation.h"
+#include "syncui/widgets/SpacePresentation.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QPixmap>
 
@@ -77,21 +78,6 @@ QList<QPixmap> spaceSyncingIcons(const QString &spaceType)
         return {attentionIcon(Medium)};
     return {QPixmap(QStringLiteral(":/res/space/%1_syncing_1.png").arg(name)),
             QPixmap(QStringLiteral(":/res/space/%1_syncing_2.png").arg(name))};
-}
-
-QPixmap messageBoxIcon(int kind)
-{
-    switch (kind) {
-    case 0:
-        return QPixmap(QStringLiteral(":/res/msgbox/msgbox_infoicon.png"));
-    case 1:
-    case 2:
-        return QPixmap(QStringLiteral(":/res/msgbox/msgbox_warningicon.png"));
-    case 3:
-        return QPixmap(QStringLiteral(":/res/msgbox/msgbox_questionicon.png"));
-    default:
-        return QPixmap();
-    }
 }
 
 QString spaceTypeDescriptions(const QString &spaceType)

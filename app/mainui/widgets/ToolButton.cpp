@@ -1,4 +1,4 @@
-#include "mainui/ToolButton.h"
+#include "mainui/widgets/ToolButton.h"
 
 ToolButton::ToolButton(QWidget *parent)
     : QToolButton(parent)

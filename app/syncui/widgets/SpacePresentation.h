@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "core/ProgramPictures.h"
+
 #include <QList>
 #include <QString>
 
@@ -14,16 +15,7 @@ enum SpaceIconSize { Small = 0, Medium = 1, Large = 2, SyncSize = 3 };
 QPixmap attentionIcon(SpaceIconSize size);
 QPixmap spaceIcon(const QString &spaceType, bool autosync, SpaceIconSize size);
 QList<QPixmap> spaceSyncingIcons(const QString &spaceType);
-// 0 information, 1 warning, 2 critical, 3 question.
-QPixmap messageBoxIcon(int kind);
 QString iconSizeName(SpaceIconSize size);
 QString spaceTypeDescriptions(const QString &spaceType);
 // The icon type name of a space type; empty for an unknown type.
 QString spaceTypeIconName(const QString &spaceType);
-
-// The folder icon delivered beside the program. Inline: the drive control,
-// which links below the views, passes it to every daemon.
-inline QString folderIconPath()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/folder_icon.png");
-}

@@ -1,4 +1,4 @@
-#include "mainui/StyleClass.h"
+#include "mainui/widgets/StyleClass.h"
 
 #include <QStringList>
 #include <QStyle>

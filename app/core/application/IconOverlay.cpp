@@ -1,8 +1,8 @@
-#include "core/IconOverlay.h"
+#include "core/application/IconOverlay.h"
 
 #include "core/FolderIconSink.h"
-#include "drivecontrol/IFileSystemDriverManager.h"
-#include "syncui/SpacePresentation.h"
+#include "core/ProgramPictures.h"
+#include "sync/IFileSystemDriverManager.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/QtSingleApplication.h"
+
+#include <QMetaType>
+#include <QString>
+
+enum AppState {
+    STATE_INITIAL = 0,
+    STATE_LOGGED_OUT = 1,
+    STATE_LOGGED_IN = 2,
+};
+Q_DECLARE_METATYPE(AppState)
+
+// The application object as the windows and views see it. The object itself
+// sits above them all (core/application/R9Application); they reach it only
+// through this class.
+class ClientApplication : public QtSingleApplication
+{
+    Q_OBJECT
+public:
+    using QtSingleApplication::QtSingleApplication;
+
+    // The process's application object; none when the process runs without
+    // the client's one (tests of single views).
+    static ClientApplication *instance();
+
+    virtual AppState appState() const = 0;
+    virtual void setAppState(AppState state) = 0;
+    virtual void showAddSettingView() = 0;
+    virtual void showStatusMessage(const QString &text) = 0;
+    // Keeps a salted hash of the login password in memory for later checks.
+    virtual bool savePasswordHash(const QString &password) = 0;
+
+signals:
+    void connectionFailed();
+    void connectionSucceeded();
+};

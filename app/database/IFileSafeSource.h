@@ -1,0 +1,14 @@
+#pragma once
+
+#include "connection/Callback.h"
+#include "database/FilesafesTO_v2.h"
+
+// Where the file-safe store asks for the service's list of file safes; the
+// remote file-safe interface of the sync engine answers.
+class IFileSafeSource
+{
+public:
+    virtual ~IFileSafeSource() = default;
+
+    virtual void getFilesafes(Callback<FilesafesTO_v2> callback) = 0;
+};
