@@ -1,6 +1,6 @@
 #include "mainui/StatusAction.h"
 
-#include "mainui/SyncPercent.h"
+#include "sync/SyncPercent.h"
 #include "syncui/widgets/SpacePresentation.h"
 
 #include <QIcon>

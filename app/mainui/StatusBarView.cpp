@@ -5,8 +5,8 @@
 #include "connection/R9Session.h"
 #include "database/SyncHistoryDao.h"
 #include "mainui/FeaturesUtil.h"
-#include "mainui/SyncPercent.h"
 #include "sync/SyncAction.h"
+#include "sync/SyncPercent.h"
 #include "syncui/widgets/SpacePresentation.h"
 
 #include <QLocale>

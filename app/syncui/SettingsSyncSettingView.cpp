@@ -4,6 +4,7 @@
 #include "mainui/widgets/StyleClass.h"
 #include "sync/IFileSystemDriverManager.h"
 #include "sync/MultiSyncher.h"
+#include "sync/SyncPercent.h"
 #include "syncui/widgets/SpacePresentation.h"
 
 #include <QLocale>
@@ -130,12 +131,8 @@ SettingsSyncSettingView::Status SettingsSyncSettingView::evaluateStatus(const St
         return syncingText(tr("Build sync actions ..."));
     case ProgressInfo::Activity_ProcessSyncActions_Started:
     case ProgressInfo::Activity_ProcessSyncActions_Progress:
-        if (in.actionsTotal > 0) {
-            // Rounded to the nearest percent in integers; 64 bits so that
-            // no count can overflow the product.
-            const qint64 percent = (qint64(in.actionsDone) * 1000 + 5) / (qint64(in.actionsTotal) * 10);
-            return syncingText(tr("Process sync actions ... (%1%)").arg(percent));
-        }
+        if (in.actionsTotal > 0)
+            return syncingText(tr("Process sync actions ... (%1%)").arg(syncPercent(in.actionsDone, in.actionsTotal)));
         return syncingText(tr("Process sync actions ..."));
     default:
         return error(tr("Sync error (%1)").arg(in.activity));

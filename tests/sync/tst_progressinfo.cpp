@@ -2,6 +2,7 @@
 
 #include "sync/ProgressInfo.h"
 #include "sync/SyncAction.h"
+#include "sync/SyncPercent.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -46,6 +47,8 @@ private slots:
     void counts_data();
     void counts();
     void travelsAsValue();
+    void syncPercent_data();
+    void syncPercent();
 };
 
 void TestProgressInfo::clearResetsEverythingButSkipped()
@@ -213,6 +216,32 @@ void TestProgressInfo::travelsAsValue()
     QCOMPARE(got.safeName, QStringLiteral("Safe"));
     QCOMPARE(got.bytesDownloaded, Q_INT64_C(5000000000));
     QCOMPARE(got.syncAction.name, QStringLiteral("a.txt"));
+}
+
+void TestProgressInfo::syncPercent_data()
+{
+    QTest::addColumn<int>("processed");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("none yet") << 0 << 7 << 0;
+    // (processed x 1000 + 5) / (total x 10), the quotient truncated.
+    QTest::newRow("a third") << 1 << 3 << 33;
+    QTest::newRow("two thirds") << 2 << 3 << 66;
+    QTest::newRow("below one percent") << 1 << 200 << 0;
+    QTest::newRow("one percent") << 1 << 100 << 1;
+    QTest::newRow("all") << 5 << 5 << 100;
+    // Counts whose product with 1000 leaves 32 bits.
+    QTest::newRow("half of 3 million") << 1500000 << 3000000 << 50;
+    QTest::newRow("all of 2.2 million") << 2200000 << 2200000 << 100;
+    QTest::newRow("largest count") << 2147483647 << 2147483647 << 100;
+}
+
+void TestProgressInfo::syncPercent()
+{
+    QFETCH(int, processed);
+    QFETCH(int, total);
+    QFETCH(int, percent);
+    QCOMPARE(::syncPercent(processed, total), percent);
 }
 
 CORVANE_TEST_MAIN(TestProgressInfo)
