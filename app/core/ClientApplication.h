@@ -33,6 +33,8 @@ public:
     virtual bool savePasswordHash(const QString &password) = 0;
 
 signals:
+    // The service answered the version check: the login may start.
+    void serverConnectionConfirmed();
     void connectionFailed();
     void connectionSucceeded();
 };

@@ -120,9 +120,8 @@ LoginView::LoginView(AppLocations *appLocations, LoginController *loginControlle
     createPasswordActions();
     createLoginOptionsAction();
 
-    if (QCoreApplication::instance()
-        && QCoreApplication::instance()->metaObject()->indexOfSignal("serverConnectionConfirmed()") >= 0)
-        connect(QCoreApplication::instance(), SIGNAL(serverConnectionConfirmed()), this, SLOT(on_readyForLogin()));
+    if (ClientApplication *app = application())
+        connect(app, &ClientApplication::serverConnectionConfirmed, this, &LoginView::on_readyForLogin);
     connect(loginController, &LoginController::loggedIn, this, &LoginView::loggedIn);
     connect(loginController, &LoginController::loggedOut, this, &LoginView::init);
     connect(loginController, &LoginController::progress, this, &LoginView::on_loginProgress);

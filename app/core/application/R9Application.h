@@ -73,7 +73,6 @@ public:
 signals:
     void newClientAvailable(ClientVersionTO_v1 clientVersion, bool upgradeRequired);
     void appStateChanged(AppState newStatus);
-    void serverConnectionConfirmed();
     void sessionTimeout();
 
 public slots:
