@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -86,6 +87,18 @@ private slots:
         // The check box is inert until a setting is shown.
         f.child<QCheckBox>("autoSyncCheckBox")->setChecked(true);
         QVERIFY(f.st.dao->getList().isEmpty());
+    }
+
+    void showFolderButtonShowsItsPicture()
+    {
+        ListFixture f;
+        auto *button = f.child<QPushButton>("showLocalFolderButton");
+        QVERIFY(button->text().isEmpty());
+        // The form names a built-in picture; a missing one leaves an empty button.
+        const QPixmap picture = button->icon().pixmap(button->iconSize());
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), QSize(16, 16));
+        QVERIFY(picture.toImage().hasAlphaChannel());
     }
 
     void orderAndDetails()
