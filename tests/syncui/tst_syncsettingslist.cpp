@@ -291,6 +291,24 @@ private slots:
         QVERIFY(f.child<QLabel>("detailSyncSpaceName")->styleSheet().contains("red"));
     }
 
+    void vanishedFolderShowsAfterTheRun()
+    {
+        ListFixture f;
+        QDir().mkpath(f.dir.path() + "/a");
+        f.st.add("S1", f.dir.path() + "/a");
+        auto *path = f.child<QLabel>("localFolderLabel");
+        QVERIFY(path->styleSheet().contains("black"));
+        QSignalSpy attention(f.view.get(), &IFileSyncSettingsView::attentionCountChanged);
+
+        QVERIFY(QDir(f.dir.path() + "/a").removeRecursively());
+        f.view->on_syncStarted();
+        f.view->syncFinished(0, 1, {});
+        QVERIFY(path->styleSheet().contains("red"));
+        QCOMPARE(path->text(), QDir::toNativeSeparators(f.dir.path() + "/a"));
+        QVERIFY(!attention.isEmpty());
+        QCOMPARE(attention.last().at(0).toInt(), 1);
+    }
+
     void deleteKeepsFilesAndKey_data()
     {
         QTest::addColumn<int>("answer");
