@@ -35,6 +35,8 @@ signals:
     void smsCodeReferenceChanged(QString reference);
     void photoTanChanged(QString photoTan);
     void iTanChanged(QString iTan);
+    // A method's challenge could not be had; the login waits for another choice.
+    void tanMethodFailed(TwoFactorMethod method, ErrorCode code, QString message);
     void progress(ILoginRI::Step loginStep);
 
 public slots:

@@ -203,7 +203,7 @@ bool MultiSyncher::nextSyncSettingAnalyze()
             // A folder moved away or on an unmounted disk: the user must hear of it,
             // and nothing may be planned from its absence.
             const QString reason =
-                QStringLiteral("Local folder does not exist anymore: '%1'").arg(QDir::toNativeSeparators(setting.localDir()));
+                QStringLiteral("Local folder does not exist anymore: '%1'").arg(QDir::toNativeSeparators(QDir::cleanPath(setting.localDir())));
             qWarning("MultiSyncher::nextSyncSettingAnalyze: Sync of %d skipped: %s", setting.id(),
                      qUtf8Printable(escapeNonPrintable(reason)));
             ++nFailedTotal;

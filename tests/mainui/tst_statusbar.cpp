@@ -121,7 +121,7 @@ void TestStatusBar::progressLine_data()
     ProgressInfo last = transfer(SyncAction::DownloadFile, 1024, 4096);
     last.processed = last.total = 3;
     QTest::newRow("last transfer still running") << last << "Syncing  (5/5; 99%) - upload: report.pdf (1 of 4 KB)";
-    QTest::newRow("199 of 200") << progress(41, 199, 200) << "Syncing  (5/5; 99%)";
+    QTest::newRow("199 of 200") << progress(40, 199, 200) << "Syncing  (5/5; 99%)";
     ProgressInfo remove = progress(41, 1, 3);
     remove.actionType = SyncAction::DeleteLocalFile;
     remove.actionTypeName = QStringLiteral("delete");

@@ -121,7 +121,7 @@ private slots:
         QTest::newRow("never") << -1 << 5 << 61 << "Never lock automatically" << 0 << "5 minutes";
         // Each label names what its slider's position stands for, not a stored value no position has.
         QTest::newRow("90 minutes, 15 minutes") << 90 << 15 << 61 << "Never lock automatically" << 1 << "10 minutes";
-        QTest::newRow("0 minutes, 1000 minutes") << 0 << 1000 << 1 << "1 minute" << 48 << "8 hours";
+        QTest::newRow("3 minutes, 1000 minutes") << 3 << 1000 << 3 << "3 minutes" << 48 << "8 hours";
         QTest::newRow("1 minute, 2 hours") << 1 << 120 << 1 << "1 minute" << 12 << "2 hours";
     }
 

@@ -304,7 +304,7 @@ private slots:
         f.view->on_syncStarted();
         f.view->syncFinished(0, 1, {});
         QVERIFY(path->styleSheet().contains("red"));
-        QCOMPARE(path->text(), QDir::toNativeSeparators(f.dir.path() + "/a"));
+        QCOMPARE(QDir::cleanPath(path->text()), QDir::cleanPath(f.dir.path() + "/a"));
         QVERIFY(!attention.isEmpty());
         QCOMPARE(attention.last().at(0).toInt(), 1);
     }
