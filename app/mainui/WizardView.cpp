@@ -136,6 +136,7 @@ void WizardView::on_wizPage5ContentLabel_linkActivated(QString link)
 
 void WizardView::finish()
 {
+    qDebug("WizardView::finish: pages %d", int(pages.size()));
     if (pages.contains(EncryptionPage1))
         QSettings().setValue(kShowEncryptionIntroduction, false);
     if (pages.contains(FoldersPage))
