@@ -456,7 +456,8 @@ void PasswordsView::performFiltering(QString text)
 void PasswordsView::updateSearchIndicator()
 {
     // Spins while a password search waits for its moment or for the reply to the text shown.
-    const bool waiting = (searchTimer && searchTimer->isActive()) || (searchInFlight >= 0 && searchInFlight == searchSerial);
+    const bool waiting =
+        (searchTimer && searchTimer->isActive()) || (searchInFlight >= 0 && searchInFlight == searchSerial);
     ui->searchFeedbackIndicatorLabel->setVisible(waiting);
     if (waiting)
         searchMovie->start();

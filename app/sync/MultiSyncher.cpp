@@ -202,8 +202,8 @@ bool MultiSyncher::nextSyncSettingAnalyze()
         if (!setting.isLocalDirReadable()) {
             // A folder moved away or on an unmounted disk: the user must hear of it,
             // and nothing may be planned from its absence.
-            const QString reason =
-                QStringLiteral("Local folder does not exist anymore: '%1'").arg(QDir::toNativeSeparators(QDir::cleanPath(setting.localDir())));
+            const QString folder = QDir::toNativeSeparators(QDir::cleanPath(setting.localDir()));
+            const QString reason = QStringLiteral("Local folder does not exist anymore: '%1'").arg(folder);
             qWarning("MultiSyncher::nextSyncSettingAnalyze: Sync of %d skipped: %s", setting.id(),
                      qUtf8Printable(escapeNonPrintable(reason)));
             ++nFailedTotal;

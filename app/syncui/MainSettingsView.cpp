@@ -114,8 +114,8 @@ void MainSettingsView::showStoredChoices()
     }
 
     ConfigurationManager *config = appLocations->config;
-    ui->decryptWhenOfflineCheckbox->setChecked(config->getBool(
-        QStringLiteral("app/decrypt_when_offline"), config->getBool(QStringLiteral("feature/defaultDecryptWhenOffline"), false)));
+    const bool offlineDefault = config->getBool(QStringLiteral("feature/defaultDecryptWhenOffline"), false);
+    ui->decryptWhenOfflineCheckbox->setChecked(config->getBool(QStringLiteral("app/decrypt_when_offline"), offlineDefault));
 }
 
 void MainSettingsView::showEvent(QShowEvent *event)
