@@ -86,7 +86,6 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (run under xvfb-run)");
-        m_service.setPort(8443);
         QVERIFY2(m_service.start(kAccounts), qPrintable(m_service.error()));
         for (const char *folder : {"home", "cache", "config", "data", "run"})
             QDir().mkpath(m_home.path() + "/" + folder);
@@ -101,7 +100,9 @@ private slots:
         m_env.insert("SSL_CERT_FILE", m_service.caCertificatePath());
         m_env.remove("DBUS_SESSION_BUS_ADDRESS");
         QSettings settings(m_home.path() + "/config/Calvenor/corvaneclient.conf", QSettings::IniFormat);
+        // The service's free port reaches the program as scripts/run.sh hands it over.
         settings.setValue("net/server", "CUSTOM");
+        settings.setValue("ui/dbg_dialog_server_url", m_service.url());
         settings.setValue("app/log_level", "DBG");
         settings.setValue("feature/encryption", false);
     }
