@@ -73,6 +73,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("kestrix");
         int accountsWithSecondFactor = 0;
         for (const QJsonValue &value : sampleAccounts()) {
             const QJsonObject account = value.toObject();
@@ -81,6 +82,7 @@ private slots:
                 continue;
             ++accountsWithSecondFactor;
             const QString user = account.value("username").toString();
+            const bool kestrix = methods.contains("kestrix");
             // An account with a second factor must offer a method the page can answer.
             bool answerable = false;
             for (auto it = methods.begin(); it != methods.end(); ++it) {
@@ -89,11 +91,12 @@ private slots:
                     continue;
                 answerable = true;
                 QTest::addRow("%s %s", qPrintable(user), qPrintable(it.key()))
-                    << user << account.value("password").toString() << it.key() << m.value("code").toString();
+                    << user << account.value("password").toString() << it.key() << m.value("code").toString()
+                    << kestrix;
             }
             if (!answerable)
                 QTest::addRow("%s has no method the page offers", qPrintable(user))
-                    << user << account.value("password").toString() << QString() << QString();
+                    << user << account.value("password").toString() << QString() << QString() << kestrix;
         }
         QVERIFY(accountsWithSecondFactor > 0);
     }
@@ -104,6 +107,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, method);
         QFETCH(QString, code);
+        QFETCH(bool, kestrix);
         QVERIFY2(!method.isEmpty(), "the built-in brand's page cannot answer this account's second factor");
         QVERIFY2(!code.isEmpty(), "the accounts file gives no code");
 
@@ -126,6 +130,19 @@ private slots:
         QCOMPARE(input->text(), code);
         QTest::keyClick(input, Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&]() { return in.count() > 0; }, kLoginTimeoutMs));
+        if (!kestrix)
+            return;
+
+        // The typed code set Kestrix up for this device: the next login needs no code.
+        QSignalSpy out(f.controller.get(), &LoginController::loggedOut);
+        f.controller->doLogout();
+        QTRY_COMPARE_WITH_TIMEOUT(out.count(), 1, kLoginTimeoutMs);
+        in.clear();
+        QSignalSpy pages(f.w<QStackedWidget>("stackedWidget"), &QStackedWidget::currentChanged);
+        typeCredentials(username, password);
+        QTest::keyClick(f.edit("passwordInput"), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&]() { return in.count() > 0; }, kLoginTimeoutMs));
+        QCOMPARE(pages.count(), 0);
     }
 
 private:
