@@ -27,13 +27,38 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
 QFile crashServerLogFile;
 QTextStream crashServerLogStream;
 QMutex crashServerLogMutex;
+
+// Debug and info lines written before the log exists (reading the log's own
+// settings is one) wait for it instead of going to the terminal; warnings
+// still go there at once.
+QList<QPair<QtMsgType, QString>> earlyMessages;
+
+void earlyMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        earlyMessages.append({type, message});
+        return;
+    }
+    fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+void replayEarlyMessages()
+{
+    const auto messages = std::exchange(earlyMessages, {});
+    for (const auto &entry : messages)
+        qt_message_output(entry.first, QMessageLogContext(), entry.second);
+}
 
 } // namespace
 
@@ -146,6 +171,7 @@ bool checkSslSupport()
 
 int runApplication(int argc, char **argv)
 {
+    qInstallMessageHandler(earlyMessageHandler);
     // The resources are linked in as objects and register themselves.
     ConfigurationManager config;
     config.load(QStringLiteral(":/config.json"));
@@ -163,6 +189,7 @@ int runApplication(int argc, char **argv)
 
     auto *log = new ApplicationLog(*locations);
     log->installMessageHandler();
+    replayEarlyMessages();
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     auto *application = new R9Application(log, locations, argc, argv);

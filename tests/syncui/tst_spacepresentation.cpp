@@ -10,9 +10,17 @@
 #include <QPixmap>
 
 namespace {
+// Both sides of a comparison take the same way, file to pixmap to image: a
+// pixmap keeps premultiplied pixels, and how that rounds depends on the
+// processor's code path.
+QImage pictureOf(const QPixmap &pixmap)
+{
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 QImage image(const QString &resource)
 {
-    return resource.isEmpty() ? QImage() : QImage(resource);
+    return resource.isEmpty() ? QImage() : pictureOf(QPixmap(resource));
 }
 } // namespace
 
@@ -49,8 +57,7 @@ private slots:
         const QPixmap picture = spaceIcon(type, autosync, SpaceIconSize(size));
         QCOMPARE(picture.isNull(), resource.isEmpty());
         if (!resource.isEmpty())
-            QCOMPARE(picture.toImage().convertToFormat(QImage::Format_ARGB32),
-                     image(resource).convertToFormat(QImage::Format_ARGB32));
+            QCOMPARE(pictureOf(picture), image(resource));
     }
 
     void otherPictures_data()
@@ -88,8 +95,7 @@ private slots:
         for (int i = 0; i < pictures.size(); ++i) {
             QCOMPARE(pictures[i].isNull(), resources[i].isEmpty());
             if (!resources[i].isEmpty())
-                QCOMPARE(pictures[i].toImage().convertToFormat(QImage::Format_ARGB32),
-                         image(resources[i]).convertToFormat(QImage::Format_ARGB32));
+                QCOMPARE(pictureOf(pictures[i]), image(resources[i]));
         }
     }
 
@@ -101,7 +107,7 @@ private slots:
         int files = 0;
         for (const QString &folder : folders) {
             for (const QString &name : QDir(folder).entryList()) {
-                const QImage img(folder + "/" + name);
+                const QImage img = image(folder + "/" + name);
                 QVERIFY2(!img.isNull(), qPrintable(name));
                 seen.insert(QByteArray(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes())));
                 ++files;
