@@ -97,8 +97,7 @@ R9Application::R9Application(ApplicationLog *log, AppLocations *locations, int &
     setObjectName(QStringLiteral("R9Application"));
     if (!QDir::setCurrent(QDir::homePath()))
         qWarning("R9Application: failed to cd $HOME");
-    connect(this, SIGNAL(applicationStateChanged(Qt::ApplicationState)), this,
-            SLOT(on_applicationStateChanged(Qt::ApplicationState)));
+    connect(this, &QGuiApplication::applicationStateChanged, this, &R9Application::on_applicationStateChanged);
     m_serverList = new ServerList(locations, this);
     m_serverList->initSelectedServer();
 }
@@ -230,14 +229,15 @@ void R9Application::initApp()
         connect(m_loginController, &LoginController::loggedOut, manager, [manager] { manager->setOnline(false); });
     }
     connect(m_loginController, &LoginController::loggedOut, this, &R9Application::loggedOut);
+    connect(m_loginController, &LoginController::sessionTimeout, this, &R9Application::on_sessionTimeout);
 
     auto *passwordRI = new PasswordRI(m_locations, session, this);
-    auto *passwordController = new PasswordController(session, passwordRI, this);
+    auto *passwordController = new PasswordController(session, passwordRI, this, this);
 
     m_mainWindow = new MainWindow(m_log, m_loginController, syncHistoryDao, m_driverManager, m_dirUtil,
                                   m_fileSafeDao, m_locations, m_credentialStore, passwordController,
                                   m_wifiController, m_multiSyncher, m_storage, session, m_serverList,
-                                  m_syncSettingsDao);
+                                  m_syncSettingsDao, this, this);
     connect(this, &R9Application::newClientAvailable, m_mainWindow, &MainWindow::on_newClientAvailable);
 
     auto *sessionTerminated = new SessionTerminatedDialog(m_mainWindow, sheetFlags);
@@ -270,8 +270,13 @@ void R9Application::initApp()
 
     doGetClientVersion();
     QTimer::singleShot(1000, this, &R9Application::checkCrash);
-    connect(this, SIGNAL(aboutToQuit()), this, SLOT(on_aboutToQuit()));
+    connect(this, &QCoreApplication::aboutToQuit, this, &R9Application::on_aboutToQuit, Qt::UniqueConnection);
     qDebug("R9Application::initApp: finished");
+}
+
+QMetaObject::Connection R9Application::onAppStateChanged(QObject *context, std::function<void(AppState)> handler)
+{
+    return connect(this, &R9Application::appStateChanged, context, std::move(handler));
 }
 
 void R9Application::setAppState(AppState state)
@@ -385,8 +390,8 @@ void R9Application::on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuthent
 void R9Application::initNetworkConfig()
 {
     m_networkConfigurationManager = new QNetworkConfigurationManager(this);
-    connect(m_networkConfigurationManager, SIGNAL(onlineStateChanged(bool)), this, SLOT(on_onlineStateChanged(bool)),
-            Qt::UniqueConnection);
+    connect(m_networkConfigurationManager, &QNetworkConfigurationManager::onlineStateChanged, this,
+            &R9Application::on_onlineStateChanged, Qt::UniqueConnection);
     static const struct {
         int flag;
         const char *name;
