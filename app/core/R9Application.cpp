@@ -13,6 +13,7 @@
 #include "core/KeyDerivation.h"
 #include "core/ServerInfo.h"
 #include "core/ServerList.h"
+#include "core/SignalQuitter.h"
 #include "core/SettingsStorage.h"
 #include "core/StartOnStartup.h"
 #include "core/TextUtil.h"
@@ -27,6 +28,7 @@
 #include "database/UserDao.h"
 #include "drivecontrol/IFileSystemDriverManager.h"
 #include "mainui/CrashReportDialog.h"
+#include "mainui/GlobalActions.h"
 #include "mainui/MainWindow.h"
 #include "mainui/ProxyAuthDialog.h"
 #include "mainui/QuotaExceededDialog.h"
@@ -100,6 +102,8 @@ R9Application::R9Application(ApplicationLog *log, AppLocations *locations, int &
     connect(this, &QGuiApplication::applicationStateChanged, this, &R9Application::on_applicationStateChanged);
     m_serverList = new ServerList(locations, this);
     m_serverList->initSelectedServer();
+    auto *quitter = new SignalQuitter(this);
+    connect(quitter, &SignalQuitter::signalled, this, &R9Application::quitWithoutAsking);
 }
 
 R9Application::~R9Application()
@@ -300,6 +304,17 @@ void R9Application::showAddSettingView()
     m_addSettingView = new AddSettingView(m_dirUtil, m_fileSafeDao, m_locations, m_filesafeRI, m_syncSettingsDao,
                                           m_mainWindow, sheetFlags);
     m_addSettingView->show();
+}
+
+void R9Application::quitWithoutAsking()
+{
+    if (!m_mainWindow) {
+        quit();
+        return;
+    }
+    if (m_multiSyncher)
+        m_multiSyncher->stopSync();
+    m_mainWindow->globalActions()->runQuit();
 }
 
 void R9Application::showStatusMessage(const QString &text)

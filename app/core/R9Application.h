@@ -29,6 +29,7 @@ class QMessageBox;
 class QNetworkConfigurationManager;
 class QNetworkReply;
 class ServerList;
+class SignalQuitter;
 class Storage;
 class SyncSettingsDao;
 class WifiController;
@@ -52,6 +53,9 @@ public:
     ServerList *serverList() const { return m_serverList; }
     void showAddSettingView();
     void showStatusMessage(const QString &text);
+    // The quit of SIGTERM and SIGINT: the Quit action's path without the
+    // question about a running sync, which nobody is there to answer.
+    void quitWithoutAsking();
 
     bool savePasswordHash(const QString &password);
     bool checkPasswordHash(const QString &password) override;
