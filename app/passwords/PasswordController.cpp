@@ -2,6 +2,7 @@
 
 #include "connection/AesCbcHelper.h"
 #include "connection/ISession.h"
+#include "connection/LoginBound.h"
 #include "core/KeyDerivation.h"
 #include "core/IAppStateSource.h"
 #include "passwords/IPasswordRI.h"
@@ -35,25 +36,6 @@ const char *const PasswordManagerHint = "x-kde-passwordManagerHint";
 // The session key is the login's K without leading zero bytes (about one login
 // in 256 gives 31 bytes); the cipher pads it to 32 as the service does.
 const int MaxSessionKeyLength = 32;
-
-// An answer that comes after the login that asked for it has ended reaches
-// nobody: the next user's page must not show it.
-template<typename T>
-Callback<T> forThisLogin(ISession *session, Callback<T> callback)
-{
-    if (!session)
-        return callback;
-    QPointer<ISession> guard(session);
-    const quint64 generation = session->loginGeneration();
-    return [guard, generation, callback](const Result<T> &result) {
-        if (!guard || guard->loginGeneration() != generation) {
-            qInfo("PasswordController: an answer for a login that has ended is dropped");
-            return;
-        }
-        if (callback)
-            callback(result);
-    };
-}
 
 bool usableSessionKey(const QByteArray &key)
 {

@@ -73,6 +73,7 @@ private slots:
     void logoutAndQuitClearOnlyOwn();
     void openUrlWebAddressesOnly_data();
     void openUrlWebAddressesOnly();
+    void answersOfAnEndedLoginAreDropped();
 
 private:
     std::unique_ptr<TestSettingsStore> store;
@@ -415,6 +416,24 @@ void TestController::openUrlWebAddressesOnly()
     controller->openUrlInBrowser(QPoint(), QStringLiteral("1"), text);
     QCOMPARE(QToolTip::text(), QStringLiteral("Opening Web Address in browser"));
     QCOMPARE(urls.isEmpty() ? QString() : urls.first().toString(), opened);
+}
+
+// The login that asked has ended (the login controller moves the session on
+// at logout): its answers reach nobody, those of the next login do.
+void TestController::answersOfAnEndedLoginAreDropped()
+{
+    QStringList heard;
+    controller->getPasswords([&](const Result<EmptyPasswordsTO> &) { heard << QStringLiteral("list"); });
+    const Callback<EmptyPasswordsTO> late = remote.listCallback;
+    controller->deletePassword(QStringLiteral("7"), [&](const Result<Nothing> &) { heard << QStringLiteral("delete"); });
+    session.advanceLoginGeneration();
+    late(Result<EmptyPasswordsTO>(EmptyPasswordsTO()));
+    remote.deleteCallback(Result<Nothing>(Nothing()));
+    QCOMPARE(heard, QStringList());
+
+    controller->getPasswords([&](const Result<EmptyPasswordsTO> &) { heard << QStringLiteral("list"); });
+    remote.listCallback(Result<EmptyPasswordsTO>(EmptyPasswordsTO()));
+    QCOMPARE(heard, QStringList{QStringLiteral("list")});
 }
 
 CORVANE_R9_TEST_MAIN(TestController)
