@@ -106,10 +106,11 @@ AddSettingView::AddSettingView(DirUtil *dirUtil, FileSafeDao *fileSafeDao, AppLo
 
     // The answer may come after this dialog is gone; it is then dropped.
     QPointer<AddSettingView> self(this);
-    m_fileSafeDao->getFilesafes(forThisLogin<FileSafes>(m_filesafeRI->session(), [self](const Result<FileSafes> &safes) {
-        if (self)
-            self->on_getFilesafes(safes);
-    }));
+    m_fileSafeDao->getFilesafes(
+        forThisLogin<FileSafes>(m_filesafeRI->session(), [self](const Result<FileSafes> &safes) {
+            if (self)
+                self->on_getFilesafes(safes);
+        }));
 
     ui->stackedWidget->setCurrentIndex(0);
     ui->localFolderLineEdit->setAttribute(Qt::WA_MacShowFocusRect, false);

@@ -30,7 +30,6 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -216,8 +215,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(requests().count(QStringLiteral("filesafes")) == lists + 2, 15000);
         QTest::qWait(300);
         QCOMPARE(safesOf(QStringLiteral("bob")), bobs);
-        QVERIFY2(log.texts().contains("FileSafeDao::getFilesafes: the login that asked has ended; the list is dropped"),
-                 qPrintable(log.texts().filter(QRegularExpression("files/info|FileSafeDao|LoginController::on_")).join('\n')));
+        QVERIFY(log.texts().contains("FileSafeDao::getFilesafes: the login that asked has ended; the list is dropped"));
         QVERIFY(!safesOf(QStringLiteral("alice")).isEmpty());
         service.control(QStringLiteral("/__control/faults/clear"));
     }

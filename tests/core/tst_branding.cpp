@@ -132,8 +132,9 @@ private slots:
             QCOMPARE(brand, brandText);
         }
         // The start-up log names the language that was loaded.
-        const QString sentence = language.startsWith(QLatin1String("de")) ? QStringLiteral("Dieser Satz ist auf Deutsch.")
-                                                                           : QStringLiteral("This sentence is in English.");
+        const QString sentence = language.startsWith(QLatin1String("de"))
+                                     ? QStringLiteral("Dieser Satz ist auf Deutsch.")
+                                     : QStringLiteral("This sentence is in English.");
         QVERIFY2(log.texts().contains("Translation test: " + sentence), qPrintable(log.texts().join('\n')));
     }
 

@@ -73,8 +73,8 @@ private:
     QString serverLog() const
     {
         const QString beside = m_dumps + "/breakpad.log";
-        return QString::fromUtf8(readAll(QFile::exists(beside) ? beside
-                                                               : m_serverCache + "/Calvenor Corvane Client/breakpad.log"));
+        const QString own = m_serverCache + "/Calvenor Corvane Client/breakpad.log";
+        return QString::fromUtf8(readAll(QFile::exists(beside) ? beside : own));
     }
 
 private slots:

@@ -163,7 +163,8 @@ private slots:
         QVERIFY(m_client->waitForStarted(10000));
         for (const QString &folder : qAsConst(m_folders))
             QTRY_VERIFY_WITH_TIMEOUT(MountCleanup::isMounted(folder), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(log().count(QRegularExpression("Daemon with pid .\\d+. registered")) >= m_folders.size(), 15000);
+        const QRegularExpression registered(QStringLiteral("Daemon with pid .\\d+. registered"));
+        QTRY_VERIFY_WITH_TIMEOUT(log().count(registered) >= m_folders.size(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(log().contains("Started out-of-process exception handler."), 15000);
 
         // The quit of the Quit action, as SIGTERM starts it.

@@ -425,7 +425,8 @@ void TestController::answersOfAnEndedLoginAreDropped()
     QStringList heard;
     controller->getPasswords([&](const Result<EmptyPasswordsTO> &) { heard << QStringLiteral("list"); });
     const Callback<EmptyPasswordsTO> late = remote.listCallback;
-    controller->deletePassword(QStringLiteral("7"), [&](const Result<Nothing> &) { heard << QStringLiteral("delete"); });
+    controller->deletePassword(QStringLiteral("7"),
+                               [&](const Result<Nothing> &) { heard << QStringLiteral("delete"); });
     session.advanceLoginGeneration();
     late(Result<EmptyPasswordsTO>(EmptyPasswordsTO()));
     remote.deleteCallback(Result<Nothing>(Nothing()));
