@@ -18,11 +18,13 @@
 #include "core/ServerList.h"
 #include "database/R9Database.h"
 #include "database/SyncSettingsDao.h"
+#include "mainui/GlobalActions.h"
 #include "mainui/LoginView.h"
 #include "mainui/MainView.h"
 #include "mainui/MainWindow.h"
 #include "passwords/LockedOverlay.h"
 #include "passwords/PasswordsView.h"
+#include "sync/MultiSyncher.h"
 #include "syncui/NewFileSafeAvailableDialog.h"
 
 #include <QDir>
@@ -261,17 +263,28 @@ private slots:
         QCOMPARE(stored, (QStringList{"team-x Team X", "team-y Team Y"}));
     }
 
-    // SIGTERM takes the Quit action's way: the logout goes out and the loop
-    // ends with 0. Last, since it ends the application's loop.
+    // SIGTERM takes the Quit action's way during a run: no question (nobody
+    // is there to answer it), the run stopped, the logout sent, the loop
+    // ended with 0. Last, since it ends the application's loop.
     void sigtermLogsOutAndQuits()
     {
+        // A run that stays in progress: the remote listing never answers.
+        service.control(QStringLiteral("/__control/fault"),
+                        {{QStringLiteral("endpoint"), QStringLiteral("listing")}, {QStringLiteral("hang"), true}});
         QVERIFY(logIn(QStringLiteral("alice"), QStringLiteral("alice-pw")));
         QTRY_VERIFY_WITH_TIMEOUT(page() != 0, 20000);
+        app->multiSyncher()->startFullSync();
+        QTRY_VERIFY_WITH_TIMEOUT(app->multiSyncher()->isSyncing(), 15000);
         const int before = requests().count(QStringLiteral("logout"));
+        MessageBoxScript script;
         QTimer::singleShot(0, [] { ::raise(SIGTERM); });
         QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!window()->globalActions()->quitConfirmation()->isVisible());
+        QCOMPARE(script.titles, QStringList());
+        QVERIFY(!app->multiSyncher()->isSyncing());
         QVERIFY(!login()->isLoggedIn());
         QCOMPARE(requests().count(QStringLiteral("logout")), before + 1);
+        service.control(QStringLiteral("/__control/faults/clear"));
     }
 };
 
