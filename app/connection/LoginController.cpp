@@ -24,6 +24,7 @@ LoginController::LoginController(ServerList *serverList, FileSafeDao *fileSafeDa
     connect(m_loginRI, &LoginRI::smsCodeReferenceChanged, this, &LoginController::smsCodeReferenceChanged);
     connect(m_loginRI, &LoginRI::photoTanChanged, this, &LoginController::photoTanChanged);
     connect(m_loginRI, &LoginRI::iTanChanged, this, &LoginController::iTanChanged);
+    connect(m_loginRI, &LoginRI::tanMethodFailed, this, &LoginController::tanMethodFailed);
     connect(m_loginRI, &LoginRI::progress, this, &LoginController::progress);
 }
 

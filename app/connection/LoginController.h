@@ -36,6 +36,8 @@ signals:
     void smsCodeReferenceChanged(QString reference);
     void photoTanChanged(QString photoTan);
     void iTanChanged(QString iTan);
+    // A method's challenge could not be had; the login waits for another choice.
+    void tanMethodFailed(TwoFactorMethod method, ErrorCode code, QString message);
     void progress(ILoginRI::Step loginStep);
     // The session's time-out, passed on while a user is logged in.
     void sessionTimeout(R9Session::SessionState errCode, ErrorCode netErrCode);

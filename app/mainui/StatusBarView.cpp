@@ -90,7 +90,7 @@ void StatusBarView::on_syncProgress(bool, ProgressInfo pi)
         break;
     case ProgressInfo::Activity_ProcessSyncActions_Started:
     case ProgressInfo::Activity_ProcessSyncActions_Progress:
-        phaseText = pi.total > 0 ? tr("(5/5; %1%)").arg(syncPercent(pi.processed, pi.total)) : tr("(5/5)");
+        phaseText = pi.total > 0 ? tr("(5/5; %1%)").arg(runningSyncPercent(pi.processed, pi.total)) : tr("(5/5)");
         break;
     default:
         break;

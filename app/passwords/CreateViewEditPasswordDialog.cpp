@@ -44,6 +44,11 @@ CreateViewEditPasswordDialog::CreateViewEditPasswordDialog(PasswordController *c
     ui->savingProgressBar->hide();
     ui->pwdEdit->setEchoMode(QLineEdit::Password);
     ui->titleEdit->setMaxLength(256);
+    // The meter hides for an empty password but keeps its room, so the
+    // fields below stay where they are while the user types.
+    QSizePolicy meterPolicy = ui->pwdStrengthIndicator->sizePolicy();
+    meterPolicy.setRetainSizeWhenHidden(true);
+    ui->pwdStrengthIndicator->setSizePolicy(meterPolicy);
 
     ui->titleEdit->setText(model->title());
     ui->userEdit->setText(model->username());

@@ -77,6 +77,8 @@ private:
     void showPasswordDialog(PasswordViewModel model);
     void applyDialogResult(const PasswordViewModel &model);
     void updatePasswordUsage();
+    void updateSearchIndicator();
+    void showFetchForDialogFailed();
     void addShortcut(const QKeySequence &sequence, void (PasswordsView::*slot)());
     void lock(bool animated);
 
@@ -98,6 +100,8 @@ private:
     QString pendingDeleteId;
     // Counts search text changes in "Password" mode: a reply for an older text is dropped.
     int searchSerial = 0;
+    // The serial of the search whose reply is awaited, -1 when none is.
+    int searchInFlight = -1;
     QList<QAction *> shortcuts;
     QPointer<LockedOverlay> overlay;
 };

@@ -343,12 +343,20 @@ void TestLogin::kestrixNotUsable()
         warned = warned || (storeFails ? text.startsWith(warning) : text == warning);
     QVERIFY(warned);
 
+    // A method the login does not offer is refused; the login waits for another choice.
+    QSignalSpy refused(m_login.controller.get(), &LoginController::tanMethodFailed);
+    QSignalSpy reference(m_login.controller.get(), &LoginController::smsCodeReferenceChanged);
     m_login.controller->selectTanMethod(TwoFactorMethod::KESTRIX);
-    QCOMPARE(failed.count(), 1);
-    QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), 1);
-    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("Selected 2FA method is not supported"));
-    QVERIFY(R9Session::instance()->sessionKey().isEmpty());
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).value<TwoFactorMethod>(), TwoFactorMethod::KESTRIX);
+    QCOMPARE(int(refused.at(0).at(1).value<ErrorCode>()), 1);
+    QCOMPARE(refused.at(0).at(2).toString(), QStringLiteral("Selected 2FA method is not supported"));
+    QVERIFY(m_login.loginRI->waitsForMethodChoice());
     QVERIFY(!m_login.controller->isLoggedIn());
+    m_login.controller->selectTanMethod(TwoFactorMethod::SMS);
+    QTRY_COMPARE_WITH_TIMEOUT(reference.count(), 1, 20000);
+    QCOMPARE(failed.count(), 0);
 }
 
 void TestLogin::accountStates_data()

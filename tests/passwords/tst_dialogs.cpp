@@ -55,6 +55,7 @@ private slots:
     void modes_data();
     void modes();
     void viewThenEdit();
+    void strengthMeterKeepsItsPlace();
     void viewTruncatesLongPassword();
     void blankTitleSendsNothing();
     void saveWaitsForReply_data();
@@ -131,6 +132,32 @@ void TestDialogs::modes()
     QCOMPARE(child<QLineEdit>(&dialog, "titleEdit")->maxLength(), 256);
     QCOMPARE(child<QLineEdit>(&dialog, "pwdEdit")->echoMode(), QLineEdit::Password);
     QVERIFY(child<PushButton>(&dialog, "cancelButton")->isCancelButton());
+}
+
+void TestDialogs::strengthMeterKeepsItsPlace()
+{
+    PasswordViewModel model(QString(), QString(), QString(), QString(), QString(), PasswordViewModel::Create);
+    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, &appState);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *meter = child<QWidget>(&dialog, "pwdStrengthIndicator");
+    auto *url = child<QLineEdit>(&dialog, "urlEdit");
+    auto *comment = child<QPlainTextEdit>(&dialog, "commentEdit");
+    QVERIFY(!meter->isVisible());
+    const QPoint urlAt = url->mapTo(&dialog, QPoint());
+    const QPoint commentAt = comment->mapTo(&dialog, QPoint());
+
+    // The first character shows the meter, the last one deleted hides it: nothing below moves.
+    QTest::keyClick(child<QLineEdit>(&dialog, "pwdEdit"), Qt::Key_A);
+    QVERIFY(meter->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(url->mapTo(&dialog, QPoint()), urlAt);
+    QCOMPARE(comment->mapTo(&dialog, QPoint()), commentAt);
+    QTest::keyClick(child<QLineEdit>(&dialog, "pwdEdit"), Qt::Key_Backspace);
+    QVERIFY(!meter->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(url->mapTo(&dialog, QPoint()), urlAt);
+    dialog.reject();
 }
 
 void TestDialogs::viewThenEdit()

@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QtTest>
@@ -87,6 +88,10 @@ private slots:
     void deleteAsksFirst();
     void textSearchChoiceClearsText();
     void passwordSearchWaitsAndDropsStaleReply();
+    void passwordSearchSpinnerEndsWithTheWait();
+    void deleteQuestionShowsTitleAsText();
+    void usageUnknownBeforeFirstLoad();
+    void editOfRefusedIdShowsFailure();
     void timedLockInertShortcutsAndUnlock();
     void logoutKeepsUnsavedEntryForSameAccount();
 
@@ -368,6 +373,113 @@ void TestPage::passwordSearchWaitsAndDropsStaleReply()
     QTRY_COMPARE(remote.calls.count("checkBreached"), 3);
     remote.searchCallback(Result<PasswordIdListTO>(none));
     QCOMPARE(table()->model()->rowCount(), 0);
+}
+
+void TestPage::passwordSearchSpinnerEndsWithTheWait()
+{
+    makePage();
+    remote.listCallback(Result<EmptyPasswordsTO>(listOf({"Mail", "Bank", "Shop"}, 10)));
+    auto *choice = page->findChild<QComboBox *>("searchFieldsComboBox");
+    auto *spinner = page->findChild<QLabel *>("searchFeedbackIndicatorLabel");
+    QVERIFY(spinner->isHidden());
+
+    // Another choice within the wait: nothing is sent, not even an empty search.
+    choice->setCurrentIndex(4);
+    QTest::keyClicks(search(), QStringLiteral("hunt"));
+    QVERIFY(!spinner->isHidden());
+    choice->setCurrentIndex(1);
+    QVERIFY(spinner->isHidden());
+    QTest::qWait(1300);
+    QCOMPARE(remote.calls.count("checkBreached"), 0);
+
+    // Emptying the field within the wait: the same.
+    choice->setCurrentIndex(4);
+    QTest::keyClicks(search(), QStringLiteral("hunt"));
+    search()->clear();
+    QVERIFY(spinner->isHidden());
+    QTest::qWait(1300);
+    QCOMPARE(remote.calls.count("checkBreached"), 0);
+
+    // A reply dropped because the choice changed meanwhile still ends the spinner.
+    QTest::keyClicks(search(), QStringLiteral("hunt"));
+    QTRY_COMPARE(remote.calls.count("checkBreached"), 1);
+    QVERIFY(!spinner->isHidden());
+    choice->setCurrentIndex(0);
+    PasswordIdListTO ids;
+    ids.fromJson(QJsonObject{{"password-ids", QJsonArray{3}}});
+    remote.searchCallback(Result<PasswordIdListTO>(ids));
+    QVERIFY(spinner->isHidden());
+    QCOMPARE(table()->model()->rowCount(), 3);
+
+    // A stale reply while the newer text still waits leaves the spinner on.
+    choice->setCurrentIndex(4);
+    QTest::keyClicks(search(), QStringLiteral("abc"));
+    QTRY_COMPARE(remote.calls.count("checkBreached"), 2);
+    auto stale = remote.searchCallback;
+    QTest::keyClicks(search(), QStringLiteral("d"));
+    stale(Result<PasswordIdListTO>(ids));
+    QVERIFY(!spinner->isHidden());
+    QTRY_COMPARE(remote.calls.count("checkBreached"), 3);
+    remote.searchCallback(Result<PasswordIdListTO>(EC_TIMEOUT, QStringLiteral("late")));
+    QVERIFY(spinner->isHidden());
+}
+
+void TestPage::deleteQuestionShowsTitleAsText()
+{
+    makePage();
+    remote.listCallback(Result<EmptyPasswordsTO>(listOf({"<b>Bank</b> &amp; Co"}, 10)));
+    table()->selectRow(0);
+    Qt::TextFormat format = Qt::RichText;
+    QString text;
+    whenModal<QMessageBox>([&](QMessageBox *box) {
+        format = box->textFormat();
+        text = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    QTest::mouseClick(page->findChild<ToolButton *>("deletePasswordButton"), Qt::LeftButton);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(text, QStringLiteral("Are you sure you want to delete password <b>Bank</b> &amp; Co ?"));
+}
+
+void TestPage::usageUnknownBeforeFirstLoad()
+{
+    makePage();
+    QCOMPARE(usage(), QString());
+    QVERIFY(page->findChild<QLabel *>("upgradeLinkLabel")->isHidden());
+
+    // An entry made before the list arrived: still no limit to name.
+    whenModal<CreateViewEditPasswordDialog>([&](CreateViewEditPasswordDialog *d) {
+        d->findChild<QLineEdit *>("titleEdit")->setText(QStringLiteral("Early"));
+        d->findChild<PushButton *>("saveButton")->click();
+        remote.saveCallback(Result<EmptyPasswordTO>(stored("7", "Early")));
+    });
+    page->addNewPassword();
+    QCOMPARE(table()->model()->rowCount(), 1);
+    QCOMPARE(usage(), QString());
+    QVERIFY(page->findChild<QLabel *>("upgradeLinkLabel")->isHidden());
+
+    remote.listCallback(Result<EmptyPasswordsTO>(listOf({"Early", "Bank"}, 5)));
+    QCOMPARE(usage(), QStringLiteral("Used 2 passwords of 5 available"));
+    QVERIFY(!page->findChild<QLabel *>("upgradeLinkLabel")->isHidden());
+}
+
+void TestPage::editOfRefusedIdShowsFailure()
+{
+    makePage();
+    QJsonArray entries{QJsonObject{{"id", "x7"}, {"title", "Odd"}, {"username", ""}, {"url", ""}, {"comment", ""}}};
+    EmptyPasswordsTO list;
+    list.fromJson(QJsonObject{{"passwordsMax", 10}, {"passwords", entries}});
+    remote.listCallback(Result<EmptyPasswordsTO>(list));
+    QCOMPARE(table()->model()->rowCount(), 1);
+
+    auto *edit = qobject_cast<PasswordCellDelegate *>(table()->itemDelegateForColumn(0));
+    BoxAnswer box;
+    answerBox(&box, QMessageBox::Ok);
+    emit edit->selected(QPoint(), QStringLiteral("x7"), QStringLiteral("Odd"));
+    QTRY_VERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("Error"));
+    QCOMPARE(box.text, QStringLiteral("Failed to retrieve password from server for editing!"));
+    QVERIFY(remote.requestedIds.isEmpty());
 }
 
 void TestPage::timedLockInertShortcutsAndUnlock()
