@@ -137,7 +137,7 @@ void TestDialogs::modes()
 void TestDialogs::strengthMeterKeepsItsPlace()
 {
     PasswordViewModel model(QString(), QString(), QString(), QString(), QString(), PasswordViewModel::Create);
-    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, &appState);
+    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, app);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *meter = child<QWidget>(&dialog, "pwdStrengthIndicator");
