@@ -94,14 +94,23 @@ void crashServerMessageHandler(QtMsgType type, const QMessageLogContext &, const
 int runCrashServer(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    crashServerLogFile.setFileName(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-                                   + QStringLiteral("/breakpad.log"));
-    QDir().mkpath(QFileInfo(crashServerLogFile).absolutePath());
-    crashServerLogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    // The client names its own cache folder, where its dumps go as well; the
+    // server's own cache location would be one of its own, found by nobody.
+    const QString clientFolder = qEnvironmentVariable(crashDumpFolderVariable);
+    const QString ownFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    for (const QString &folder : {clientFolder, ownFolder}) {
+        if (folder.isEmpty())
+            continue;
+        crashServerLogFile.setFileName(folder + QStringLiteral("/breakpad.log"));
+        QDir().mkpath(folder);
+        if (crashServerLogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            break;
+    }
     crashServerLogStream.setDevice(&crashServerLogFile);
     qInstallMessageHandler(crashServerMessageHandler);
     qInfo("Breakpad starting");
     SignalQuitter quitter;
+    QObject::connect(&quitter, &SignalQuitter::signalled, &application, &QCoreApplication::quit);
     orbelin::crash::IServer *server = startCrashServer(QLatin1String(crashPipeShortName));
     QPointer<QObject> serverObject = dynamic_cast<QObject *>(server);
     QObject::connect(serverObject, &QObject::destroyed, &application, &QCoreApplication::quit);
@@ -193,7 +202,6 @@ int runApplication(int argc, char **argv)
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     auto *application = new R9Application(log, locations, argc, argv);
-    SignalQuitter quitter;
 
     startCrashReporting(QLatin1String(crashPipeShortName));
     Migration::migrate(*locations);

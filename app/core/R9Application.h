@@ -4,6 +4,9 @@
 #include "connection/ErrorCode.h"
 #include "connection/R9Session.h"
 #include "connection/Result.h"
+#include "core/AppState.h"
+#include "core/IAppStateSource.h"
+#include "core/IPasswordHashCheck.h"
 #include "core/QtSingleApplication.h"
 
 #include <QByteArray>
@@ -26,20 +29,15 @@ class QMessageBox;
 class QNetworkConfigurationManager;
 class QNetworkReply;
 class ServerList;
+class SignalQuitter;
 class Storage;
 class SyncSettingsDao;
 class WifiController;
 
-enum AppState {
-    STATE_INITIAL = 0,
-    STATE_LOGGED_OUT = 1,
-    STATE_LOGGED_IN = 2,
-};
-Q_DECLARE_METATYPE(AppState)
-
 // The client's application object: creates and wires every long-lived
 // component, keeps the application state and answers process-wide events.
-class R9Application : public QtSingleApplication
+// Views reach it only through the narrow interfaces it is handed in as.
+class R9Application : public QtSingleApplication, public IAppStateSource, public IPasswordHashCheck
 {
     Q_OBJECT
 public:
@@ -49,14 +47,18 @@ public:
     static R9Application *instance();
 
     void initApp();
-    AppState appState() const { return m_appState; }
+    AppState appState() const override { return m_appState; }
+    QMetaObject::Connection onAppStateChanged(QObject *context, std::function<void(AppState)> handler) override;
     void setAppState(AppState state);
     ServerList *serverList() const { return m_serverList; }
     void showAddSettingView();
     void showStatusMessage(const QString &text);
+    // The quit of SIGTERM and SIGINT: the Quit action's path without the
+    // question about a running sync, which nobody is there to answer.
+    void quitWithoutAsking();
 
     bool savePasswordHash(const QString &password);
-    bool checkPasswordHash(const QString &password);
+    bool checkPasswordHash(const QString &password) override;
     bool promptForTooManyFilesDeleted(const QString &safeName, int numberOfFiles);
     // The warning box of promptForTooManyFilesDeleted, not yet shown.
     static QMessageBox *createTooManyFilesDeletedBox(QWidget *parent, const QString &safeName, int numberOfFiles);

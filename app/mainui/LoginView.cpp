@@ -120,9 +120,8 @@ LoginView::LoginView(AppLocations *appLocations, LoginController *loginControlle
     createPasswordActions();
     createLoginOptionsAction();
 
-    if (QCoreApplication::instance()
-        && QCoreApplication::instance()->metaObject()->indexOfSignal("serverConnectionConfirmed()") >= 0)
-        connect(QCoreApplication::instance(), SIGNAL(serverConnectionConfirmed()), this, SLOT(on_readyForLogin()));
+    if (R9Application *app = application())
+        connect(app, &R9Application::serverConnectionConfirmed, this, &LoginView::on_readyForLogin);
     connect(loginController, &LoginController::loggedIn, this, &LoginView::loggedIn);
     connect(loginController, &LoginController::loggedOut, this, &LoginView::init);
     connect(loginController, &LoginController::progress, this, &LoginView::on_loginProgress);
@@ -139,7 +138,7 @@ LoginView::LoginView(AppLocations *appLocations, LoginController *loginControlle
     ui->passwordCharCodesLabel->clear();
 
     capsLockTimer = new QTimer(this);
-    connect(capsLockTimer, SIGNAL(timeout()), this, SLOT(updateCapsLockState()));
+    connect(capsLockTimer, &QTimer::timeout, this, &LoginView::updateCapsLockState);
     if (velto || appLocations->isLumbrinBrand())
         ui->signupButton->hide();
 

@@ -44,7 +44,8 @@ StatusBarView::StatusBarView(SyncHistoryDao *syncHistoryDao, QWidget *parent)
     ui->statusLabel->setText(QString());
     clearFileSafe();
     featuresUtil = new FeaturesUtil(hiddenPresses, hiddenWindowMs, Qt::AltModifier, this);
-    connect(featuresUtil, SIGNAL(triggered()), this, SIGNAL(on_hiddenFeatureTriggered()), Qt::UniqueConnection);
+    connect(featuresUtil, &FeaturesUtil::triggered, this, &StatusBarView::on_hiddenFeatureTriggered,
+            Qt::UniqueConnection);
 }
 
 StatusBarView::~StatusBarView()

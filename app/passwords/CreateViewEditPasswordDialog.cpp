@@ -1,6 +1,6 @@
 #include "passwords/CreateViewEditPasswordDialog.h"
 
-#include "passwords/ApplicationHooks.h"
+#include "core/IAppStateSource.h"
 #include "passwords/ClipboardSelection.h"
 #include "passwords/PasswordController.h"
 #include "passwords/PasswordViewModel.h"
@@ -31,7 +31,7 @@ Callback<EmptyPasswordTO> boundTo(Dialog *dialog, void (Dialog::*handler)(const 
 } // namespace
 
 CreateViewEditPasswordDialog::CreateViewEditPasswordDialog(PasswordController *controller, PasswordViewModel *model,
-                                                           QWidget *parent, QObject *appState)
+                                                           QWidget *parent, IAppStateSource *appState)
     : QDialog(parent, Qt::Sheet)
     , ui(new Ui::CreateViewEditPasswordDialog)
     , model(model)
@@ -74,7 +74,8 @@ CreateViewEditPasswordDialog::CreateViewEditPasswordDialog(PasswordController *c
     connect(ui->urlOpenBtn, &QPushButton::clicked, this, &CreateViewEditPasswordDialog::openUrl);
     connect(ui->userCopyBtn, &QPushButton::clicked, this, &CreateViewEditPasswordDialog::copyUsername);
     connect(ui->pwdEdit, &QLineEdit::textChanged, this, &CreateViewEditPasswordDialog::on_pwdTextChanged);
-    ApplicationHooks::connectAppState(appState, this, "applicationStateChanged");
+    if (appState)
+        appState->onAppStateChanged(this, [this](AppState state) { applicationStateChanged(state); });
     applyMode();
 }
 
@@ -296,9 +297,9 @@ void CreateViewEditPasswordDialog::on_suggestPasswordClicked()
         ui->pwdEdit->setText(suggest.password());
 }
 
-void CreateViewEditPasswordDialog::applicationStateChanged(int newStatus)
+void CreateViewEditPasswordDialog::applicationStateChanged(AppState newStatus)
 {
-    if (newStatus != 1)
+    if (newStatus != STATE_LOGGED_OUT)
         return;
     closedByLogout = true;
     writeFormToModel();

@@ -2,7 +2,6 @@
 
 #include "core/Storage.h"
 #include "mainui/StyleClass.h"
-#include "passwords/ApplicationHooks.h"
 #include "passwords/CreateViewEditPasswordDialog.h"
 #include "passwords/CustomSortFilterProxyModel.h"
 #include "passwords/LockedOverlay.h"
@@ -31,12 +30,14 @@ const int UnlimitedPasswords = 10000;
 
 } // namespace
 
-PasswordsView::PasswordsView(PasswordController *controller, Storage *storage, QWidget *parent, QObject *application)
+PasswordsView::PasswordsView(PasswordController *controller, Storage *storage, IPasswordHashCheck *passwordCheck,
+                             IAppStateSource *appState, QWidget *parent)
     : IPasswordsView(parent)
     , ui(new Ui::PasswordsView)
     , controller(controller)
     , storage(storage)
-    , application(application)
+    , passwordCheck(passwordCheck)
+    , appState(appState)
     , allFieldColumns({0, 1, 3, 4})
 {
     qRegisterMetaType<PasswordViewModel>("PasswordViewModel");
@@ -316,7 +317,7 @@ void PasswordsView::showFetchForDialogFailed()
 
 void PasswordsView::showPasswordDialog(PasswordViewModel record)
 {
-    auto *dialog = new CreateViewEditPasswordDialog(controller, &record, this, application);
+    auto *dialog = new CreateViewEditPasswordDialog(controller, &record, this, appState);
     const int result = dialog->exec();
     const bool addAnother = dialog->isAddAnother();
     const bool closedByLogout = dialog->isClosedByLogout();
@@ -559,10 +560,7 @@ void PasswordsView::lock(bool animated)
     setLocked(true);
     if (overlay)
         return;
-    QObject *app = application;
-    overlay = new LockedOverlay(this, [app](const QString &password) {
-        return ApplicationHooks::checkPasswordHash(password, app);
-    });
+    overlay = new LockedOverlay(this, passwordCheck);
     connect(overlay, &LockedOverlay::unlocked, this, &PasswordsView::unlock);
     if (animated)
         overlay->fadeIn();

@@ -17,6 +17,8 @@ class PasswordsView;
 }
 
 class CustomSortFilterProxyModel;
+class IAppStateSource;
+class IPasswordHashCheck;
 class LockedOverlay;
 class PasswordController;
 class QAction;
@@ -33,10 +35,9 @@ class PasswordsView : public IPasswordsView
     Q_OBJECT
 
 public:
-    // application: sender of appStateChanged and owner of checkPasswordHash
-    // for the dialogs and the lock; none means the application object.
-    PasswordsView(PasswordController *controller, Storage *storage, QWidget *parent = nullptr,
-                  QObject *application = nullptr);
+    // passwordCheck opens the lock; appState closes the dialogs at logout.
+    PasswordsView(PasswordController *controller, Storage *storage, IPasswordHashCheck *passwordCheck,
+                  IAppStateSource *appState, QWidget *parent = nullptr);
     ~PasswordsView() override;
 
 public slots:
@@ -84,7 +85,8 @@ private:
     Ui::PasswordsView *ui;
     PasswordController *controller;
     Storage *storage;
-    QObject *application;
+    IPasswordHashCheck *passwordCheck;
+    IAppStateSource *appState;
     QStandardItemModel *model;
     CustomSortFilterProxyModel *proxyModel;
     QList<int> allFieldColumns;

@@ -7,6 +7,7 @@
 #include "core/DirUtil.h"
 #include "core/ServerInfo.h"
 #include "core/TextUtil.h"
+#include "connection/LoginBound.h"
 #include "database/FileSafeDao.h"
 #include "database/SyncSettingsDao.h"
 #include "sync/FilesafeRI.h"
@@ -105,10 +106,11 @@ AddSettingView::AddSettingView(DirUtil *dirUtil, FileSafeDao *fileSafeDao, AppLo
 
     // The answer may come after this dialog is gone; it is then dropped.
     QPointer<AddSettingView> self(this);
-    m_fileSafeDao->getFilesafes([self](const Result<FileSafes> &safes) {
-        if (self)
-            self->on_getFilesafes(safes);
-    });
+    m_fileSafeDao->getFilesafes(
+        forThisLogin<FileSafes>(m_filesafeRI->session(), [self](const Result<FileSafes> &safes) {
+            if (self)
+                self->on_getFilesafes(safes);
+        }));
 
     ui->stackedWidget->setCurrentIndex(0);
     ui->localFolderLineEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -243,10 +245,11 @@ void AddSettingView::on_remoteFolderButton_clicked()
     const FilesafeTO_v2 safe = m_fileSafeDao->get(currentSafeId());
     QPointer<AddSettingView> self(this);
     m_filesafeRI->getObjectInfo(safe.safeId, QStringLiteral("/"), 0, QStringLiteral("d"),
-                                [self](const Result<FilesafeObjectsTO_v2> &result) {
-                                    if (self)
-                                        self->on_getRemoteFolders(result);
-                                });
+                                forThisLogin<FilesafeObjectsTO_v2>(
+                                    m_filesafeRI->session(), [self](const Result<FilesafeObjectsTO_v2> &result) {
+                                        if (self)
+                                            self->on_getRemoteFolders(result);
+                                    }));
     setEnabled(false);
 }
 

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QSet>
 
 namespace {
 const int SafeIdRole = Qt::UserRole + 1;
@@ -360,8 +361,16 @@ bool AdvancedStorageLocationView::createSyncSettings(bool autoSync)
         for (const SyncSetting &s : qAsConst(added))
             m_syncSettingsDao->remove(s);
     };
+    // Two rows inside one old setting both replace it: it goes once.
+    QSet<int> removed;
     for (Planned &p : planned) {
-        if (!DialogHelper::replaceSettings(m_syncSettingsDao, p.replaced)) {
+        QList<SyncSetting> stillThere;
+        for (const SyncSetting &s : qAsConst(p.replaced)) {
+            if (!removed.contains(s.id()))
+                stillThere << s;
+            removed.insert(s.id());
+        }
+        if (!DialogHelper::replaceSettings(m_syncSettingsDao, stillThere)) {
             takeBack();
             return false;
         }

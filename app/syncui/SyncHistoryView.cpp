@@ -191,13 +191,8 @@ void SyncHistoryView::initHistoryTable()
     header->resizeSection(StatusColumn, statusColumnWidth(this, header->minimumSectionSize()));
     header->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
     table->sortByColumn(TimeColumn, Qt::DescendingOrder);
-
-    connect(table, SIGNAL(clicked(QModelIndex)), this, SLOT(on_historyTableView_clicked(QModelIndex)),
-            Qt::UniqueConnection);
-    connect(table, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(on_historyTableView_doubleClicked(QModelIndex)),
-            Qt::UniqueConnection);
-    connect(table, SIGNAL(customContextMenuRequested(QPoint)), this,
-            SLOT(on_historyTableView_customContextMenuRequested(QPoint)), Qt::UniqueConnection);
+    // Clicks, double clicks and the context menu reach the form's
+    // auto-connected on_historyTableView_ slots.
 }
 
 void SyncHistoryView::setHeaders(QStandardItemModel *target) const

@@ -8,7 +8,6 @@
 #include "passwords/PasswordsView.h"
 #include "passwords/SuggestPasswordDialog.h"
 
-#include "FakeAppState.h"
 #include "FakeSession.h"
 #include "RecordingPasswordRI.h"
 #include "TestEnvironment.h"
@@ -84,13 +83,12 @@ int main(int argc, char *argv[])
     FakeSession session;
     session.key = QByteArray(32, 'g');
     RecordingPasswordRI remote;
-    FakeAppState appState;
-    PasswordController controller(&session, &remote, nullptr, &appState);
+    PasswordController controller(&session, &remote);
     QSettings storageSettings;
     SettingsStorage storage{&storageSettings};
 
     {
-        PasswordsView page(&controller, &storage, nullptr, &appState);
+        PasswordsView page(&controller, &storage, nullptr, nullptr);
         page.resize(960, 480);
         remote.listCallback(Result<EmptyPasswordsTO>(sampleList()));
         save(&page, QStringLiteral("list_loaded"));
@@ -108,7 +106,7 @@ int main(int argc, char *argv[])
         PasswordViewModel model(QStringLiteral("Mail"), QString(60, QLatin1Char('W')) + QStringLiteral("tail"),
                                 QStringLiteral("https://mail.example.org"), QStringLiteral("anna@example.org"),
                                 QStringLiteral("work account"), PasswordViewModel::View);
-        CreateViewEditPasswordDialog view(&controller, &model, nullptr, &appState);
+        CreateViewEditPasswordDialog view(&controller, &model);
         view.show();
         QTest::qWait(50);
         view.findChild<QCheckBox *>(QStringLiteral("showPwdCheckBox"))->setChecked(true);
@@ -117,20 +115,20 @@ int main(int argc, char *argv[])
     {
         PasswordViewModel model(QStringLiteral("Mail"), QStringLiteral("Tr0ub4dor"), QStringLiteral("https://mail.example.org"),
                                 QStringLiteral("anna@example.org"), QStringLiteral("work account"), PasswordViewModel::Edit);
-        CreateViewEditPasswordDialog edit(&controller, &model, nullptr, &appState);
+        CreateViewEditPasswordDialog edit(&controller, &model);
         save(&edit, QStringLiteral("entry_edit"));
     }
     {
         PasswordViewModel model(QStringLiteral("New entry"), QStringLiteral("hunter2"), QString(), QString(), QString(),
                                 PasswordViewModel::Create);
-        CreateViewEditPasswordDialog create(&controller, &model, nullptr, &appState);
+        CreateViewEditPasswordDialog create(&controller, &model);
         create.show();
         create.findChild<PushButton *>(QStringLiteral("saveButton"))->click();
         remote.saveCallback(Result<EmptyPasswordTO>(EC_TIMEOUT, QStringLiteral("no answer")));
         save(&create, QStringLiteral("entry_create_error"));
     }
     {
-        SuggestPasswordDialog suggest(nullptr, &appState);
+        SuggestPasswordDialog suggest;
         save(&suggest, QStringLiteral("suggest_memorizable"));
         suggest.findChild<QComboBox *>(QStringLiteral("typeComboBox"))->setCurrentIndex(1);
         save(&suggest, QStringLiteral("suggest_random"));

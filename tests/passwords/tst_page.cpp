@@ -4,12 +4,11 @@
 #include "passwords/PasswordController.h"
 #include "passwords/PasswordsView.h"
 
-#include "FakeAppState.h"
 #include "FakeSession.h"
 #include "ManualClock.h"
 #include "ModalHelper.h"
 #include "RecordingPasswordRI.h"
-#include "TestMain.h"
+#include "../mainui/R9TestMain.h"
 #include "TestSettingsStore.h"
 
 #include "connection/AesCbcHelper.h"
@@ -105,7 +104,7 @@ private:
     std::unique_ptr<TestSettingsStore> store;
     FakeSession session;
     RecordingPasswordRI remote;
-    FakeAppState appState;
+    R9Application *app = R9Application::instance();
     ManualClock clock;
     QSettings storageSettings;
     SettingsStorage storage{&storageSettings};
@@ -118,10 +117,9 @@ void TestPage::init()
     store.reset(new TestSettingsStore);
     session.key = Key;
     remote = RecordingPasswordRI();
-    appState.loginPassword = QStringLiteral("login-pw");
-    appState.checked.clear();
+    app->savePasswordHash(QStringLiteral("login-pw"));
     clock = ManualClock();
-    controller.reset(new PasswordController(&session, &remote, nullptr, &appState));
+    controller.reset(new PasswordController(&session, &remote, nullptr, app));
     controller->setClock(clock.function());
 }
 
@@ -135,7 +133,7 @@ void TestPage::cleanup()
 
 PasswordsView *TestPage::makePage()
 {
-    page.reset(new PasswordsView(controller.get(), &storage, nullptr, &appState));
+    page.reset(new PasswordsView(controller.get(), &storage, app, app));
     page->resize(900, 500);
     return page.get();
 }
@@ -519,7 +517,6 @@ void TestPage::timedLockInertShortcutsAndUnlock()
     QTRY_VERIFY(!controller->isLocked());
     QTRY_VERIFY(!page->findChild<LockedOverlay *>());
     QVERIFY(page->findChild<QFrame *>("contentFrame")->isEnabled());
-    QCOMPARE(appState.checked, (QStringList{"nope", "login-pw"}));
     QTRY_VERIFY(search()->hasFocus());
 
     QTest::keyClick(search(), Qt::Key_F5);
@@ -533,7 +530,7 @@ void TestPage::logoutKeepsUnsavedEntryForSameAccount()
     makePage();
     whenModal<CreateViewEditPasswordDialog>([&](CreateViewEditPasswordDialog *d) {
         d->findChild<QLineEdit *>("titleEdit")->setText(QStringLiteral("half typed"));
-        emit appState.appStateChanged(1);
+        announceAppState(STATE_LOGGED_OUT);
     });
     page->addNewPassword();
     page.reset();
@@ -553,7 +550,7 @@ void TestPage::logoutKeepsUnsavedEntryForSameAccount()
     // Another account never sees it.
     whenModal<CreateViewEditPasswordDialog>([&](CreateViewEditPasswordDialog *d) {
         d->findChild<QLineEdit *>("titleEdit")->setText(QStringLiteral("alice's"));
-        emit appState.appStateChanged(1);
+        announceAppState(STATE_LOGGED_OUT);
     });
     makePage()->addNewPassword();
     page.reset();
@@ -570,5 +567,5 @@ void TestPage::logoutKeepsUnsavedEntryForSameAccount()
     QVERIFY(!store->open()->childGroups().contains(QStringLiteral("state")));
 }
 
-CORVANE_GUI_TEST_MAIN(TestPage)
+CORVANE_R9_TEST_MAIN(TestPage)
 #include "tst_page.moc"

@@ -4,7 +4,6 @@
 // settings page, the Wi-Fi dialog and a refused folder.
 
 #include "GalleryLanguage.h"
-#include "FakeAppState.h"
 #include "FakeDriverManager.h"
 #include "FakeWifiSource.h"
 #include "RecordingPasswordRI.h"
@@ -161,8 +160,7 @@ int main(int argc, char *argv[])
     {
         FakeSession session;
         RecordingPasswordRI remote;
-        FakeAppState appState;
-        PasswordController passwords(&session, &remote, nullptr, &appState);
+        PasswordController passwords(&session, &remote);
         auto *source = new FakeWifiSource;
         WifiController wifi(client.config.get(), source);
         source->report(QStringLiteral("home"), QStringLiteral("Home network"), true);

@@ -476,6 +476,18 @@ private slots:
         delete w.view.data(); // before the folder list arrives
         QTest::qWait(300);
         QVERIFY(settings().isEmpty());
+
+        // The login ends while the list is on its way: the wizard shows
+        // neither the list nor a failure for it.
+        Wizard ended(client);
+        const QString message = ended.child<QLabel>("messageLabel")->text();
+        client.session.advanceLoginGeneration();
+        Wizard later(client);
+        QVERIFY(later.loaded());
+        QTest::qWait(100);
+        QCOMPARE(ended.table()->rowCount(), 0);
+        QCOMPARE(ended.child<QLabel>("messageLabel")->text(), message);
+        QVERIFY(!ended.child<QWidget>("loadingFrame")->isHidden());
     }
 
 private:

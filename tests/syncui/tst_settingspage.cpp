@@ -1,5 +1,4 @@
 #include "DevService.h"
-#include "FakeAppState.h"
 #include "FakeDriverManager.h"
 #include "FakeSession.h"
 #include "FakeWifiSource.h"
@@ -32,7 +31,7 @@ struct Page
     Page()
     {
         locations.reset(new AppLocations(&config));
-        passwords.reset(new PasswordController(&session, &remote, nullptr, &appState));
+        passwords.reset(new PasswordController(&session, &remote));
         source = new FakeWifiSource;
         wifi.reset(new WifiController(&config, source));
     }
@@ -51,7 +50,6 @@ struct Page
     std::unique_ptr<AppLocations> locations;
     FakeSession session;
     RecordingPasswordRI remote;
-    FakeAppState appState;
     std::unique_ptr<PasswordController> passwords;
     FakeWifiSource *source;
     std::unique_ptr<WifiController> wifi;

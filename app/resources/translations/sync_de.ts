@@ -1989,6 +1989,13 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
 </context>
 <context>
+    <name>QTranslator</name>
+    <message>
+        <source>This sentence is in English.</source>
+        <translation>Dieser Satz ist auf Deutsch.</translation>
+    </message>
+</context>
+<context>
     <name>QuotaExceededDialog</name>
     <message>
         <source>${SERVICE_NAME} Quota Exceeded</source>
