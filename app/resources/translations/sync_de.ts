@@ -860,7 +860,7 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     <name>LockedOverlay</name>
     <message>
         <source>Enter your password to unlock</source>
-        <translation>Geben Sie Ihr Passwort ein, um zu entsperren</translation>
+        <translation>Passwort zum Entsperren eingeben</translation>
     </message>
 </context>
 <context>
@@ -875,7 +875,7 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>Location:</source>
-        <translation>Speicherort:</translation>
+        <translation>Ort:</translation>
     </message>
     <message>
         <source>[location]</source>
@@ -883,11 +883,11 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>Clear Log</source>
-        <translation>Protokoll leeren</translation>
+        <translation>Leeren</translation>
     </message>
     <message>
         <source>Log Level:</source>
-        <translation>Protokollstufe:</translation>
+        <translation>Stufe:</translation>
     </message>
     <message>
         <source>Close</source>
@@ -1391,7 +1391,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
     <message>
         <source>Enter search text here</source>
-        <translation>Suchbegriff eingeben</translation>
+        <translation>Suchbegriff</translation>
     </message>
     <message>
         <source>Refresh list</source>
@@ -2721,7 +2721,7 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     </message>
     <message>
         <source>Automatically start ${APP_NAME} at login</source>
-        <translation>${APP_NAME} bei der Anmeldung am System automatisch starten</translation>
+        <translation>${APP_NAME} bei der Anmeldung automatisch starten</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Introduction to Local Encryption (1/3)&lt;/span&gt;&lt;/p&gt;&lt;p&gt;As an extra layer of security, the ${APP_NAME} is now able to store data on your machine in an encrypted form. Before you proceed to set up a locally encrypted folder, please read carefully the information on the following pages.&lt;/p&gt;&lt;p&gt;Locally encrypted data will only be available in a readable, decrypted format when the ${APP_NAME} is running. So it is highly recommended to allow the client to start automatically, when your computer performs a startup.&lt;/p&gt;&lt;p align=&quot;center&quot;&gt;&lt;img src=&quot;:/res/wizard/wiz_page6_encrypted_safe.png&quot;/&gt;&lt;/p&gt;</source>
