@@ -387,6 +387,34 @@ private slots:
         QVERIFY(!application.translate("AddSettingView", source.constData()).isEmpty());
     }
 
+    // Pictures with words have a German form; the German texts show it, and
+    // every picture a German text names is among the resources.
+    void germanTextsShowGermanPictures()
+    {
+        QList<CatalogueMessage> messages;
+        QVERIFY(readCatalogue(QStringLiteral(":/trl/sync_de.qm"), &messages));
+        static const QRegularExpression picture(QStringLiteral(":/res/[^\"']+\\.png"));
+        QStringList faults;
+        int pictures = 0;
+        for (const CatalogueMessage &message : messages) {
+            for (const QString &translation : message.translations) {
+                auto it = picture.globalMatch(translation);
+                while (it.hasNext()) {
+                    const QString path = it.next().captured();
+                    ++pictures;
+                    if (!QFile::exists(path))
+                        faults << path + QStringLiteral(" is missing");
+                    QString german = path;
+                    german.insert(german.size() - 4, QStringLiteral("_de"));
+                    if (!path.endsWith(QLatin1String("_de.png")) && QFile::exists(german))
+                        faults << path + QStringLiteral(" shown where ") + german + QStringLiteral(" exists");
+                }
+            }
+        }
+        QVERIFY(pictures > 0);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
     void cataloguesKeepPlaceholders_data()
     {
         QTest::addColumn<QString>("catalogue");
