@@ -2674,11 +2674,11 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     <name>WifiSettingsDialog</name>
     <message>
         <source>WiFi synchronization settings</source>
-        <translation>WLAN-Synchronisationseinstellungen</translation>
+        <translation>Wi-Fi Synchronisationseinstellungen</translation>
     </message>
     <message>
         <source>Automatically synchronize on newly discovered wireless networks</source>
-        <translation>In neu erkannten WLAN-Netzen automatisch synchronisieren</translation>
+        <translation>In neu erkannten Wi-Fi Netzen automatisch synchronisieren</translation>
     </message>
     <message>
         <source>Close</source>
