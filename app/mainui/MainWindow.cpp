@@ -337,7 +337,7 @@ void MainWindow::raiseDebugDialog()
 
 void MainWindow::connectionFailed()
 {
-    setStatusMessage(QStringLiteral("Connection failed ..."));
+    setStatusMessage(tr("Connection failed ..."));
     emit loginController->loginFailed(EC_CONNECTION_FAILED, QStringLiteral("Timeout"));
 }
 

@@ -232,7 +232,7 @@ void CreateViewEditPasswordDialog::on_passwordCreated(const Result<EmptyPassword
         return;
     }
     setSaving(false);
-    ui->errorLabel->setText(QStringLiteral("Unable to save password"));
+    ui->errorLabel->setText(tr("Unable to save password"));
     ui->errorLabel->show();
     qCritical("Unable to save password: %s", qPrintable(result.errorMessage()));
 }
@@ -245,7 +245,7 @@ void CreateViewEditPasswordDialog::on_passwordUpdated(const Result<EmptyPassword
         return;
     }
     setSaving(false);
-    ui->errorLabel->setText(QStringLiteral("Unable to edit password"));
+    ui->errorLabel->setText(tr("Unable to edit password"));
     ui->errorLabel->show();
     qCritical("Unable to edit password: %s", qPrintable(result.errorMessage()));
 }

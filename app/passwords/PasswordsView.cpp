@@ -181,7 +181,7 @@ void PasswordsView::on_getPasswords(const Result<EmptyPasswordsTO> &result)
         updatePasswordUsage();
         ui->lastSyncLabel->setText(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     } else {
-        ui->lastSyncLabel->setText(QStringLiteral("Failed to retrieve passwords!"));
+        ui->lastSyncLabel->setText(tr("Failed to retrieve passwords!"));
         qCritical("PasswordsView::on_getPasswords: Failed to retrieve passwords: %s",
                   result.errorMessage().toLocal8Bit().constData());
     }

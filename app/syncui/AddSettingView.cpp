@@ -395,6 +395,21 @@ void AddSettingView::save()
     const bool encrypted = ui->encryptionCheckBox->isChecked();
     DialogHelper helper(m_syncSettingsDao, accountName);
     helper.setEncrypted(encrypted);
+    // The wizard's own words, so that a brand can speak of its own safes.
+    DialogHelper::Wording wording;
+    wording.replaceOwn = tr("The local folder \"%1\" <ul><li>is already synchronized</li><li>or contains a folder "
+                            "which is synchronized</li><li>or is within a folder which is synchronized</li></ul>with "
+                            "the file safe <b>\"%2\"</b> used by <b>yourself</b>. <br/><br/>Do you want to replace "
+                            "that synchronization setting?");
+    wording.replaceOther = tr("The local folder \"%1\" <ul><li>is already synchronized</li><li>or contains a folder "
+                              "which is synchronized</li><li>or is within a folder which is synchronized</li></ul>with "
+                              "the file safe <b>\"%2\"</b> used by ${SERVICE_NAME} user <b>\"%3\"</b>. <br/><br/>Do "
+                              "you want to replace that synchronization setting?");
+    wording.createQuestion = tr("The local folder does not exist:\n    %1\nCreate it?");
+    wording.createFailed = tr("Cannot create folder:\n%1");
+    wording.removeFailed = tr("Failed to remove settings for filesafe %1");
+    wording.plainText = true;
+    helper.setWording(wording);
     const QString localDir = helper.checkAndConfirm(this, ui->localFolderLineEdit->text(), true);
     if (localDir.isEmpty())
         return;
@@ -419,7 +434,7 @@ void AddSettingView::save()
         }
     }
 
-    if (!DialogHelper::replaceSettings(m_syncSettingsDao, helper.replacedSettings()))
+    if (!DialogHelper::replaceSettings(m_syncSettingsDao, helper.replacedSettings(), wording))
         return;
     if (!m_syncSettingsDao->add(setting)) {
         DialogHelper::plainMessage(QMessageBox::Warning, nullptr, tr("Warning"),

@@ -347,10 +347,8 @@ bool AdvancedStorageLocationView::createSyncSettings(bool autoSync)
 
     for (const Planned &p : planned) {
         if (!QDir().mkpath(p.setting.localDir())) {
-            QMessageBox::information(nullptr, tr("Info"),
-                                     tr("Failed to create folder:<br/>%1")
-                                         .arg(QDir::toNativeSeparators(p.setting.localDir()).toHtmlEscaped()),
-                                     QMessageBox::Ok);
+            DialogHelper::plainMessage(QMessageBox::Information, nullptr, tr("Info"),
+                                       tr("Failed to create folder:\n%1").arg(p.setting.localDir()));
             return false;
         }
     }

@@ -188,7 +188,8 @@ void SyncHistoryView::initHistoryTable()
     header->setSectionResizeMode(ActionColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(ItemColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(StatusColumn, QHeaderView::Fixed);
-    header->resizeSection(StatusColumn, statusColumnWidth(this, header->minimumSectionSize()));
+    // Measured where the cells live, with their font; the grid line takes a pixel of the cell.
+    header->resizeSection(StatusColumn, statusColumnWidth(table->viewport(), header->minimumSectionSize()) + 1);
     header->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
     table->sortByColumn(TimeColumn, Qt::DescendingOrder);
     // Clicks, double clicks and the context menu reach the form's

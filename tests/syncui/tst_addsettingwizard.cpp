@@ -181,6 +181,11 @@ private slots:
             MessageBoxScript script({QMessageBox::Yes});
             w.button("saveButton")->click();
             QCOMPARE(script.titles, QStringList{"Info"}); // create the missing folder
+            // In the wizard's own words, as plain text, so a brand can word it.
+            QVERIFY2(script.texts.value(0).startsWith("The local folder does not exist:\n    /")
+                         && script.texts.value(0).endsWith("\nCreate it?"),
+                     qPrintable(script.texts.value(0)));
+            QCOMPARE(script.formats.value(0), Qt::PlainText);
             QVERIFY(w.view->isHidden());
         }
         const QList<SyncSetting> stored = settings();

@@ -45,7 +45,9 @@ private slots:
         QTest::newRow("inbox autosync") << "INBOX" << true << int(SyncSize) << ":/res/space/inbox_autosync.png";
         QTest::newRow("unknown type small") << "SHARED" << false << int(Small) << ":/res/tabs/attention_icon_20x20.png";
         QTest::newRow("unknown type large") << "private" << false << int(Large) << ":/res/tabs/attention_icon_40x40.png";
-        QTest::newRow("unknown type sync size is empty") << "SHARED" << true << int(SyncSize) << "";
+        // An error row shows the attention picture in its own 35 px size.
+        QTest::newRow("unknown type sync size") << "SHARED" << true << int(SyncSize)
+                                                << ":/res/tabs/attention_icon_35x35.png";
     }
 
     void spaceIcons()
@@ -66,7 +68,7 @@ private slots:
         QTest::addColumn<QStringList>("resources");
         QTest::newRow("attention small") << "attention 0" << QStringList{":/res/tabs/attention_icon_20x20.png"};
         QTest::newRow("attention medium") << "attention 1" << QStringList{":/res/tabs/attention_icon_30x30.png"};
-        QTest::newRow("attention sync size has no file") << "attention 3" << QStringList{""};
+        QTest::newRow("attention sync size") << "attention 3" << QStringList{":/res/tabs/attention_icon_35x35.png"};
         QTest::newRow("attention other size") << "attention 7" << QStringList{""};
         QTest::newRow("syncing private") << "syncing PRIVATE"
                                          << QStringList{":/res/space/privatesafe_syncing_1.png",
