@@ -27,13 +27,38 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
 QFile crashServerLogFile;
 QTextStream crashServerLogStream;
 QMutex crashServerLogMutex;
+
+// Debug and info lines written before the log exists (reading the log's own
+// settings is one) wait for it instead of going to the terminal; warnings
+// still go there at once.
+QList<QPair<QtMsgType, QString>> earlyMessages;
+
+void earlyMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        earlyMessages.append({type, message});
+        return;
+    }
+    fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
+void replayEarlyMessages()
+{
+    const auto messages = std::exchange(earlyMessages, {});
+    for (const auto &entry : messages)
+        qt_message_output(entry.first, QMessageLogContext(), entry.second);
+}
 
 } // namespace
 
@@ -69,14 +94,23 @@ void crashServerMessageHandler(QtMsgType type, const QMessageLogContext &, const
 int runCrashServer(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
-    crashServerLogFile.setFileName(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-                                   + QStringLiteral("/breakpad.log"));
-    QDir().mkpath(QFileInfo(crashServerLogFile).absolutePath());
-    crashServerLogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    // The client names its own cache folder, where its dumps go as well; the
+    // server's own cache location would be one of its own, found by nobody.
+    const QString clientFolder = qEnvironmentVariable(crashDumpFolderVariable);
+    const QString ownFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    for (const QString &folder : {clientFolder, ownFolder}) {
+        if (folder.isEmpty())
+            continue;
+        crashServerLogFile.setFileName(folder + QStringLiteral("/breakpad.log"));
+        QDir().mkpath(folder);
+        if (crashServerLogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            break;
+    }
     crashServerLogStream.setDevice(&crashServerLogFile);
     qInstallMessageHandler(crashServerMessageHandler);
     qInfo("Breakpad starting");
     SignalQuitter quitter;
+    QObject::connect(&quitter, &SignalQuitter::signalled, &application, &QCoreApplication::quit);
     orbelin::crash::IServer *server = startCrashServer(QLatin1String(crashPipeShortName));
     QPointer<QObject> serverObject = dynamic_cast<QObject *>(server);
     QObject::connect(serverObject, &QObject::destroyed, &application, &QCoreApplication::quit);
@@ -146,6 +180,7 @@ bool checkSslSupport()
 
 int runApplication(int argc, char **argv)
 {
+    qInstallMessageHandler(earlyMessageHandler);
     // The resources are linked in as objects and register themselves.
     ConfigurationManager config;
     config.load(QStringLiteral(":/config.json"));
@@ -163,10 +198,10 @@ int runApplication(int argc, char **argv)
 
     auto *log = new ApplicationLog(*locations);
     log->installMessageHandler();
+    replayEarlyMessages();
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     auto *application = new R9Application(log, locations, argc, argv);
-    SignalQuitter quitter;
 
     startCrashReporting(QLatin1String(crashPipeShortName));
     Migration::migrate(*locations);

@@ -230,7 +230,10 @@ class DevService {
     const fault = this.faults.take(route.endpoint, entry.step);
     ctx.fault = fault;
     if (fault) entry.fault = fault.id;
-    if (fault && fault.delayMs) await http.sleep(fault.delayMs);
+    // A delay "after" lets the call run first and holds its answer back: the
+    // answer of a request that was still valid when it arrived.
+    const delayAfter = fault && fault.delayMs && fault.when === 'after' && !Faults.replaces(fault);
+    if (fault && fault.delayMs && !delayAfter) await http.sleep(fault.delayMs);
 
     let reply;
     const bendsDownload = fault && route.endpoint === 'download' &&
@@ -242,6 +245,7 @@ class DevService {
       reply = this.faultReply(fault, null);
     } else {
       reply = await this.run(route, ctx, match);
+      if (delayAfter) await http.sleep(fault.delayMs);
       if (fault && Faults.replaces(fault) && (fault.when === 'after' || bendsDownload)) {
         if (fault.hang) return this.hang(req, res, entry);
         reply = this.faultReply(fault, reply);

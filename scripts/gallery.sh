@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the client and renders every window and view in its main states to
-# PNG files under <build>/gallery/<program>/, offscreen. The windows show the
-# system's interface language, as the client would: LANGUAGE=de renders German.
+# PNG files under <build>/gallery/<program>/, offscreen, each in the client's
+# plain and velto look (file names end in _plain and _velto). The windows
+# show the system's interface language, as the client would: LANGUAGE=de
+# renders German. GALLERY_CHECK=1 also lists every text a state cuts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}

@@ -2,6 +2,8 @@
 
 #include "connection/base/JsonReader.h"
 
+#include <QDebug>
+
 bool EmptyPasswordTO::fromJson(const QJsonObject &data)
 {
     bool ok = false;
@@ -26,4 +28,13 @@ bool EmptyPasswordTO::fromJson(const QJsonObject &data)
     m_url = url;
     m_comment = comment;
     return true;
+}
+
+QDebug operator<<(QDebug debug, const EmptyPasswordTO &record)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "EmptyPasswordTO(id:" << record.id() << ", title:" << record.title()
+                    << ", username:" << record.username() << ", url:" << record.url() << ", comment:"
+                    << record.comment() << ", errorString:" << record.errorString() << ')';
+    return debug;
 }

@@ -4,6 +4,8 @@
 #include <QMetaType>
 #include <QString>
 
+class QDebug;
+
 // One password entry without its secret.
 class EmptyPasswordTO
 {
@@ -29,5 +31,8 @@ private:
     QString m_comment;
     QString m_errorString;
 };
+
+// For logs: every field by name.
+QDebug operator<<(QDebug debug, const EmptyPasswordTO &record);
 
 Q_DECLARE_METATYPE(EmptyPasswordTO)

@@ -2,6 +2,7 @@
 
 #include "connection/base/JsonReader.h"
 
+#include <QDebug>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -33,4 +34,12 @@ bool EmptyPasswordsTO::fromJson(const QJsonObject &data)
     m_passwords = entries;
     m_passwordsMax = max;
     return true;
+}
+
+QDebug operator<<(QDebug debug, const EmptyPasswordsTO &record)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "EmptyPasswordsTO(passwordsMax:" << record.passwordsMax() << ", passwords:"
+                    << record.passwords() << ", errorString:" << record.errorString() << ')';
+    return debug;
 }

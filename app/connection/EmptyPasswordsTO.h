@@ -23,4 +23,7 @@ private:
     QString m_errorText;
 };
 
+// For logs: every field by name, the entries in their own form.
+QDebug operator<<(QDebug debug, const EmptyPasswordsTO &record);
+
 Q_DECLARE_METATYPE(EmptyPasswordsTO)

@@ -21,6 +21,12 @@ public:
     }
     ~ISession() override = default;
 
+    // Moves on whenever a login begins or ends. A request remembers it when
+    // it is made; an answer that finds it moved on belongs to a login that
+    // has ended and must not be written anywhere.
+    quint64 loginGeneration() const { return m_loginGeneration; }
+    void advanceLoginGeneration() { ++m_loginGeneration; }
+
 signals:
     void abort();
     void pause();
@@ -41,4 +47,7 @@ public slots:
     virtual void requestFailed(ErrorCode code) = 0;
     virtual void setIgnoreSslErrors(bool ignore) = 0;
     virtual bool ignoreSslErrors() = 0;
+
+private:
+    quint64 m_loginGeneration = 0;
 };

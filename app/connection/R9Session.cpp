@@ -191,7 +191,7 @@ void R9Session::resetSession()
             // Requests still running on it report an abort instead of vanishing with it.
             const QList<Request *> requests = old->findChildren<Request *>(QString(), Qt::FindDirectChildrenOnly);
             for (Request *request : requests)
-                QMetaObject::invokeMethod(request, "abort", Qt::DirectConnection);
+                request->abort();
             old->deleteLater();
         });
         deletion->start(kOldNetworkAccessManagerLifetimeMs);

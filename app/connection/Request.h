@@ -84,8 +84,11 @@ signals:
     void error(ErrorCode errorCode, QString message);
     void success();
 
-private slots:
+public slots:
+    // Ends the request now; it reports the abort through its callback.
     void abort();
+
+private slots:
     void onFinished();
     void onSslErrors(QList<QSslError> errors);
     void onTimeout();

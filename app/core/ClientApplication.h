@@ -1,16 +1,9 @@
 #pragma once
 
+#include "core/AppState.h"
 #include "core/QtSingleApplication.h"
 
-#include <QMetaType>
 #include <QString>
-
-enum AppState {
-    STATE_INITIAL = 0,
-    STATE_LOGGED_OUT = 1,
-    STATE_LOGGED_IN = 2,
-};
-Q_DECLARE_METATYPE(AppState)
 
 // The application object as the windows and views see it. The object itself
 // sits above them all (core/application/R9Application); they reach it only

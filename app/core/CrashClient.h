@@ -5,6 +5,11 @@
 
 namespace orbelin::crash {
 
+// Gives the calling thread an alternate signal stack of its own, so that the
+// crash handler still runs when that thread's stack overflows. Every thread
+// the client starts calls it first; later calls do nothing.
+void protectThread();
+
 // The crash handler of this process. It writes a text dump "<uuid>.dmp"
 // (signal, address, backtrace, revision; no memory contents, so no key or
 // password leaves the process) into its own folder, or, once registered

@@ -32,6 +32,37 @@ std::size_t g_noticeLength = 0;
 char g_revision[64];
 const int fatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
 
+// One per thread: the stack is the thread's own, so it is set up by the
+// thread itself and taken down when the thread ends.
+class AlternateStack
+{
+public:
+    AlternateStack()
+        : memory(new char[size])
+    {
+        stack_t stack = {};
+        stack.ss_sp = memory;
+        stack.ss_size = size;
+        installed = ::sigaltstack(&stack, nullptr) == 0;
+    }
+    ~AlternateStack()
+    {
+        if (installed) {
+            stack_t off = {};
+            off.ss_flags = SS_DISABLE;
+            ::sigaltstack(&off, nullptr);
+        }
+        delete[] memory;
+    }
+    AlternateStack(const AlternateStack &) = delete;
+    AlternateStack &operator=(const AlternateStack &) = delete;
+
+private:
+    static constexpr std::size_t size = 65536;
+    char *memory;
+    bool installed = false;
+};
+
 void writeText(int fd, const char *text)
 {
     const ssize_t n = ::write(fd, text, std::strlen(text));
@@ -118,6 +149,12 @@ bool readLine(int fd, int timeoutMs, QByteArray *line)
 
 namespace orbelin::crash {
 
+void protectThread()
+{
+    thread_local AlternateStack stack;
+    (void)stack;
+}
+
 Client::Client(const QString &pipeName, const QString &dumpPath)
     : QObject(nullptr)
     , dumpPath(dumpPath)
@@ -156,11 +193,7 @@ bool Client::install(const QString &folder, int socket)
         // Loads the unwinder now; it must not be loaded inside the handler.
         void *frames[2];
         ::backtrace(frames, 2);
-        static char alternateStack[65536];
-        stack_t stack = {};
-        stack.ss_sp = alternateStack;
-        stack.ss_size = sizeof alternateStack;
-        ::sigaltstack(&stack, nullptr);
+        protectThread();
         struct sigaction action = {};
         action.sa_sigaction = onFatalSignal;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;

@@ -36,20 +36,27 @@ public:
     bool clearIcon(const QString &folder) override { return set(folder, G_FILE_ATTRIBUTE_TYPE_INVALID, {}); }
 
 private:
-    static bool set(const QString &folder, GFileAttributeType type, const QByteArray &value)
+    bool set(const QString &folder, GFileAttributeType type, const QByteArray &value)
     {
         GFile *file = g_file_new_for_path(QFile::encodeName(folder).constData());
         GError *error = nullptr;
         gpointer data = type == G_FILE_ATTRIBUTE_TYPE_STRING ? const_cast<char *>(value.constData()) : nullptr;
         const bool ok = g_file_set_attribute(file, attribute, type, data, G_FILE_QUERY_INFO_NONE, nullptr, &error);
         if (!ok) {
-            qWarning("FolderIconSink: cannot set the icon of '%s': %s", qUtf8Printable(folder),
-                     error ? error->message : "?");
+            // Without a metadata store every folder fails alike: that is said once.
+            const bool noStore = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED);
+            if (!noStore || !storeMissingReported) {
+                qWarning("FolderIconSink: cannot set the icon of '%s': %s", qUtf8Printable(folder),
+                         error ? error->message : "?");
+            }
+            storeMissingReported = storeMissingReported || noStore;
             g_clear_error(&error);
         }
         g_object_unref(file);
         return ok;
     }
+
+    bool storeMissingReported = false;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
@@ -19,12 +20,18 @@ public:
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return;
-        qDebug("GraphicalShell: file manager interface unavailable (%s), opening the folder",
-               qUtf8Printable(reply.errorName()));
-        openFolder(QFileInfo(path).absolutePath());
+        // Asked without waiting: a file manager that is slow to start must
+        // not freeze the window that asked.
+        auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000));
+        const QString folder = QFileInfo(path).absolutePath();
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
+            watcher->deleteLater();
+            if (!watcher->isError())
+                return;
+            qDebug("GraphicalShell: file manager interface unavailable (%s), opening the folder",
+                   qUtf8Printable(watcher->error().name()));
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        });
     }
 
     void openFolder(const QString &path) override { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }

@@ -4,8 +4,9 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a normal quit of the event loop (a
-// self-pipe read by a socket notifier), so that the usual shutdown runs.
+// Turns SIGTERM and SIGINT into the signal signalled, delivered by the event
+// loop (a self-pipe read by a socket notifier), so that the owner can run its
+// usual quit.
 class SignalQuitter : public QObject
 {
     Q_OBJECT

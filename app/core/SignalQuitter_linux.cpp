@@ -50,6 +50,5 @@ void SignalQuitter::readSignal()
     while (::read(g_pipe[0], &byte, 1) == 1) {
         qInfo("SignalQuitter: signal %d, quitting", int(byte));
         emit signalled(int(byte));
-        QCoreApplication::quit();
     }
 }

@@ -1,5 +1,6 @@
 #include "database/FileSafeDao.h"
 
+#include "connection/ISession.h"
 #include "core/AppLocations.h"
 #include "core/ConfigurationManager.h"
 #include "database/ILoggedInUser.h"
@@ -77,9 +78,20 @@ qint64 FileSafeDao::userId() const
 void FileSafeDao::getFilesafes(Callback<FileSafes> callback)
 {
     QPointer<FileSafeDao> self(this);
-    m_filesafeRI->getFilesafes([self, callback](const Result<FilesafesTO_v2> &answer) {
-        if (self)
-            self->syncFileSafes(answer, callback);
+    QPointer<ISession> session(m_filesafeRI->session());
+    const quint64 generation = session ? session->loginGeneration() : 0;
+    m_filesafeRI->getFilesafes([self, session, generation, callback](const Result<FilesafesTO_v2> &answer) {
+        if (!self)
+            return;
+        // The list of a login that has ended would be merged into the rows
+        // of whoever is logged in now, and delete theirs.
+        if (!session || session->loginGeneration() != generation) {
+            qInfo("FileSafeDao::getFilesafes: the login that asked has ended; the list is dropped");
+            if (callback)
+                callback(Result<FileSafes>(EC_ABORTED, QStringLiteral("The login has ended")));
+            return;
+        }
+        self->syncFileSafes(answer, callback);
     });
 }
 

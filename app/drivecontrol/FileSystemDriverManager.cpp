@@ -28,11 +28,16 @@ void FileSystemDriverManager::stopAllAndWait()
 {
     // At quit the event loop has ended, so the stop timers would never
     // fire: wait here, so that no daemon or mount outlives the client.
-    for (IDaemonProcess *daemon : qAsConst(daemons)) {
+    // Every daemon stops before any is deleted: a stop reports a status, and
+    // whoever hears it may look up the other daemons through this manager.
+    for (IDaemonProcess *daemon : qAsConst(daemons))
         daemon->stopAndWait(quitKillAfterMs);
+    const QList<IDaemonProcess *> stopped = daemons;
+    daemons.clear();
+    for (IDaemonProcess *daemon : stopped) {
+        disconnect(daemon, nullptr, this, nullptr);
         delete daemon;
     }
-    daemons.clear();
 }
 
 void FileSystemDriverManager::start()

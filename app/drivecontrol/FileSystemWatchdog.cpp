@@ -1,5 +1,7 @@
 #include "drivecontrol/FileSystemWatchdog.h"
 
+#include "core/CrashClient.h"
+
 #include "drivecontrol/DriveCheck.h"
 
 #include <QMutex>
@@ -71,6 +73,7 @@ void FileSystemWatchdog::runTest()
     const int run = ++currentRun;
     running = true;
     std::thread([channel = channel, mount = mountFolder, storage = storageFolder, run] {
+        orbelin::crash::protectThread();
         DriveCheck check(mount, storage);
         const bool ok = check.run();
         QMutexLocker lock(&channel->mutex);

@@ -338,7 +338,7 @@ void GlobalActions::runQuit()
 void GlobalActions::on_loginAction()
 {
     if (ClientApplication::instance()->appState() == STATE_LOGGED_IN) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Info"), tr("Already logged in"), QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Information, tr("Info"), tr("Already logged in"), QMessageBox::Ok);
         box.setDefaultButton(QMessageBox::NoButton);
         box.exec();
         return;

@@ -138,7 +138,7 @@ LoginView::LoginView(AppLocations *appLocations, LoginController *loginControlle
     ui->passwordCharCodesLabel->clear();
 
     capsLockTimer = new QTimer(this);
-    connect(capsLockTimer, SIGNAL(timeout()), this, SLOT(updateCapsLockState()));
+    connect(capsLockTimer, &QTimer::timeout, this, &LoginView::updateCapsLockState);
     if (velto || appLocations->isLumbrinBrand())
         ui->signupButton->hide();
 
@@ -162,6 +162,7 @@ LoginView::LoginView(AppLocations *appLocations, LoginController *loginControlle
             if (isAwaitingSecondFactor())
                 page->setITan(iTan);
         });
+        connect(loginController, &LoginController::tanMethodFailed, this, &LoginView::onTanMethodFailed);
         connect(page, &VeltoTwoFactorView::requestTanMethod, loginController, &LoginController::selectTanMethod);
         connect(page, &VeltoTwoFactorView::sendTan, loginController, &LoginController::setTanCode);
         connect(page, &VeltoTwoFactorView::loginAborted, this, &LoginView::init);
@@ -171,6 +172,7 @@ LoginView::LoginView(AppLocations *appLocations, LoginController *loginControlle
             if (isAwaitingSecondFactor())
                 ui->smsRefText->setText(reference);
         });
+        connect(loginController, &LoginController::tanMethodFailed, this, &LoginView::onTanMethodFailed);
         // The reference is the service's text; it is shown, never interpreted.
         ui->smsRefText->setTextFormat(Qt::PlainText);
     }
@@ -215,6 +217,7 @@ void LoginView::init()
     ui->passwordInput->setText(QString());
     ui->smsCodeInput->setText(QString());
     ui->passwordCharCodesLabel->clear();
+    forgetSecondFactor();
     loadFromSettings();
     showCredentialsFrame();
     ui->progressInfo->hide();
@@ -223,6 +226,44 @@ void LoginView::init()
     ui->rememberUsernameCheckBox->hide();
     ui->rememberPasswordCheckBox->hide();
     ui->autoLoginAtStartCheckBox->hide();
+    // Disabling the fields during the login moved the focus on, to an option
+    // box; the next login starts in the field the user types into.
+    if (isVisible())
+        focusInputField();
+}
+
+void LoginView::focusInputField()
+{
+    if (ui->usernameInput->text().isEmpty())
+        ui->usernameInput->setFocus();
+    else
+        ui->passwordInput->setFocus();
+}
+
+void LoginView::forgetSecondFactor()
+{
+    // Nothing of an earlier attempt's second factor shows in the next one.
+    ui->smsRefText->clear();
+    ui->veltoTwoFactorView->reset();
+}
+
+void LoginView::onTanMethodFailed(TwoFactorMethod method)
+{
+    if (method == TwoFactorMethod::KESTRIX) {
+        // The device's stored value was refused: the user answers another way.
+        if (_uiState == Wait4MtanResponse) {
+            setUiState(EnterMtan_Invalid);
+            displayTanChallenge(false);
+        }
+        return;
+    }
+    if (!isAwaitingSecondFactor())
+        return;
+    if (appLocations->isVeltoBrand()) {
+        ui->veltoTwoFactorView->showRequestFailure(method);
+    } else {
+        showProgress(tr("The SMS code could not be requested."), true);
+    }
 }
 
 void LoginView::setUiState(UiState state)
@@ -343,6 +384,7 @@ void LoginView::startOrProceedLogin()
             qCritical("Unable to save password hash in memory");
         ++logins;
         autoLoginAllowed = false;
+        forgetSecondFactor();
         setUiState(Wait4UsernamePasswordLoginResponse);
         setInputsEnabled(false);
         loginController->doLogin(ui->usernameInput->text().toLower(), password);
@@ -358,8 +400,9 @@ void LoginView::displayTanChallenge(bool userError)
     if (twoFactorMethods.contains(TwoFactorMethod::KESTRIX)) {
         qInfo("Automatically selecting Kestrix as 2FA");
         setUiState(Wait4MtanResponse);
-        loginController->selectTanMethod(TwoFactorMethod::KESTRIX);
+        // Taken out first: a refusal may come back at once and ask for another method.
         twoFactorMethods.remove(TwoFactorMethod::KESTRIX);
+        loginController->selectTanMethod(TwoFactorMethod::KESTRIX);
     } else if (appLocations->isVeltoBrand()) {
         ui->stackedWidget->setCurrentIndex(1);
         ui->veltoTwoFactorView->prepareTanForm(userError);
@@ -395,6 +438,12 @@ void LoginView::on_loginProgress(ILoginRI::Step loginStep)
 
 void LoginView::on_loginFailed(ErrorCode errcode, QString errmsg)
 {
+    // The failure shows in the status line of the first page: a second-factor
+    // page left open would keep its spinner for a login that has ended.
+    if (ui->stackedWidget->currentIndex() != 0) {
+        ui->veltoTwoFactorView->reset();
+        ui->stackedWidget->setCurrentIndex(0);
+    }
     setInputsEnabled(true);
     const int code = static_cast<int>(errcode);
     qDebug("LoginView::on_loginFailed: Error: %d '%s'", code, qUtf8Printable(escapeNonPrintable(errmsg)));
@@ -499,10 +548,7 @@ void LoginView::updateCapsLockState()
 void LoginView::showEvent(QShowEvent *event)
 {
     qDebug("LoginView::showEvent: show");
-    if (ui->usernameInput->text().isEmpty())
-        ui->usernameInput->setFocus();
-    else
-        ui->passwordInput->setFocus();
+    focusInputField();
     capsLockTimer->start(kCapsLockIntervalMs);
     QFrame::showEvent(event);
 }

@@ -94,6 +94,9 @@ private:
     void showSmsCodeFrame();
     void startOrProceedLogin();
     void onVeltoTanSent();
+    void onTanMethodFailed(TwoFactorMethod method);
+    void forgetSecondFactor();
+    void focusInputField();
     bool isAwaitingSecondFactor() const;
 
     void createUsernameActions();

@@ -76,7 +76,7 @@ MainView::MainView(AppLocations *appLocations, LoginController *loginController,
 
     for (MainTab *tab : {ui->passwordTab, ui->fileSafeTab, ui->settingsTab}) {
         tab->setVisible(true);
-        connect(tab, SIGNAL(tabClicked(int)), this, SLOT(on_switchToTab(int)));
+        connect(tab, &MainTab::tabClicked, this, &MainView::on_switchToTab);
     }
     ui->passwordTab->setVisible(showPasswordSafe());
     ui->fileSafeTab->setAttentionToolTip(tr("There is an error in your configuration, please review."));

@@ -41,7 +41,8 @@ MainWindow::MainWindow(ApplicationLog *log, LoginController *loginController, Sy
                        AppLocations *appLocations, CredentialStore *credentialStore,
                        PasswordController *passwordController, WifiController *wifiController,
                        MultiSyncher *multiSyncher, Storage *storage, R9Session *session, ServerList *serverList,
-                       SyncSettingsDao *syncSettingsDao, QWidget *parent)
+                       SyncSettingsDao *syncSettingsDao, IPasswordHashCheck *passwordCheck,
+                       IAppStateSource *appState, QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
     , log(log)
@@ -59,6 +60,8 @@ MainWindow::MainWindow(ApplicationLog *log, LoginController *loginController, Sy
     , session(session)
     , serverList(serverList)
     , syncSettingsDao(syncSettingsDao)
+    , passwordCheck(passwordCheck)
+    , appState(appState)
     , refreshTimer(new QTimer(this))
 {
     qDebug("MainWindow::MainWindow: device pixel ratio: %d", devicePixelRatio());
@@ -253,8 +256,10 @@ void MainWindow::buildMainPage()
     MainSettingsViewFactory settingsFactory = [=](QWidget *parent) {
         return new MainSettingsView(locations, syncher, passwords, login, wifi, drives, parent);
     };
-    PasswordsViewFactory passwordsFactory = [passwords, stateStore](QWidget *parent) {
-        return new PasswordsView(passwords, stateStore, parent);
+    IPasswordHashCheck *check = passwordCheck;
+    IAppStateSource *states = appState;
+    PasswordsViewFactory passwordsFactory = [passwords, stateStore, check, states](QWidget *parent) {
+        return new PasswordsView(passwords, stateStore, check, states, parent);
     };
 
     m_mainView = new MainView(appLocations, loginController, storage, fileSafeFactory, settingsFactory,
@@ -333,7 +338,7 @@ void MainWindow::raiseDebugDialog()
 
 void MainWindow::connectionFailed()
 {
-    setStatusMessage(QStringLiteral("Connection failed ..."));
+    setStatusMessage(tr("Connection failed ..."));
     emit loginController->loginFailed(EC_CONNECTION_FAILED, QStringLiteral("Timeout"));
 }
 

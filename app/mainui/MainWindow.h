@@ -18,6 +18,8 @@ class CredentialStore;
 class DebugDialog;
 class DirUtil;
 class GlobalActions;
+class IAppStateSource;
+class IPasswordHashCheck;
 class IFileSystemDriverManager;
 class LoginController;
 class LoginView;
@@ -49,7 +51,8 @@ public:
                IFileSystemDriverManager *driverManager, DirUtil *dirUtil, FileSafeDao *fileSafeDao,
                AppLocations *appLocations, CredentialStore *credentialStore, PasswordController *passwordController,
                WifiController *wifiController, MultiSyncher *multiSyncher, Storage *storage, R9Session *session,
-               ServerList *serverList, SyncSettingsDao *syncSettingsDao, QWidget *parent = nullptr);
+               ServerList *serverList, SyncSettingsDao *syncSettingsDao, IPasswordHashCheck *passwordCheck,
+               IAppStateSource *appState, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     MainView *mainView() const;
@@ -113,6 +116,8 @@ private:
     R9Session *session;
     ServerList *serverList;
     SyncSettingsDao *syncSettingsDao;
+    IPasswordHashCheck *passwordCheck;
+    IAppStateSource *appState;
 
     StatusBarView *m_statusBarView = nullptr;
     GlobalActions *m_globalActions = nullptr;

@@ -17,7 +17,7 @@ void StatusAction::on_syncProgress(bool, ProgressInfo pi)
 {
     QString progress;
     if (pi.activity == ProgressInfo::Activity_ProcessSyncActions_Progress)
-        progress = pi.total > 0 ? tr("%1%").arg(syncPercent(pi.processed, pi.total)) : QString();
+        progress = pi.total > 0 ? tr("%1%").arg(runningSyncPercent(pi.processed, pi.total)) : QString();
     else
         progress = QStringLiteral("syncing ...");
 

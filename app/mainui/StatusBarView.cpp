@@ -44,7 +44,8 @@ StatusBarView::StatusBarView(SyncHistoryDao *syncHistoryDao, QWidget *parent)
     ui->statusLabel->setText(QString());
     clearFileSafe();
     featuresUtil = new FeaturesUtil(hiddenPresses, hiddenWindowMs, Qt::AltModifier, this);
-    connect(featuresUtil, SIGNAL(triggered()), this, SIGNAL(on_hiddenFeatureTriggered()), Qt::UniqueConnection);
+    connect(featuresUtil, &FeaturesUtil::triggered, this, &StatusBarView::on_hiddenFeatureTriggered,
+            Qt::UniqueConnection);
 }
 
 StatusBarView::~StatusBarView()
@@ -89,7 +90,7 @@ void StatusBarView::on_syncProgress(bool, ProgressInfo pi)
         break;
     case ProgressInfo::Activity_ProcessSyncActions_Started:
     case ProgressInfo::Activity_ProcessSyncActions_Progress:
-        phaseText = pi.total > 0 ? tr("(5/5; %1%)").arg(syncPercent(pi.processed, pi.total)) : tr("(5/5)");
+        phaseText = pi.total > 0 ? tr("(5/5; %1%)").arg(runningSyncPercent(pi.processed, pi.total)) : tr("(5/5)");
         break;
     default:
         break;

@@ -86,7 +86,8 @@ void VeltoTwoFactorView::updateForm()
     ui->tanInputLine->setValidator(current.validator);
     const bool challenged = challengedMethods.contains(current.method);
     ui->tanInputLine->setVisible(challenged);
-    const bool requestVisible = !current.requestsAutomatically && !challenged;
+    const bool requestVisible =
+        (!current.requestsAutomatically || failedMethods.contains(current.method)) && !challenged;
     ui->requestTanButton->setVisible(requestVisible);
     ui->requestTanButton->setEnabled(!pendingMethods.contains(current.method)
                                      && methodStates[current.method] == TwoFactorMethodState::ACTIVE);
@@ -131,7 +132,23 @@ void VeltoTwoFactorView::requestTanChallenge()
     if (pendingMethods.contains(method) || challengedMethods.contains(method))
         return;
     pendingMethods.append(method);
+    if (failedMethods.removeAll(method) > 0) {
+        const MethodInfo &info = methodInfo(method);
+        info.label->clear();
+        removeStyleClass(info.label, QStringLiteral("error"));
+    }
     emit requestTanMethod(method);
+    updateForm();
+}
+
+void VeltoTwoFactorView::showRequestFailure(TwoFactorMethod method)
+{
+    // Only a request of this attempt that still waits can fail.
+    if (!pendingMethods.contains(method))
+        return;
+    if (!failedMethods.contains(method))
+        failedMethods.append(method);
+    showMethodError(method, tr("The TAN could not be requested. Please try again or select another TAN procedure."));
     updateForm();
 }
 
@@ -258,6 +275,7 @@ void VeltoTwoFactorView::reset()
     ui->tanInputLine->clear();
     pendingMethods.clear();
     challengedMethods.clear();
+    failedMethods.clear();
     methodStates.clear();
 }
 

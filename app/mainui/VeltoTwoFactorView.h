@@ -48,6 +48,9 @@ public slots:
     void setSmsNumber(QString number);
     void setPhotoTan(QString photoTan);
     void setITan(QString iTan);
+    // The request for the method's challenge failed: the spinner stops, the
+    // failure shows, and the user may ask again or choose another method.
+    void showRequestFailure(TwoFactorMethod method);
 
 protected:
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -79,6 +82,9 @@ private:
     QVector<MethodInfo> methods;
     QVector<TwoFactorMethod> pendingMethods;
     QVector<TwoFactorMethod> challengedMethods;
+    // Methods whose last request failed; they offer "Request TAN" even when
+    // they are otherwise asked for by themselves.
+    QVector<TwoFactorMethod> failedMethods;
     QMap<TwoFactorMethod, TwoFactorMethodState> methodStates;
     QString smsNumber;
     QMovie *spinner;

@@ -7,6 +7,7 @@
 #include "ui_WizardView.h"
 
 #include <QDesktopServices>
+#include <QAbstractButton>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QUrl>
@@ -38,6 +39,25 @@ WizardView::WizardView(DirUtil *dirUtil, FileSafeDao *fileSafeDao, AppLocations 
     showPage(0);
     ui->wizPage5ContentLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse
                                                       | Qt::LinksAccessibleByKeyboard);
+    // A focused button or page would use the arrow keys to move the focus or
+    // scroll, so they never reached the wizard; the folder chooser keeps them.
+    for (QWidget *child : findChildren<QWidget *>()) {
+        if (qobject_cast<QAbstractButton *>(child) || !storageLocationView->isAncestorOf(child))
+            child->installEventFilter(this);
+    }
+}
+
+bool WizardView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 WizardView::~WizardView()
@@ -78,6 +98,7 @@ void WizardView::showPage(int position)
     ui->nextButton->setEnabled(pageId != FoldersPage
                                || storageLocationView->selectAllCheckState() != Qt::Unchecked);
     ui->pageNumLabel->setText(tr("%1 of %2").arg(position + 1).arg(pages.size()));
+    qDebug("WizardView::showPage: position %d of %d (page id %d)", position + 1, int(pages.size()), pageId);
 }
 
 void WizardView::next()
@@ -115,6 +136,7 @@ void WizardView::on_wizPage5ContentLabel_linkActivated(QString link)
 
 void WizardView::finish()
 {
+    qDebug("WizardView::finish: pages %d", int(pages.size()));
     if (pages.contains(EncryptionPage1))
         QSettings().setValue(kShowEncryptionIntroduction, false);
     if (pages.contains(FoldersPage))

@@ -1,6 +1,6 @@
 #include "passwords/CreateViewEditPasswordDialog.h"
 
-#include "passwords/ApplicationHooks.h"
+#include "core/IAppStateSource.h"
 #include "passwords/ClipboardSelection.h"
 #include "passwords/PasswordController.h"
 #include "passwords/PasswordViewModel.h"
@@ -31,7 +31,7 @@ Callback<EmptyPasswordTO> boundTo(Dialog *dialog, void (Dialog::*handler)(const 
 } // namespace
 
 CreateViewEditPasswordDialog::CreateViewEditPasswordDialog(PasswordController *controller, PasswordViewModel *model,
-                                                           QWidget *parent, QObject *appState)
+                                                           QWidget *parent, IAppStateSource *appState)
     : QDialog(parent, Qt::Sheet)
     , ui(new Ui::CreateViewEditPasswordDialog)
     , model(model)
@@ -44,6 +44,11 @@ CreateViewEditPasswordDialog::CreateViewEditPasswordDialog(PasswordController *c
     ui->savingProgressBar->hide();
     ui->pwdEdit->setEchoMode(QLineEdit::Password);
     ui->titleEdit->setMaxLength(256);
+    // The meter hides for an empty password but keeps its room, so the
+    // fields below stay where they are while the user types.
+    QSizePolicy meterPolicy = ui->pwdStrengthIndicator->sizePolicy();
+    meterPolicy.setRetainSizeWhenHidden(true);
+    ui->pwdStrengthIndicator->setSizePolicy(meterPolicy);
 
     ui->titleEdit->setText(model->title());
     ui->userEdit->setText(model->username());
@@ -69,7 +74,8 @@ CreateViewEditPasswordDialog::CreateViewEditPasswordDialog(PasswordController *c
     connect(ui->urlOpenBtn, &QPushButton::clicked, this, &CreateViewEditPasswordDialog::openUrl);
     connect(ui->userCopyBtn, &QPushButton::clicked, this, &CreateViewEditPasswordDialog::copyUsername);
     connect(ui->pwdEdit, &QLineEdit::textChanged, this, &CreateViewEditPasswordDialog::on_pwdTextChanged);
-    ApplicationHooks::connectAppState(appState, this, "applicationStateChanged");
+    if (appState)
+        appState->onAppStateChanged(this, [this](AppState state) { applicationStateChanged(state); });
     applyMode();
 }
 
@@ -226,7 +232,7 @@ void CreateViewEditPasswordDialog::on_passwordCreated(const Result<EmptyPassword
         return;
     }
     setSaving(false);
-    ui->errorLabel->setText(QStringLiteral("Unable to save password"));
+    ui->errorLabel->setText(tr("Unable to save password"));
     ui->errorLabel->show();
     qCritical("Unable to save password: %s", qPrintable(result.errorMessage()));
 }
@@ -239,7 +245,7 @@ void CreateViewEditPasswordDialog::on_passwordUpdated(const Result<EmptyPassword
         return;
     }
     setSaving(false);
-    ui->errorLabel->setText(QStringLiteral("Unable to edit password"));
+    ui->errorLabel->setText(tr("Unable to edit password"));
     ui->errorLabel->show();
     qCritical("Unable to edit password: %s", qPrintable(result.errorMessage()));
 }
@@ -291,9 +297,9 @@ void CreateViewEditPasswordDialog::on_suggestPasswordClicked()
         ui->pwdEdit->setText(suggest.password());
 }
 
-void CreateViewEditPasswordDialog::applicationStateChanged(int newStatus)
+void CreateViewEditPasswordDialog::applicationStateChanged(AppState newStatus)
 {
-    if (newStatus != 1)
+    if (newStatus != STATE_LOGGED_OUT)
         return;
     closedByLogout = true;
     writeFormToModel();

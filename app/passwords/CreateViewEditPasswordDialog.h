@@ -2,6 +2,7 @@
 
 #include "connection/EmptyPasswordTO.h"
 #include "connection/Result.h"
+#include "core/AppState.h"
 
 #include <QDialog>
 #include <QList>
@@ -10,6 +11,7 @@ namespace Ui {
 class CreateViewEditPasswordDialog;
 }
 
+class IAppStateSource;
 class PasswordController;
 class PasswordViewModel;
 class QFrame;
@@ -22,16 +24,15 @@ class CreateViewEditPasswordDialog : public QDialog
     Q_OBJECT
 
 public:
-    // appState: the sender of appStateChanged, none for the application object.
+    // appState: whose logout closes the dialog; none follows nothing.
     CreateViewEditPasswordDialog(PasswordController *controller, PasswordViewModel *model, QWidget *parent = nullptr,
-                                 QObject *appState = nullptr);
+                                 IAppStateSource *appState = nullptr);
     ~CreateViewEditPasswordDialog() override;
 
     bool isAddAnother() const { return addAnother; }
     bool isClosedByLogout() const { return closedByLogout; }
 
 private slots:
-    void applicationStateChanged(int newStatus);
     void on_showPwdToggled(bool value);
     void on_suggestPasswordClicked();
     void save();
@@ -43,6 +44,7 @@ private slots:
     void on_pwdTextChanged(QString newValue);
 
 private:
+    void applicationStateChanged(AppState newStatus);
     void applyMode();
     bool validateInput();
     void setDividersVisible(bool visible);
@@ -60,5 +62,5 @@ private:
     bool addAnother = false;
     bool closedByLogout = false;
     QString currentPassword;
-    QObject *appState;
+    IAppStateSource *appState;
 };

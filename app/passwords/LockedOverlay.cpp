@@ -1,6 +1,6 @@
 #include "passwords/LockedOverlay.h"
 
-#include "passwords/ApplicationHooks.h"
+#include "core/IPasswordHashCheck.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -9,9 +9,9 @@
 #include <QPropertyAnimation>
 #include <QStyleOption>
 
-LockedOverlay::LockedOverlay(QWidget *parent, PasswordCheck passwordCheck)
+LockedOverlay::LockedOverlay(QWidget *parent, IPasswordHashCheck *check)
     : OverlayWidget(parent)
-    , check(passwordCheck ? std::move(passwordCheck) : PasswordCheck([](const QString &password) { return ApplicationHooks::checkPasswordHash(password); }))
+    , check(check)
 {
     if (parent)
         resize(parent->size());
@@ -58,7 +58,7 @@ void LockedOverlay::showImmediately()
 
 void LockedOverlay::tryUnlock()
 {
-    if (check(passwordEdit->text())) {
+    if (check && check->checkPasswordHash(passwordEdit->text())) {
         fadeOut();
         return;
     }

@@ -2,8 +2,7 @@
 
 #include "passwords/OverlayWidget.h"
 
-#include <functional>
-
+class IPasswordHashCheck;
 class QGraphicsOpacityEffect;
 class QLabel;
 class QLineEdit;
@@ -16,11 +15,9 @@ class LockedOverlay : public OverlayWidget
     Q_OBJECT
 
 public:
-    using PasswordCheck = std::function<bool(const QString &)>;
-
-    // check: the in-memory comparison with the login password; none means
-    // the application object's.
-    explicit LockedOverlay(QWidget *parent, PasswordCheck check = PasswordCheck());
+    // check: the in-memory comparison with the login password; without one
+    // nothing unlocks.
+    LockedOverlay(QWidget *parent, IPasswordHashCheck *check);
 
     void fadeIn();
     void showImmediately();
@@ -41,5 +38,5 @@ private:
     QLabel *messageLabel;
     QLineEdit *passwordEdit;
     QGraphicsOpacityEffect *opacityEffect;
-    PasswordCheck check;
+    IPasswordHashCheck *check;
 };

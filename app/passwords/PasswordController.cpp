@@ -2,8 +2,9 @@
 
 #include "connection/base/AesCbcHelper.h"
 #include "connection/ISession.h"
+#include "connection/LoginBound.h"
 #include "core/KeyDerivation.h"
-#include "passwords/ApplicationHooks.h"
+#include "core/IAppStateSource.h"
 #include "passwords/IPasswordRI.h"
 #include "passwords/PasswordTO.h"
 
@@ -43,7 +44,8 @@ bool usableSessionKey(const QByteArray &key)
 
 } // namespace
 
-PasswordController::PasswordController(ISession *session, IPasswordRI *remote, QObject *parent, QObject *appState)
+PasswordController::PasswordController(ISession *session, IPasswordRI *remote, QObject *parent,
+                                       IAppStateSource *appState)
     : QObject(parent)
     , session(session)
     , remote(remote)
@@ -58,7 +60,8 @@ PasswordController::PasswordController(ISession *session, IPasswordRI *remote, Q
     connect(tooltipTimer, &QTimer::timeout, this, []() { QToolTip::hideText(); });
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         connect(clipboard, &QClipboard::dataChanged, this, &PasswordController::onClipboardChange);
-    ApplicationHooks::connectAppState(appState, this, "applicationStateChanged");
+    if (appState)
+        appState->onAppStateChanged(this, [this](AppState state) { applicationStateChanged(state); });
     try {
         digestKey = randomBytes(32);
     } catch (const std::exception &) {
@@ -162,13 +165,13 @@ void PasswordController::failLater(const Callback<T> &callback, const QString &m
 
 void PasswordController::getPasswords(Callback<EmptyPasswordsTO> callback)
 {
-    remote->getPasswords(callback);
+    remote->getPasswords(forThisLogin(session, callback));
     touchLastOperation();
 }
 
 void PasswordController::getPassword(qint32 id, Callback<SinglePasswordTO> callback)
 {
-    remote->getPassword(id, callback);
+    remote->getPassword(id, forThisLogin(session, callback));
     touchLastOperation();
 }
 
@@ -193,7 +196,7 @@ void PasswordController::createPassword(const PasswordViewModel &model, Callback
         // An entry sent without its password would be stored empty.
         failLater(callback, tr("Unable to encrypt the password"));
     } else {
-        remote->createPassword(record, callback);
+        remote->createPassword(record, forThisLogin(session, callback));
     }
     touchLastOperation();
 }
@@ -205,7 +208,7 @@ void PasswordController::updatePassword(const PasswordViewModel &model, Callback
     if (!fillEncrypted(model, &record)) {
         failLater(callback, tr("Unable to encrypt the password"));
     } else {
-        remote->updatePassword(record, callback);
+        remote->updatePassword(record, forThisLogin(session, callback));
     }
     touchLastOperation();
 }
@@ -219,14 +222,14 @@ void PasswordController::checkBreached(const QString &password, Callback<Passwor
         SinglePasswordTO record;
         record.setPassword(QString::fromLatin1(encrypted.first.toHex()));
         record.setTransportIv(QByteArray::fromHex(encrypted.second));
-        remote->checkBreached(record, callback);
+        remote->checkBreached(record, forThisLogin(session, callback));
     }
     touchLastOperation();
 }
 
 void PasswordController::deletePassword(const QString &id, Callback<Nothing> callback)
 {
-    remote->deletePassword(id, callback);
+    remote->deletePassword(id, forThisLogin(session, callback));
     touchLastOperation();
 }
 
@@ -338,10 +341,10 @@ void PasswordController::clearClipboardIfOwn()
     ownDigest.clear();
 }
 
-void PasswordController::applicationStateChanged(int newStatus)
+void PasswordController::applicationStateChanged(AppState newStatus)
 {
-    // 1: logged out, or the application is about to quit.
-    if (newStatus == 1)
+    // Logged out, or the application is about to quit.
+    if (newStatus == STATE_LOGGED_OUT)
         clearClipboardIfOwn();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AppState.h"
+
 #include "connection/Callback.h"
 #include "connection/EmptyPasswordTO.h"
 #include "connection/EmptyPasswordsTO.h"
@@ -18,6 +20,7 @@
 
 class IPasswordRI;
 class PasswordTO;
+class IAppStateSource;
 class ISession;
 class QTimer;
 class QUrl;
@@ -34,9 +37,10 @@ public:
     using Clock = std::function<qint64()>;
     using UrlOpener = std::function<bool(const QUrl &)>;
 
-    // appState: the sender of appStateChanged; none means the application object.
+    // appState: whose logout or quit clears a password left on the clipboard;
+    // none follows nothing.
     PasswordController(ISession *session, IPasswordRI *remote, QObject *parent = nullptr,
-                       QObject *appState = nullptr);
+                       IAppStateSource *appState = nullptr);
     ~PasswordController() override;
 
     void setClock(Clock clock);
@@ -84,9 +88,9 @@ public slots:
 
 private slots:
     void onClipboardChange();
-    void applicationStateChanged(int newStatus);
 
 private:
+    void applicationStateChanged(AppState newStatus);
     void on_getSinglePasswordWithClipboardNoSignal(const Result<SinglePasswordTO> &result);
     void showRetrievingTooltip(const QPoint &origin);
     QByteArray digest(const QString &text) const;

@@ -2,7 +2,6 @@
 
 #include "core/Storage.h"
 #include "mainui/widgets/StyleClass.h"
-#include "passwords/ApplicationHooks.h"
 #include "passwords/CreateViewEditPasswordDialog.h"
 #include "passwords/CustomSortFilterProxyModel.h"
 #include "passwords/LockedOverlay.h"
@@ -31,12 +30,14 @@ const int UnlimitedPasswords = 10000;
 
 } // namespace
 
-PasswordsView::PasswordsView(PasswordController *controller, Storage *storage, QWidget *parent, QObject *application)
+PasswordsView::PasswordsView(PasswordController *controller, Storage *storage, IPasswordHashCheck *passwordCheck,
+                             IAppStateSource *appState, QWidget *parent)
     : IPasswordsView(parent)
     , ui(new Ui::PasswordsView)
     , controller(controller)
     , storage(storage)
-    , application(application)
+    , passwordCheck(passwordCheck)
+    , appState(appState)
     , allFieldColumns({0, 1, 3, 4})
 {
     qRegisterMetaType<PasswordViewModel>("PasswordViewModel");
@@ -55,6 +56,9 @@ PasswordsView::PasswordsView(PasswordController *controller, Storage *storage, Q
     ui->searchFeedbackIndicatorLabel->setMovie(searchMovie);
     ui->loadingProgressBarLabel->hide();
     ui->searchFeedbackIndicatorLabel->hide();
+    // Nothing is known about the usage before the first load.
+    ui->passwordRestrictionsLabel->clear();
+    ui->upgradeLinkLabel->hide();
 
     connect(ui->searchFieldsComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &PasswordsView::filterFieldChanged);
@@ -177,7 +181,7 @@ void PasswordsView::on_getPasswords(const Result<EmptyPasswordsTO> &result)
         updatePasswordUsage();
         ui->lastSyncLabel->setText(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     } else {
-        ui->lastSyncLabel->setText(QStringLiteral("Failed to retrieve passwords!"));
+        ui->lastSyncLabel->setText(tr("Failed to retrieve passwords!"));
         qCritical("PasswordsView::on_getPasswords: Failed to retrieve passwords: %s",
                   result.errorMessage().toLocal8Bit().constData());
     }
@@ -209,6 +213,9 @@ QList<QStandardItem *> PasswordsView::createRow(const QString &title, const QStr
 
 void PasswordsView::updatePasswordUsage()
 {
+    // A create or delete before the first load knows no limit to show.
+    if (passwordsMax < 0)
+        return;
     if (passwordsMax >= UnlimitedPasswords) {
         ui->passwordRestrictionsLabel->setText(tr("Number of passwords: %1").arg(passwordCount));
         ui->upgradeLinkLabel->hide();
@@ -270,8 +277,12 @@ void PasswordsView::prepareForEdit(const QModelIndex &index, bool viewOnly)
     record.setRow(row);
     bool isNumber = false;
     const qint32 id = pwdId.toInt(&isNumber, 10);
-    if (!isNumber)
+    if (!isNumber) {
+        // The service knows its entries by number only; tell the user as a refused fetch would.
+        qWarning("PasswordsView::prepareForEdit: the entry's id is not a number");
+        showFetchForDialogFailed();
         return;
+    }
     QPointer<PasswordsView> self(this);
     controller->getPassword(id, [self, record](const Result<SinglePasswordTO> &result) {
         if (self)
@@ -295,13 +306,18 @@ void PasswordsView::on_getPasswordForDialog(const Result<SinglePasswordTO> &resu
     // that would wipe the stored password.
     qWarning("PasswordsView::on_getPasswordForDialog: %s",
              qPrintable(result.isOk() ? QStringLiteral("the password does not decrypt") : result.errorMessage()));
+    showFetchForDialogFailed();
+}
+
+void PasswordsView::showFetchForDialogFailed()
+{
     QMessageBox::warning(nullptr, tr("Error"), tr("Failed to retrieve password from server for editing!"),
                          QMessageBox::Ok);
 }
 
 void PasswordsView::showPasswordDialog(PasswordViewModel record)
 {
-    auto *dialog = new CreateViewEditPasswordDialog(controller, &record, this, application);
+    auto *dialog = new CreateViewEditPasswordDialog(controller, &record, this, appState);
     const int result = dialog->exec();
     const bool addAnother = dialog->isAddAnother();
     const bool closedByLogout = dialog->isClosedByLogout();
@@ -352,6 +368,8 @@ void PasswordsView::deleteSelectedPassword()
     const QString name = proxyModel->index(row, 0).data().toString();
     QMessageBox box(QMessageBox::Question, tr("Delete"), tr("Are you sure you want to delete password %1 ?").arg(name),
                     QMessageBox::Yes | QMessageBox::No, this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // The title is the user's text: shown as typed, never as markup.
+    box.setTextFormat(Qt::PlainText);
     if (box.exec() != QMessageBox::Yes)
         return;
     pendingDeleteId = pwdId;
@@ -405,29 +423,28 @@ void PasswordsView::filterFieldChanged(int index)
 
 void PasswordsView::performFiltering(QString text)
 {
-    if (ui->searchFieldsComboBox->currentIndex() == PasswordSearchChoice) {
-        ui->searchEdit->setEchoMode(QLineEdit::Password);
-        ++searchSerial;
-        if (!text.isEmpty()) {
-            ui->searchFeedbackIndicatorLabel->show();
-            searchMovie->start();
-            if (!searchTimer) {
-                searchTimer = new QTimer(this);
-                searchTimer->setSingleShot(true);
-                connect(searchTimer, &QTimer::timeout, this, &PasswordsView::delayPasswordSearch);
-            }
-            searchTimer->start(1000);
-        } else {
-            ui->searchFeedbackIndicatorLabel->hide();
-            searchMovie->stop();
-            if (searchTimer)
-                searchTimer->stop();
-            proxyModel->setFilterWildcard(QString());
+    ++searchSerial;
+    const bool passwordSearch = ui->searchFieldsComboBox->currentIndex() == PasswordSearchChoice;
+    if (passwordSearch && !text.isEmpty()) {
+        if (!searchTimer) {
+            searchTimer = new QTimer(this);
+            searchTimer->setSingleShot(true);
+            connect(searchTimer, &QTimer::timeout, this, &PasswordsView::delayPasswordSearch);
         }
+        searchTimer->start(1000);
+    } else if (searchTimer) {
+        // An emptied field or another choice leaves no password search to send.
+        searchTimer->stop();
+    }
+    if (passwordSearch) {
+        ui->searchEdit->setEchoMode(QLineEdit::Password);
+        if (text.isEmpty())
+            proxyModel->setFilterWildcard(QString());
     } else {
         ui->searchEdit->setEchoMode(QLineEdit::Normal);
         proxyModel->setFilterWildcard(text);
     }
+    updateSearchIndicator();
     if (!text.isEmpty()) {
         addStyleClass(ui->passwordsTableView, QStringLiteral("filtered"));
     } else {
@@ -437,26 +454,48 @@ void PasswordsView::performFiltering(QString text)
     ui->passwordsTableView->resizeRowsToContents();
 }
 
+void PasswordsView::updateSearchIndicator()
+{
+    // Spins while a password search waits for its moment or for the reply to the text shown.
+    const bool waiting =
+        (searchTimer && searchTimer->isActive()) || (searchInFlight >= 0 && searchInFlight == searchSerial);
+    ui->searchFeedbackIndicatorLabel->setVisible(waiting);
+    if (waiting)
+        searchMovie->start();
+    else
+        searchMovie->stop();
+}
+
 void PasswordsView::delayPasswordSearch()
 {
+    if (searchTimer) {
+        searchTimer->deleteLater();
+        searchTimer = nullptr;
+    }
+    const QString text = ui->searchEdit->text();
+    if (ui->searchFieldsComboBox->currentIndex() != PasswordSearchChoice || text.isEmpty()) {
+        updateSearchIndicator();
+        return;
+    }
     const int serial = searchSerial;
+    searchInFlight = serial;
     QPointer<PasswordsView> self(this);
-    controller->checkBreached(ui->searchEdit->text(), [self, serial](const Result<PasswordIdListTO> &result) {
+    controller->checkBreached(text, [self, serial](const Result<PasswordIdListTO> &result) {
         if (self)
             self->on_passwordSearchResult(result, serial);
     });
-    searchTimer->deleteLater();
-    searchTimer = nullptr;
+    updateSearchIndicator();
 }
 
 void PasswordsView::on_passwordSearchResult(const Result<PasswordIdListTO> &result, int serial)
 {
+    if (serial == searchInFlight)
+        searchInFlight = -1;
+    updateSearchIndicator();
     // Only the answer for the text now in the field, in "Password" mode, may filter.
     if (serial != searchSerial || ui->searchFieldsComboBox->currentIndex() != PasswordSearchChoice
         || ui->searchEdit->text().isEmpty())
         return;
-    ui->searchFeedbackIndicatorLabel->hide();
-    searchMovie->stop();
     if (!result.isOk()) {
         qWarning("PasswordsView::on_passwordSearchResult: %s", qPrintable(result.errorMessage()));
         return;
@@ -521,10 +560,7 @@ void PasswordsView::lock(bool animated)
     setLocked(true);
     if (overlay)
         return;
-    QObject *app = application;
-    overlay = new LockedOverlay(this, [app](const QString &password) {
-        return ApplicationHooks::checkPasswordHash(password, app);
-    });
+    overlay = new LockedOverlay(this, passwordCheck);
     connect(overlay, &LockedOverlay::unlocked, this, &PasswordsView::unlock);
     if (animated)
         overlay->fadeIn();

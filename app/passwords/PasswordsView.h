@@ -17,6 +17,8 @@ class PasswordsView;
 }
 
 class CustomSortFilterProxyModel;
+class IAppStateSource;
+class IPasswordHashCheck;
 class LockedOverlay;
 class PasswordController;
 class QAction;
@@ -33,10 +35,9 @@ class PasswordsView : public IPasswordsView
     Q_OBJECT
 
 public:
-    // application: sender of appStateChanged and owner of checkPasswordHash
-    // for the dialogs and the lock; none means the application object.
-    PasswordsView(PasswordController *controller, Storage *storage, QWidget *parent = nullptr,
-                  QObject *application = nullptr);
+    // passwordCheck opens the lock; appState closes the dialogs at logout.
+    PasswordsView(PasswordController *controller, Storage *storage, IPasswordHashCheck *passwordCheck,
+                  IAppStateSource *appState, QWidget *parent = nullptr);
     ~PasswordsView() override;
 
 public slots:
@@ -76,13 +77,16 @@ private:
     void showPasswordDialog(PasswordViewModel model);
     void applyDialogResult(const PasswordViewModel &model);
     void updatePasswordUsage();
+    void updateSearchIndicator();
+    void showFetchForDialogFailed();
     void addShortcut(const QKeySequence &sequence, void (PasswordsView::*slot)());
     void lock(bool animated);
 
     Ui::PasswordsView *ui;
     PasswordController *controller;
     Storage *storage;
-    QObject *application;
+    IPasswordHashCheck *passwordCheck;
+    IAppStateSource *appState;
     QStandardItemModel *model;
     CustomSortFilterProxyModel *proxyModel;
     QList<int> allFieldColumns;
@@ -96,6 +100,8 @@ private:
     QString pendingDeleteId;
     // Counts search text changes in "Password" mode: a reply for an older text is dropped.
     int searchSerial = 0;
+    // The serial of the search whose reply is awaited, -1 when none is.
+    int searchInFlight = -1;
     QList<QAction *> shortcuts;
     QPointer<LockedOverlay> overlay;
 };

@@ -1,11 +1,12 @@
 #include "passwords/SuggestPasswordDialog.h"
 
-#include "passwords/ApplicationHooks.h"
+#include "core/IAppStateSource.h"
 #include "passwords/ClipboardSelection.h"
 
 #include "ui_SuggestPasswordDialog.h"
 
-SuggestPasswordDialog::SuggestPasswordDialog(QWidget *parent, QObject *appState, PasswordGenerator::ByteSource source)
+SuggestPasswordDialog::SuggestPasswordDialog(QWidget *parent, IAppStateSource *appState,
+                                             PasswordGenerator::ByteSource source)
     : QDialog(parent)
     , ui(new Ui::SuggestPasswordDialog)
     , generator(std::move(source))
@@ -20,7 +21,8 @@ SuggestPasswordDialog::SuggestPasswordDialog(QWidget *parent, QObject *appState,
     connect(ui->pwdLengthSlider, &QSlider::valueChanged, this, &SuggestPasswordDialog::generateNewPassword);
     connect(ui->okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    ApplicationHooks::connectAppState(appState, this, "applicationStateChanged");
+    if (appState)
+        appState->onAppStateChanged(this, [this](AppState state) { applicationStateChanged(state); });
 
     // The connections stand: the first entry generates the first password.
     ui->typeComboBox->addItem(tr("Memorizable Password"));
@@ -41,9 +43,9 @@ QString SuggestPasswordDialog::password() const
     return ui->pwdLineEdit->text();
 }
 
-void SuggestPasswordDialog::applicationStateChanged(int newStatus)
+void SuggestPasswordDialog::applicationStateChanged(AppState newStatus)
 {
-    if (newStatus == 1)
+    if (newStatus == STATE_LOGGED_OUT)
         reject();
 }
 

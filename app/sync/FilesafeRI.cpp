@@ -1,5 +1,7 @@
 #include "sync/FilesafeRI.h"
 
+#include "core/CrashClient.h"
+
 #include "connection/AesCryptDevice.h"
 #include "connection/DownloadFile.h"
 #include "connection/ISession.h"
@@ -160,6 +162,7 @@ void FilesafeRI::getObjectInfo(const QString &safeId, const QString &path, int d
             invokeCallbackWithError(callback, parsed.code, parsed.message);
         });
         watcher->setFuture(QtConcurrent::run([body]() {
+            orbelin::crash::protectThread();
             ParsedListing parsed;
             Request::parseResponse(body, &parsed.listing, &parsed.code, &parsed.message);
             return parsed;

@@ -45,6 +45,7 @@ public:
     };
 
     void getFilesafes(Callback<FilesafesTO_v2> callback) override;
+    ISession *session() const override { return GenericRI::session(); }
     void getObjectInfo(const QString &safeId, const QString &path, int depth, const QString &type,
                        Callback<FilesafeObjectsTO_v2> callback);
     // The destination is replaced only once the whole download has arrived,

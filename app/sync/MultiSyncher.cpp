@@ -7,6 +7,7 @@
 #include "sync/IFileSystemDriverManager.h"
 #include "sync/Syncher.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
@@ -166,7 +167,7 @@ void MultiSyncher::on_getFilesafesForStartSync(Result<FileSafes> fileSafes, QLis
             return;
         syncher->deleteLater();
         syncher = nullptr;
-        emit syncFinished(0, 0, executedSyncActions);
+        emit syncFinished(0, nFailedTotal, executedSyncActions);
     }
 }
 
@@ -198,6 +199,19 @@ bool MultiSyncher::nextSyncSettingAnalyze()
                 continue;
             }
         }
+        if (!setting.isLocalDirReadable()) {
+            // A folder moved away or on an unmounted disk: the user must hear of it,
+            // and nothing may be planned from its absence.
+            const QString folder = QDir::toNativeSeparators(QDir::cleanPath(setting.localDir()));
+            const QString reason = QStringLiteral("Local folder does not exist anymore: '%1'").arg(folder);
+            qWarning("MultiSyncher::nextSyncSettingAnalyze: Sync of %d skipped: %s", setting.id(),
+                     qUtf8Printable(escapeNonPrintable(reason)));
+            ++nFailedTotal;
+            emit syncSettingSkipped(setting, reason);
+            if (!syncher)
+                return false;
+            continue;
+        }
         if (!setting.isValid())
             continue;
         qDebug("MultiSyncher::nextSyncSettingAnalyze: next: [%.4s]'%s' (syncsetting id: %d)",
@@ -211,7 +225,8 @@ bool MultiSyncher::nextSyncSettingAnalyze()
         syncher->syncAnalyze(setting);
         return true;
     }
-    qInfo("MultiSyncher::nextSyncSettingAnalyze: No more valid sync settings to process.");
+    qInfo("MultiSyncher::nextSyncSettingAnalyze: No more valid sync settings to process (failed so far: %d).",
+          nFailedTotal);
     return false;
 }
 

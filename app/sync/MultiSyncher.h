@@ -59,6 +59,9 @@ public slots:
 signals:
     void syncStarted();
     void startSyncSafe(SyncSetting setting);
+    // A setting of the run that could not be synchronised at all (its local
+    // folder is gone); the run counts it as failed.
+    void syncSettingSkipped(SyncSetting setting, QString reason);
     void syncFinished(int nDone, int nFailed, QList<SyncAction> executedSyncActions);
     void syncProgress(bool ok, ProgressInfo pi);
     void syncExecutedOne(bool ok, QString msg, SyncAction sa);

@@ -9,3 +9,10 @@ inline int syncPercent(qint64 processed, qint64 total)
 {
     return int((processed * 1000 + 5) / (total * 10));
 }
+
+// The same while the run is still at work: the engine counts an action when
+// it starts, so the last transfer would read 100 % before it has finished.
+inline int runningSyncPercent(qint64 processed, qint64 total)
+{
+    return qMin(99, syncPercent(processed, total));
+}

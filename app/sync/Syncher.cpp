@@ -1,5 +1,7 @@
 #include "sync/Syncher.h"
 
+#include "core/CrashClient.h"
+
 #include "connection/ISession.h"
 #include "core/AppLocations.h"
 #include "core/FileUtil.h"
@@ -249,6 +251,7 @@ Syncher::~Syncher()
     if (localStatus.size() + lastStatus.size() + remoteStatus.size() > 1000) {
         QtConcurrent::run([local = std::move(localStatus), last = std::move(lastStatus),
                            remote = std::move(remoteStatus)]() mutable {
+            orbelin::crash::protectThread();
             local.clear();
             last.clear();
             remote.clear();
@@ -503,7 +506,10 @@ bool Syncher::loadLocalStatus(FileObjectHash &local, bool &usable)
     // Handed back through a holder, not the future's result store, which
     // would keep a second reference to the tree alive.
     auto scanned = std::make_shared<LocalScan>();
-    QFuture<void> future = QtConcurrent::run([scanned, base]() { *scanned = scanLocalFolder(base); });
+    QFuture<void> future = QtConcurrent::run([scanned, base]() {
+        orbelin::crash::protectThread();
+        *scanned = scanLocalFolder(base);
+    });
     waitInEventLoop(future);
     if (!self) {
         local.clear();
@@ -567,6 +573,7 @@ QList<SyncAction> Syncher::buildSyncActions(FileObjectHash local, FileObjectHash
     };
     auto maps = std::make_shared<Maps>(Maps{localStatus, lastStatus, remoteStatus});
     QFuture<PlanInputs> future = QtConcurrent::run([maps, base = syncSetting.localDir()]() {
+        orbelin::crash::protectThread();
         PlanInputs inputs = preparePlan(maps->local, maps->last, maps->remote, base);
         *maps = Maps();
         return inputs;
@@ -635,6 +642,7 @@ QList<SyncAction> Syncher::buildSyncActions(FileObjectHash local, FileObjectHash
     int noAction = 0, undefinedType = 0, resolve = 0, undefinedStatus = 0, excluded = 0, tooLong = 0;
     int warnings = 0, errors = 0;
     QFuture<void> sorted = QtConcurrent::run([&]() {
+        orbelin::crash::protectThread();
         for (const SyncAction &a : qAsConst(list)) {
             noAction += a.actionType == SyncAction::NoAction;
             undefinedType += a.actionType == SyncAction::ActionUndefined;
@@ -678,7 +686,9 @@ bool Syncher::prefetchChecksums(const QVector<ChecksumJob> &toRead)
     auto local = std::make_shared<FileObjectHash>(std::move(localStatus));
     localStatus = FileObjectHash();
     QFuture<void> future = QtConcurrent::run([jobs, local]() {
+        orbelin::crash::protectThread();
         QtConcurrent::blockingMap(*jobs, [](ChecksumJob &job) {
+            orbelin::crash::protectThread();
             job.sum = ChecksumCache::instance().checksum(job.algorithm, job.file);
         });
         for (const ChecksumJob &job : qAsConst(*jobs)) {

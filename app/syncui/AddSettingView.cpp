@@ -7,6 +7,7 @@
 #include "core/DirUtil.h"
 #include "core/ServerInfo.h"
 #include "core/TextUtil.h"
+#include "connection/LoginBound.h"
 #include "database/FileSafeDao.h"
 #include "database/SyncSettingsDao.h"
 #include "sync/FilesafeRI.h"
@@ -105,10 +106,11 @@ AddSettingView::AddSettingView(DirUtil *dirUtil, FileSafeDao *fileSafeDao, AppLo
 
     // The answer may come after this dialog is gone; it is then dropped.
     QPointer<AddSettingView> self(this);
-    m_fileSafeDao->getFilesafes([self](const Result<FileSafes> &safes) {
-        if (self)
-            self->on_getFilesafes(safes);
-    });
+    m_fileSafeDao->getFilesafes(
+        forThisLogin<FileSafes>(m_filesafeRI->session(), [self](const Result<FileSafes> &safes) {
+            if (self)
+                self->on_getFilesafes(safes);
+        }));
 
     ui->stackedWidget->setCurrentIndex(0);
     ui->localFolderLineEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -243,10 +245,11 @@ void AddSettingView::on_remoteFolderButton_clicked()
     const FilesafeTO_v2 safe = m_fileSafeDao->get(currentSafeId());
     QPointer<AddSettingView> self(this);
     m_filesafeRI->getObjectInfo(safe.safeId, QStringLiteral("/"), 0, QStringLiteral("d"),
-                                [self](const Result<FilesafeObjectsTO_v2> &result) {
-                                    if (self)
-                                        self->on_getRemoteFolders(result);
-                                });
+                                forThisLogin<FilesafeObjectsTO_v2>(
+                                    m_filesafeRI->session(), [self](const Result<FilesafeObjectsTO_v2> &result) {
+                                        if (self)
+                                            self->on_getRemoteFolders(result);
+                                    }));
     setEnabled(false);
 }
 
@@ -392,6 +395,21 @@ void AddSettingView::save()
     const bool encrypted = ui->encryptionCheckBox->isChecked();
     DialogHelper helper(m_syncSettingsDao, accountName);
     helper.setEncrypted(encrypted);
+    // The wizard's own words, so that a brand can speak of its own safes.
+    DialogHelper::Wording wording;
+    wording.replaceOwn = tr("The local folder \"%1\" <ul><li>is already synchronized</li><li>or contains a folder "
+                            "which is synchronized</li><li>or is within a folder which is synchronized</li></ul>with "
+                            "the file safe <b>\"%2\"</b> used by <b>yourself</b>. <br/><br/>Do you want to replace "
+                            "that synchronization setting?");
+    wording.replaceOther = tr("The local folder \"%1\" <ul><li>is already synchronized</li><li>or contains a folder "
+                              "which is synchronized</li><li>or is within a folder which is synchronized</li></ul>with "
+                              "the file safe <b>\"%2\"</b> used by ${SERVICE_NAME} user <b>\"%3\"</b>. <br/><br/>Do "
+                              "you want to replace that synchronization setting?");
+    wording.createQuestion = tr("The local folder does not exist:\n    %1\nCreate it?");
+    wording.createFailed = tr("Cannot create folder:\n%1");
+    wording.removeFailed = tr("Failed to remove settings for filesafe %1");
+    wording.plainText = true;
+    helper.setWording(wording);
     const QString localDir = helper.checkAndConfirm(this, ui->localFolderLineEdit->text(), true);
     if (localDir.isEmpty())
         return;
@@ -416,7 +434,7 @@ void AddSettingView::save()
         }
     }
 
-    if (!DialogHelper::replaceSettings(m_syncSettingsDao, helper.replacedSettings()))
+    if (!DialogHelper::replaceSettings(m_syncSettingsDao, helper.replacedSettings(), wording))
         return;
     if (!m_syncSettingsDao->add(setting)) {
         DialogHelper::plainMessage(QMessageBox::Warning, nullptr, tr("Warning"),

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QSet>
 
 namespace {
 const int SafeIdRole = Qt::UserRole + 1;
@@ -346,10 +347,8 @@ bool AdvancedStorageLocationView::createSyncSettings(bool autoSync)
 
     for (const Planned &p : planned) {
         if (!QDir().mkpath(p.setting.localDir())) {
-            QMessageBox::information(nullptr, tr("Info"),
-                                     tr("Failed to create folder:<br/>%1")
-                                         .arg(QDir::toNativeSeparators(p.setting.localDir()).toHtmlEscaped()),
-                                     QMessageBox::Ok);
+            DialogHelper::plainMessage(QMessageBox::Information, nullptr, tr("Info"),
+                                       tr("Failed to create folder:\n%1").arg(p.setting.localDir()));
             return false;
         }
     }
@@ -360,8 +359,16 @@ bool AdvancedStorageLocationView::createSyncSettings(bool autoSync)
         for (const SyncSetting &s : qAsConst(added))
             m_syncSettingsDao->remove(s);
     };
+    // Two rows inside one old setting both replace it: it goes once.
+    QSet<int> removed;
     for (Planned &p : planned) {
-        if (!DialogHelper::replaceSettings(m_syncSettingsDao, p.replaced)) {
+        QList<SyncSetting> stillThere;
+        for (const SyncSetting &s : qAsConst(p.replaced)) {
+            if (!removed.contains(s.id()))
+                stillThere << s;
+            removed.insert(s.id());
+        }
+        if (!DialogHelper::replaceSettings(m_syncSettingsDao, stillThere)) {
             takeBack();
             return false;
         }

@@ -76,23 +76,37 @@ QString DialogHelper::checkAndConfirm(QWidget *parent, const QString &folder, bo
     // Every setting over these files is named; all must go for the folder to be used.
     QList<SyncSetting> replaced;
     for (const SyncSetting &setting : result.overlapping) {
-        const auto answer = QMessageBox::question(parent, tr("Folder already used!"),
-                                                  check.overlapText(result.path, setting, true),
+        const bool own = setting.accountName() == m_accountName;
+        const QString &wording = own ? m_wording.replaceOwn : m_wording.replaceOther;
+        const QString text = wording.isEmpty()
+            ? check.overlapText(result.path, setting, true)
+            : wording.arg(QDir::toNativeSeparators(result.path).toHtmlEscaped(), setting.safeName().toHtmlEscaped(),
+                          setting.accountName().toHtmlEscaped());
+        const auto answer = QMessageBox::question(parent, tr("Folder already used!"), text,
                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
         if (answer != QMessageBox::Yes)
             return QString();
         replaced << setting;
     }
     if (result.missing && createMissing) {
-        const QString shown = QDir::toNativeSeparators(result.path).toHtmlEscaped();
-        const auto answer = QMessageBox::question(
-            parent, tr("Info"), tr("The local folder does not exist:<br/>    %1<br/><br/>Create it?").arg(shown),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
-        if (answer != QMessageBox::Yes)
+        const bool plain = m_wording.plainText;
+        const QString native = QDir::toNativeSeparators(result.path);
+        const QString shown = plain ? native : native.toHtmlEscaped();
+        const QString question = m_wording.createQuestion.isEmpty()
+            ? tr("The local folder does not exist:<br/>    %1<br/><br/>Create it?")
+            : m_wording.createQuestion;
+        QMessageBox ask(QMessageBox::Question, tr("Info"), question.arg(shown), QMessageBox::Yes | QMessageBox::No,
+                        parent);
+        ask.setTextFormat(plain ? Qt::PlainText : Qt::RichText);
+        if (ask.exec() != QMessageBox::Yes)
             return QString();
         if (!QDir().mkpath(result.path)) {
-            QMessageBox::information(parent, tr("Info"), tr("Cannot create folder:<br/>%1").arg(shown),
-                                     QMessageBox::Ok);
+            const QString failed =
+                m_wording.createFailed.isEmpty() ? tr("Cannot create folder:<br/>%1") : m_wording.createFailed;
+            QMessageBox box(QMessageBox::Information, tr("Info"), failed.arg(plain ? result.path : shown),
+                            QMessageBox::Ok, parent);
+            box.setTextFormat(plain ? Qt::PlainText : Qt::RichText);
+            box.exec();
             return QString();
         }
     }
@@ -130,10 +144,17 @@ QString DialogHelper::pickValidDefaultFolder(QWidget *parent, const QString &tit
 
 bool DialogHelper::replaceSettings(SyncSettingsDao *dao, const QList<SyncSetting> &settings)
 {
+    return replaceSettings(dao, settings, Wording());
+}
+
+bool DialogHelper::replaceSettings(SyncSettingsDao *dao, const QList<SyncSetting> &settings, const Wording &wording)
+{
     for (const SyncSetting &setting : settings) {
         if (!dao->remove(setting)) {
-            plainMessage(QMessageBox::Warning, nullptr, tr("Warning"),
-                         tr("Failed to remove synchronization setting for filesafe \"%1\"").arg(setting.safeName()));
+            const QString text = wording.removeFailed.isEmpty()
+                ? tr("Failed to remove synchronization setting for filesafe \"%1\"")
+                : wording.removeFailed;
+            plainMessage(QMessageBox::Warning, nullptr, tr("Warning"), text.arg(setting.safeName()));
             return false;
         }
     }

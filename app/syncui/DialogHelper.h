@@ -24,6 +24,20 @@ class DialogHelper
     Q_DECLARE_TR_FUNCTIONS(QObject)
 
 public:
+    // The questions and failures about a folder in a view's own words, so
+    // that a brand can word them for its view; an empty text keeps the
+    // generic one. With plainText the folder texts are shown as they are
+    // (line breaks as "\n"), otherwise as rich text.
+    struct Wording
+    {
+        QString replaceOwn;     // %1 folder, %2 safe
+        QString replaceOther;   // %1 folder, %2 safe, %3 the other user
+        QString createQuestion; // %1 folder
+        QString createFailed;   // %1 folder
+        QString removeFailed;   // %1 safe
+        bool plainText = false;
+    };
+
     // The chosen entries, or nothing when the user cancelled.
     using FolderChooser = std::function<std::optional<QStringList>(QWidget *parent, const QString &title)>;
 
@@ -40,6 +54,7 @@ public:
     QList<SyncSetting> replacedSettings() const { return m_replaced; }
     // The folder's check for an encrypted setting (default: plain).
     void setEncrypted(bool encrypted) { m_encrypted = encrypted; }
+    void setWording(const Wording &wording) { m_wording = wording; }
 
     // Checks a folder and settles with the user what the check leaves open:
     // every overlapping setting in turn, then the creation of a missing
@@ -49,6 +64,7 @@ public:
     // Removes the replaced settings; false (after a warning) at the first
     // one that cannot be removed.
     static bool replaceSettings(SyncSettingsDao *dao, const QList<SyncSetting> &settings);
+    static bool replaceSettings(SyncSettingsDao *dao, const QList<SyncSetting> &settings, const Wording &wording);
 
     // A box whose text is shown as it is (names are never markup).
     static void plainMessage(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text);
@@ -62,5 +78,6 @@ private:
     SyncSettingsDao *m_dao;
     QString m_accountName;
     bool m_encrypted = false;
+    Wording m_wording;
     QList<SyncSetting> m_replaced;
 };

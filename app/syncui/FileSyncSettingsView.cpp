@@ -91,11 +91,28 @@ void FileSyncSettingsView::on_syncStarted()
 void FileSyncSettingsView::syncFinished(int, int, QList<SyncAction>)
 {
     setSyncing(false);
+    showFolderStates();
 }
 
 void FileSyncSettingsView::syncCanceled()
 {
     setSyncing(false);
+    showFolderStates();
+}
+
+void FileSyncSettingsView::showFolderStates()
+{
+    // A folder may have vanished since the list was built (moved away, disk
+    // unmounted): the count and the detail pane's path say so after each run.
+    if (!m_model)
+        return;
+    int attention = 0;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        attention += getSyncSettingFromRow(row).needsAttention() ? 1 : 0;
+    emit attentionCountChanged(attention);
+    const int row = selectedRow();
+    if (row >= 0)
+        selectRow(row);
 }
 
 void FileSyncSettingsView::setSyncing(bool syncing)

@@ -61,6 +61,7 @@ private slots:
 
 private:
     void setSyncing(bool syncing);
+    void showFolderStates();
     void fillTable(const QList<SyncSetting> &settings);
     void updateRowWidgets();
     void resizeTable();

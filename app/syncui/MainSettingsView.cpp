@@ -51,30 +51,12 @@ MainSettingsView::MainSettingsView(AppLocations *appLocations, MultiSyncher *mul
     connect(ui->lockSlider, &QSlider::valueChanged, this, &MainSettingsView::on_lockValueChanged);
     connect(ui->clipboardSlider, &QSlider::valueChanged, this, &MainSettingsView::on_clipboardValueChanged);
 
-    const bool showPwdSafe = passwordController->isShowPwdSafe();
-    ui->showPwdSafeCheckbox->setChecked(showPwdSafe);
-    updatePwdSafeEnabledLabel(showPwdSafe);
     connect(ui->showPwdSafeCheckbox, &QCheckBox::clicked, this, &MainSettingsView::on_showPwdSafeChanged);
-
-    ui->autoUnlockCheckbox->setChecked(passwordController->isAutoUnlock());
     connect(ui->autoUnlockCheckbox, &QCheckBox::clicked, passwordController, &PasswordController::setAutoUnlock);
-
-    QSettings settings;
-    ui->startMinimizedCheckbox->setChecked(settings.value(QStringLiteral("app/start_minimized"), false).toBool());
     connect(ui->startMinimizedCheckbox, &QCheckBox::clicked, this, &MainSettingsView::on_startMinimizedChanged);
-    ui->checkUpdateCheckbox->setChecked(settings.value(QStringLiteral("app/check_updates"), true).toBool());
     connect(ui->checkUpdateCheckbox, &QCheckBox::clicked, this, &MainSettingsView::on_checkUpdatesChanged);
-
-    {
-        // Showing the stored state is not a wish to change it.
-        const QSignalBlocker blocker(ui->startOnSytemStartupCheckBox);
-        ui->startOnSytemStartupCheckBox->setChecked(StartOnStartup::isEnabled());
-    }
-
-    ConfigurationManager *config = appLocations->config;
-    ui->decryptWhenOfflineCheckbox->setChecked(config->getBool(
-        QStringLiteral("app/decrypt_when_offline"), config->getBool(QStringLiteral("feature/defaultDecryptWhenOffline"), false)));
     connect(ui->decryptWhenOfflineCheckbox, &QCheckBox::clicked, this, &MainSettingsView::on_decryptWhenOfflineChanged);
+    showStoredChoices();
 
     wifiSettingsDialog = new WifiSettingsDialog(wifiController, this, Qt::Sheet);
 }
@@ -114,30 +96,56 @@ QString MainSettingsView::syncIntervalText(int minutes)
     return QStringLiteral("%1 %2").arg(rest).arg(minuteWord);
 }
 
+void MainSettingsView::showStoredChoices()
+{
+    // The boxes other than autostart answer clicks only, so setting them writes nothing.
+    const bool showPwdSafe = passwordController->isShowPwdSafe();
+    ui->showPwdSafeCheckbox->setChecked(showPwdSafe);
+    updatePwdSafeEnabledLabel(showPwdSafe);
+    ui->autoUnlockCheckbox->setChecked(passwordController->isAutoUnlock());
+
+    QSettings settings;
+    ui->startMinimizedCheckbox->setChecked(settings.value(QStringLiteral("app/start_minimized"), false).toBool());
+    ui->checkUpdateCheckbox->setChecked(settings.value(QStringLiteral("app/check_updates"), true).toBool());
+    {
+        // Showing the stored state is not a wish to change it.
+        const QSignalBlocker blocker(ui->startOnSytemStartupCheckBox);
+        ui->startOnSytemStartupCheckBox->setChecked(StartOnStartup::isEnabled());
+    }
+
+    ConfigurationManager *config = appLocations->config;
+    const bool offlineDefault = config->getBool(QStringLiteral("feature/defaultDecryptWhenOffline"), false);
+    ui->decryptWhenOfflineCheckbox->setChecked(config->getBool(QStringLiteral("app/decrypt_when_offline"), offlineDefault));
+}
+
 void MainSettingsView::showEvent(QShowEvent *event)
 {
     IMainSettingsView::showEvent(event);
-    // The sliders and labels show what is stored; only a user's move writes.
+    // The wizard or the other pages may have changed what is stored since the last showing.
+    showStoredChoices();
+
+    // The sliders show what is stored, as near as their positions go, and each
+    // label names the value of its slider's position; only a user's move writes.
     const int lockMinutes = passwordController->getLockMinutes();
     {
         const QSignalBlocker blocker(ui->lockSlider);
         ui->lockSlider->setValue(lockMinutes < 0 ? ui->lockSlider->maximum() : lockMinutes);
     }
-    ui->lockValueLabel->setText(lockText(lockMinutes));
+    const int lockPosition = ui->lockSlider->value();
+    ui->lockValueLabel->setText(lockText(lockPosition < ui->lockSlider->maximum() ? lockPosition : -1));
 
-    const int clipboardSeconds = passwordController->getClipboardTimeoutSeconds();
     {
         const QSignalBlocker blocker(ui->clipboardSlider);
-        ui->clipboardSlider->setValue(clipboardSeconds);
+        ui->clipboardSlider->setValue(passwordController->getClipboardTimeoutSeconds());
     }
-    ui->clipboardValueLabel->setText(clipboardText(clipboardSeconds));
+    ui->clipboardValueLabel->setText(clipboardText(ui->clipboardSlider->value()));
 
     const int intervalMinutes = QSettings().value(QStringLiteral("app/sync_interval_minutes"), 5).toInt();
     {
         const QSignalBlocker blocker(ui->syncIntervalSlider);
         ui->syncIntervalSlider->setValue(intervalMinutes / 10);
     }
-    ui->syncIntervalValue->setText(syncIntervalText(intervalMinutes));
+    ui->syncIntervalValue->setText(syncIntervalText(syncIntervalMinutes(ui->syncIntervalSlider->value())));
 }
 
 void MainSettingsView::on_lockValueChanged(int value)

@@ -47,6 +47,7 @@ private slots:
 
 private:
     void updatePwdSafeEnabledLabel(bool enabled);
+    void showStoredChoices();
 
     Ui::MainSettingsView *ui;
     AppLocations *appLocations;

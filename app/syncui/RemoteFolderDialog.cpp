@@ -1,6 +1,7 @@
 #include "RemoteFolderDialog.h"
 #include "ui_RemoteFolderDialog.h"
 
+#include "connection/LoginBound.h"
 #include "sync/FilesafeRI.h"
 
 #include <QInputDialog>
@@ -83,10 +84,12 @@ void RemoteFolderDialog::on_pushButton_clicked()
         parentId = ui->treeView->currentIndex().data(Qt::UserRole + 1).toString();
     // The dialog may be gone when the answer comes.
     QPointer<RemoteFolderDialog> self(this);
-    filesafeRI->createFolder(parentId, name, [self](const Result<FilesafeObjectsTO_v2> &result) {
-        if (self)
-            self->on_remoteCreateDirFinished(result);
-    });
+    filesafeRI->createFolder(parentId, name,
+                             forThisLogin<FilesafeObjectsTO_v2>(
+                                 filesafeRI->session(), [self](const Result<FilesafeObjectsTO_v2> &result) {
+                                     if (self)
+                                         self->on_remoteCreateDirFinished(result);
+                                 }));
 }
 
 void RemoteFolderDialog::on_remoteCreateDirFinished(Result<FilesafeObjectsTO_v2> result)
@@ -95,10 +98,11 @@ void RemoteFolderDialog::on_remoteCreateDirFinished(Result<FilesafeObjectsTO_v2>
         QMessageBox::warning(nullptr, tr("Folder creation"), tr("Folder could not been created."), QMessageBox::Ok);
     QPointer<RemoteFolderDialog> self(this);
     filesafeRI->getObjectInfo(fileSafe.safeId, QStringLiteral("/"), 0, QStringLiteral("d"),
-                              [self](const Result<FilesafeObjectsTO_v2> &answer) {
-                                  if (self)
-                                      self->on_getRemoteFolders(answer);
-                              });
+                              forThisLogin<FilesafeObjectsTO_v2>(
+                                  filesafeRI->session(), [self](const Result<FilesafeObjectsTO_v2> &answer) {
+                                      if (self)
+                                          self->on_getRemoteFolders(answer);
+                                  }));
     setEnabled(false);
 }
 

@@ -40,8 +40,10 @@ SettingsSyncSettingView::SettingsSyncSettingView(MultiSyncher *multiSyncher, IFi
 {
     registerRowTypes();
     driveStatus = driverManager ? driverManager->daemonStatus(setting) : api::NO_DAEMON;
-    if (multiSyncher)
+    if (multiSyncher) {
         connect(multiSyncher, &MultiSyncher::startSyncSafe, this, &ISettingsSyncSettingView::startSync);
+        connect(multiSyncher, &MultiSyncher::syncSettingSkipped, this, &SettingsSyncSettingView::showSkipped);
+    }
     if (driverManager)
         connect(driverManager, &IFileSystemDriverManager::daemonStatusChanged, this,
                 &ISettingsSyncSettingView::setDaemonStatus);
@@ -172,6 +174,14 @@ void SettingsSyncSettingView::setDaemonStatus(SyncSetting other, orbelin::daemon
         return;
     driveStatus = status;
     updateStatus();
+}
+
+void SettingsSyncSettingView::showSkipped(SyncSetting other)
+{
+    // The run passed this folder by (it vanished): the status line says why,
+    // instead of the time of a sync that did not happen.
+    if (other.id() == setting.id())
+        updateStatus();
 }
 
 void SettingsSyncSettingView::setSyncProgress(bool, ProgressInfo pi)

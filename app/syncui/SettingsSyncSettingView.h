@@ -74,6 +74,7 @@ private slots:
     void setSyncProgress(bool ok, ProgressInfo pi);
     void stopSync();
     void animateSpaceIcon();
+    void showSkipped(SyncSetting other);
 
 private:
     void updateStatus();

@@ -188,16 +188,12 @@ void SyncHistoryView::initHistoryTable()
     header->setSectionResizeMode(ActionColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(ItemColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(StatusColumn, QHeaderView::Fixed);
-    header->resizeSection(StatusColumn, statusColumnWidth(this, header->minimumSectionSize()));
+    // Measured where the cells live, with their font; the grid line takes a pixel of the cell.
+    header->resizeSection(StatusColumn, statusColumnWidth(table->viewport(), header->minimumSectionSize()) + 1);
     header->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
     table->sortByColumn(TimeColumn, Qt::DescendingOrder);
-
-    connect(table, SIGNAL(clicked(QModelIndex)), this, SLOT(on_historyTableView_clicked(QModelIndex)),
-            Qt::UniqueConnection);
-    connect(table, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(on_historyTableView_doubleClicked(QModelIndex)),
-            Qt::UniqueConnection);
-    connect(table, SIGNAL(customContextMenuRequested(QPoint)), this,
-            SLOT(on_historyTableView_customContextMenuRequested(QPoint)), Qt::UniqueConnection);
+    // Clicks, double clicks and the context menu reach the form's
+    // auto-connected on_historyTableView_ slots.
 }
 
 void SyncHistoryView::setHeaders(QStandardItemModel *target) const

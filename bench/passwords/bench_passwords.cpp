@@ -6,7 +6,6 @@
 #include "passwords/PasswordController.h"
 #include "passwords/PasswordsView.h"
 
-#include "FakeAppState.h"
 #include "FakeSession.h"
 #include "RecordingPasswordRI.h"
 #include "TestEnvironment.h"
@@ -114,11 +113,10 @@ int main(int argc, char *argv[])
     FakeSession session;
     session.key = QByteArray(32, 'b');
     RecordingPasswordRI remote;
-    FakeAppState appState;
-    PasswordController controller(&session, &remote, nullptr, &appState);
+    PasswordController controller(&session, &remote);
     QSettings storageSettings;
     SettingsStorage storage{&storageSettings};
-    PasswordsView view(&controller, &storage, nullptr, &appState);
+    PasswordsView view(&controller, &storage, nullptr, nullptr);
     view.resize(960, 600);
     view.show();
     settle(&view);

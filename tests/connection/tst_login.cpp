@@ -49,26 +49,6 @@ QList<int> steps(const QSignalSpy &spy)
 
 } // namespace
 
-// The application object's side of the session time-out, as the controller reaches it.
-class TimeoutRecordingApp : public QCoreApplication
-{
-    Q_OBJECT
-public:
-    TimeoutRecordingApp(int &argc, char **argv)
-        : QCoreApplication(argc, argv)
-    {
-    }
-    int timeouts = 0;
-
-public slots:
-    void on_sessionTimeout(R9Session::SessionState errCode, ErrorCode netErrCode)
-    {
-        Q_UNUSED(errCode);
-        Q_UNUSED(netErrCode);
-        ++timeouts;
-    }
-};
-
 class TestLogin : public QObject
 {
     Q_OBJECT
@@ -363,12 +343,20 @@ void TestLogin::kestrixNotUsable()
         warned = warned || (storeFails ? text.startsWith(warning) : text == warning);
     QVERIFY(warned);
 
+    // A method the login does not offer is refused; the login waits for another choice.
+    QSignalSpy refused(m_login.controller.get(), &LoginController::tanMethodFailed);
+    QSignalSpy reference(m_login.controller.get(), &LoginController::smsCodeReferenceChanged);
     m_login.controller->selectTanMethod(TwoFactorMethod::KESTRIX);
-    QCOMPARE(failed.count(), 1);
-    QCOMPARE(int(failed.at(0).at(0).value<ErrorCode>()), 1);
-    QCOMPARE(failed.at(0).at(1).toString(), QStringLiteral("Selected 2FA method is not supported"));
-    QVERIFY(R9Session::instance()->sessionKey().isEmpty());
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).value<TwoFactorMethod>(), TwoFactorMethod::KESTRIX);
+    QCOMPARE(int(refused.at(0).at(1).value<ErrorCode>()), 1);
+    QCOMPARE(refused.at(0).at(2).toString(), QStringLiteral("Selected 2FA method is not supported"));
+    QVERIFY(m_login.loginRI->waitsForMethodChoice());
     QVERIFY(!m_login.controller->isLoggedIn());
+    m_login.controller->selectTanMethod(TwoFactorMethod::SMS);
+    QTRY_COMPARE_WITH_TIMEOUT(reference.count(), 1, 20000);
+    QCOMPARE(failed.count(), 0);
 }
 
 void TestLogin::accountStates_data()
@@ -549,20 +537,20 @@ void TestLogin::logoutAlwaysEnds()
 
 void TestLogin::sessionTimeoutRoutedOnlyWhileLoggedIn()
 {
-    auto *app = static_cast<TimeoutRecordingApp *>(QCoreApplication::instance());
+    // The application object listens to the controller's signal.
+    QSignalSpy timeouts(m_login.controller.get(), &LoginController::sessionTimeout);
     R9Session *session = R9Session::instance();
     QVERIFY(loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
     m_service.control(QStringLiteral("/__control/session-invalid"), {{"invalid", true}});
-    const int before = app->timeouts;
     session->requestSuccessful();
     session->requestFailed(EC_TIMEOUT); // starts the status check
-    QTRY_COMPARE_WITH_TIMEOUT(app->timeouts, before + 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(timeouts.count(), 1, 20000);
     logoutAndWait();
 
     session->requestSuccessful();
     session->requestFailed(EC_TIMEOUT);
     QTest::qWait(1000);
-    QCOMPARE(app->timeouts, before + 1);
+    QCOMPARE(timeouts.count(), 1);
     m_service.control(QStringLiteral("/__control/session-invalid"), {{"invalid", false}});
 }
 
@@ -776,5 +764,5 @@ void TestLogin::untrustedCertificate()
     QCOMPARE(session.failures.size(), code == 0 ? 0 : 1);
 }
 
-CORVANE_TEST_MAIN_IMPL(TimeoutRecordingApp, TestLogin)
+CORVANE_TEST_MAIN(TestLogin)
 #include "tst_login.moc"

@@ -7,6 +7,4 @@ corvane_add_test(core_endtoend
   TIMEOUT 180)
 add_dependencies(core_endtoend corvane_client)
 target_compile_definitions(core_endtoend PRIVATE CLIENT_PROGRAM="$<TARGET_FILE:corvane_client>")
-# The service listens on the port of the built-in "Custom" entry.
-set_tests_properties(core_endtoend PROPERTIES RESOURCE_LOCK devservice_port_8443)
 list(APPEND CORVANE_CUSTOM_TESTS endtoend)

@@ -2,7 +2,9 @@
 // English and German, common widgets in the velto style and the message-box
 // icons to PNG files in the folder given as the one argument.
 
+#include "GalleryLook.h"
 #include "core/application/R9Application.h"
+
 #include "core/AppLocations.h"
 #include "core/BrandingTranslator.h"
 #include "core/ConfigurationManager.h"
@@ -36,6 +38,7 @@ void save(QWidget *widget, const QString &name)
     widget->show();
     widget->adjustSize();
     QApplication::processEvents();
+    gallery::check(widget, name);
     widget->grab().save(g_out + "/" + name + ".png");
     widget->hide();
 }
@@ -148,6 +151,6 @@ int main(int argc, char **argv)
         row->addWidget(label);
     }
     save(&icons, "message_box_icons");
-    return 0;
+    return gallery::finish();
 }
 

@@ -161,8 +161,8 @@ private slots:
         app->mainWindow()->setStatusMessage(QString());
         // The login page empties the status line once the service is confirmed;
         // what is checked here is the verdict the line got.
-        QObject::disconnect(app, SIGNAL(serverConnectionConfirmed()), app->mainWindow()->findChild<LoginView *>(),
-                            nullptr);
+        QObject::disconnect(app, &R9Application::serverConnectionConfirmed,
+                            app->mainWindow()->findChild<LoginView *>(), nullptr);
         QSignalSpy offered(app, &R9Application::newClientAvailable);
         QSignalSpy confirmed(app, &R9Application::serverConnectionConfirmed);
         QMetaObject::invokeMethod(app, "doGetClientVersion");

@@ -131,7 +131,11 @@ private slots:
         } else {
             QCOMPARE(brand, brandText);
         }
-        QVERIFY(log.texts().contains("Translation test: This sentence is in English."));
+        // The start-up log names the language that was loaded.
+        const QString sentence = language.startsWith(QLatin1String("de"))
+                                     ? QStringLiteral("Dieser Satz ist auf Deutsch.")
+                                     : QStringLiteral("This sentence is in English.");
+        QVERIFY2(log.texts().contains("Translation test: " + sentence), qPrintable(log.texts().join('\n')));
     }
 
     // en-US then de-DE: the application translation stops at "en" (the

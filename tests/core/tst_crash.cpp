@@ -69,7 +69,13 @@ private:
     }
 
     QString socketPath() const { return m_runtime + "/qelo-breakpad"; }
-    QString serverLog() const { return QString::fromUtf8(readAll(m_serverCache + "/Calvenor Corvane Client/breakpad.log")); }
+    // Beside the client's dumps; in the server's own cache only when that folder is unusable.
+    QString serverLog() const
+    {
+        const QString beside = m_dumps + "/breakpad.log";
+        const QString own = m_serverCache + "/Calvenor Corvane Client/breakpad.log";
+        return QString::fromUtf8(readAll(QFile::exists(beside) ? beside : own));
+    }
 
 private slots:
     void init()
@@ -113,6 +119,7 @@ private slots:
         QVERIFY(server);
         QCOMPARE(ready, QByteArray("Breakpad process started.\n"));
         QVERIFY(QFileInfo(m_dumps).isDir());
+        QVERIFY(QFile::exists(m_dumps + "/breakpad.log"));
         server->terminate();
         QVERIFY(server->waitForFinished(5000));
         QVERIFY2(serverLog().startsWith("Info:Breakpad starting\n"), qPrintable(serverLog()));
@@ -189,6 +196,8 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::newRow("in process") << "in";
         QTest::newRow("out of process") << "out";
+        // The handler needs a stack of its own on the thread whose stack ran out.
+        QTest::newRow("stack overflow on a worker thread") << "overflow";
     }
 
     void helperCrashLeavesDump()

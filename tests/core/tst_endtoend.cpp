@@ -66,11 +66,30 @@ private:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    std::unique_ptr<QProcess> startClient()
+    // A user's folders under home, as the program finds them through the environment.
+    QProcessEnvironment environmentFor(const QString &home) const
+    {
+        for (const char *folder : {"home", "cache", "config", "data", "run"})
+            QDir().mkpath(home + "/" + folder);
+        QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home + "/home");
+        env.insert("XDG_CACHE_HOME", home + "/cache");
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("XDG_RUNTIME_DIR", home + "/run");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("SSL_CERT_FILE", m_service.caCertificatePath());
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        return env;
+    }
+
+    std::unique_ptr<QProcess> startClient(QProcess::ProcessChannelMode channels = QProcess::ForwardedChannels,
+                                          const QProcessEnvironment &env = QProcessEnvironment())
     {
         auto client = std::make_unique<QProcess>();
-        client->setProcessEnvironment(m_env);
-        client->setProcessChannelMode(QProcess::ForwardedChannels);
+        client->setProcessEnvironment(env.isEmpty() ? m_env : env);
+        client->setProcessChannelMode(channels);
         client->start(QStringLiteral(CLIENT_PROGRAM), QStringList());
         client->waitForStarted(10000);
         return client;
@@ -86,22 +105,12 @@ private slots:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (run under xvfb-run)");
-        m_service.setPort(8443);
         QVERIFY2(m_service.start(kAccounts), qPrintable(m_service.error()));
-        for (const char *folder : {"home", "cache", "config", "data", "run"})
-            QDir().mkpath(m_home.path() + "/" + folder);
-        QFile::setPermissions(m_home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("HOME", m_home.path() + "/home");
-        m_env.insert("XDG_CACHE_HOME", m_home.path() + "/cache");
-        m_env.insert("XDG_CONFIG_HOME", m_home.path() + "/config");
-        m_env.insert("XDG_DATA_HOME", m_home.path() + "/data");
-        m_env.insert("XDG_RUNTIME_DIR", m_home.path() + "/run");
-        m_env.insert("QT_QPA_PLATFORM", "xcb");
-        m_env.insert("SSL_CERT_FILE", m_service.caCertificatePath());
-        m_env.remove("DBUS_SESSION_BUS_ADDRESS");
+        m_env = environmentFor(m_home.path());
         QSettings settings(m_home.path() + "/config/Calvenor/corvaneclient.conf", QSettings::IniFormat);
+        // The service's free port reaches the program as scripts/run.sh hands it over.
         settings.setValue("net/server", "CUSTOM");
+        settings.setValue("ui/dbg_dialog_server_url", m_service.url());
         settings.setValue("app/log_level", "DBG");
         settings.setValue("feature/encryption", false);
     }
@@ -110,6 +119,25 @@ private slots:
     {
         if (QTest::currentTestFailed())
             qInfo("client log:\n%s", qPrintable(log().right(4000)));
+    }
+
+    void aNewProfileStartsWithoutTerminalOutput()
+    {
+        // Only what scripts/run.sh writes: no settings group the log reads exists yet.
+        QTemporaryDir home;
+        const QProcessEnvironment env = environmentFor(home.path());
+        {
+            QSettings settings(home.path() + "/config/Calvenor/corvaneclient.conf", QSettings::IniFormat);
+            settings.setValue("net/server", "CUSTOM");
+            settings.setValue("ui/dbg_dialog_server_url", m_service.url());
+        }
+        auto client = startClient(QProcess::ForwardedOutputChannel, env);
+        // The crash server starts after the log has taken over the messages.
+        QTRY_VERIFY_WITH_TIMEOUT(!childrenOf(client->processId()).isEmpty(), 30000);
+        ::kill(pid_t(client->processId()), SIGTERM);
+        QVERIFY(finished(client.get(), 20000));
+        QCOMPARE(client->exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(client->readAllStandardError()), QString());
     }
 
     void startsInOrderAndConfirmsTheVersion()

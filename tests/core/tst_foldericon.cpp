@@ -1,5 +1,6 @@
 // The folder icon as the desktop's file manager reads it (gio info).
 
+#include "LogCapture.h"
 #include "TestMain.h"
 
 #include "core/FolderIconSink.h"
@@ -45,6 +46,36 @@ private slots:
         QVERIFY(sink->clearIcon(folder));
         QVERIFY(sink->icon(folder).isEmpty());
         QCOMPARE(gioIcon(folder), QString());
+    }
+
+    // Without a metadata store (no session bus) every setting fails alike;
+    // the log says so once. Runs in a child of this test without the bus.
+    void missingStoreLogsOnce()
+    {
+        if (qEnvironmentVariableIsEmpty("FOLDERICON_NO_STORE")) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove("DBUS_SESSION_BUS_ADDRESS");
+            env.insert("FOLDERICON_NO_STORE", "1");
+            QProcess child;
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {"missingStoreLogsOnce"});
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
+        QTemporaryDir dir;
+        auto sink = FolderIconSink::create();
+        LogCapture log;
+        int failed = 0;
+        for (const char *name : {"A", "B", "C"}) {
+            QDir().mkpath(dir.path() + "/" + name);
+            failed += !sink->setIcon(dir.path() + "/" + name, "file:///opt/client/folder_icon_win.ico");
+        }
+        if (failed == 0)
+            QSKIP("a metadata store answers even without the session bus");
+        QCOMPARE(failed, 3);
+        QCOMPARE(log.texts().filter("FolderIconSink: cannot set the icon").size(), 1);
     }
 };
 

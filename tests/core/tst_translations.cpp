@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTranslator>
 
+#include <algorithm>
 #include <functional>
 
 using TextSource = std::function<QString()>;
@@ -111,6 +113,27 @@ QStringList placeholders(const QString &text)
         found << it.next().captured();
     found.sort();
     return found;
+}
+
+// Every argument as often as in the source and every variable of the source;
+// a translation may name more (the German names the service where the
+// English does not), as the variables are expanded after translation.
+bool keepsPlaceholders(const QString &source, const QString &translation)
+{
+    const auto arguments = [](QStringList list) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const QString &p) { return p.startsWith(QLatin1Char('$')); }),
+                   list.end());
+        return list;
+    };
+    const QStringList from = placeholders(source);
+    const QStringList to = placeholders(translation);
+    if (arguments(from) != arguments(to))
+        return false;
+    for (const QString &p : from)
+        if (p.startsWith(QLatin1Char('$')) && !to.contains(p))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -207,6 +230,191 @@ private slots:
         QCOMPARE(restarted.lastConnected(), when.toUTC());
     }
 
+    // The wording agreed for the German interface and the velto brand, entry
+    // by entry: a catalogue refreshed or edited by hand must keep it.
+    void cataloguesHoldAgreedWording_data()
+    {
+        QTest::addColumn<QString>("catalogue");
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("expected");
+        struct Row
+        {
+            const char *catalogue;
+            const char *context;
+            const char *source;
+            const char *expected;
+        };
+        static const Row rows[] = {
+        {"sync_de", "MainView", "Password Safe", "Passwort Safe"},
+        {"sync_de", "MainView", "File Safe", "Datei-Safe"},
+        {"sync_de", "MainView", "Settings", "Einstellungen"},
+        {"sync_de", "MainView", "There is an error in your configuration, please review.", "Ihre Konfiguration enthält Fehler. Bitte überprüfen Sie die Einstellungen."},
+        {"sync_de", "SettingsSyncSettingView", "Local folder does not exist anymore", "Lokaler Ordner existiert nicht mehr"},
+        {"sync_de", "SettingsSyncSettingView", "Insufficient permissions", "Nicht genügend Berechtigungen"},
+        {"sync_de", "SettingsSyncSettingView", "${SERVICE_NAME} space is expired.", "Der ${SERVICE_NAME} Bereich ist abgelaufen."},
+        {"sync_de", "SettingsSyncSettingView", "${SERVICE_NAME} space does not exist anymore.", "Der ${SERVICE_NAME} Bereich existiert nicht mehr."},
+        {"sync_de", "SettingsSyncSettingView", "Encryption stopped", "Verschlüsselung gestoppt"},
+        {"sync_de", "SettingsSyncSettingView", "Setting up encryption ...", "Verschlüsselung wird eingerichtet ..."},
+        {"sync_de", "SettingsSyncSettingView", "Encryption component missing, please reinstall", "Verschlüsselungskomponente fehlt, bitte neu installieren"},
+        {"sync_de", "SettingsSyncSettingView", "Encryption library missing, please reinstall", "Verschlüsselungsbibliothek fehlt, bitte neu installieren"},
+        {"sync_de", "SettingsSyncSettingView", "Encryption library out-of-date, please reinstall", "Verschlüsselungsbibliothek veraltet, bitte neu installieren"},
+        {"sync_de", "SettingsSyncSettingView", "Cannot run - Update \"Security & Privacy\" in \"System Preferences\"", "Aktualisieren Sie den Reiter \"Sicherheit\" in den \"Systemeinstellungen\""},
+        {"sync_de", "SettingsSyncSettingView", "Unable to set up encryption (error %1).", "Die Verschlüsselung konnte nicht eingerichtet werden (fehler %1)."},
+        {"sync_de", "SettingsSyncSettingView", "Get remote status ...", "Remote Status wird geladen ..."},
+        {"sync_de", "SettingsSyncSettingView", "Collect status info ...", "Status Informationen werden gesammelt ..."},
+        {"sync_de", "SettingsSyncSettingView", "Build sync actions ...", "Sync-Aktionen werden aufbereitet ..."},
+        {"sync_de", "SettingsSyncSettingView", "Process sync actions ... (%1%)", "Sync-Aktionen werden ausgeführt ... (%1%)"},
+        {"sync_de", "SettingsSyncSettingView", "Process sync actions ...", "Sync-Aktionen werden ausgeführt ..."},
+        {"sync_de", "SettingsSyncSettingView", "Sync error (%1)", "Synchronisierungsfehler (%1)"},
+        {"sync_de", "SettingsSyncSettingView", "%1 <b>(encrypted)</b>", "%1 <b>(verschlüsselt)</b>"},
+        {"sync_de", "MainFileSafeView", "TabWidget", "TabWidget"},
+        {"sync_de", "MainFileSafeView", "Cancel Sync", "Synchronisierung abbrechen"},
+        {"sync_de", "MainFileSafeView", "Sync All", "Alle synchronisieren"},
+        {"sync_de", "MainFileSafeView", "Activity", "Aktivitäten"},
+        {"sync_de", "MainFileSafeView", "Synchronized Folders", "Synchronisierte Ordner"},
+        {"sync_de", "SyncHistoryView", "Frame", "Frame"},
+        {"sync_de", "SyncHistoryView", "from", "von"},
+        {"sync_de", "SyncHistoryView", "to", "bis"},
+        {"sync_de", "SyncHistoryView", "d.M.yyyy H:mm", "d.M.yyyy H:mm"},
+        {"sync_de", "SyncHistoryView", "Refresh", "Aktualisieren"},
+        {"sync_de", "SyncHistoryView", "Show today's activities", "Zeige heutige Aktivitäten"},
+        {"sync_de", "SyncHistoryView", "Show yesterday's activities", "Zeige gestrige Aktivitäten"},
+        {"sync_de", "SyncHistoryView", "Show last hour's activities", "Zeige Aktivitäten der letzten Stunde"},
+        {"sync_de", "SyncHistoryView", "Show activities", "Zeige Aktivitäten"},
+        {"sync_de", "SyncHistoryView", "Action", "Aktion"},
+        {"sync_de", "SyncHistoryView", "Safe: Item", "Safe: Element"},
+        {"sync_de", "SyncHistoryView", "Status", "Status"},
+        {"sync_de", "SyncHistoryView", "Date/Time", "Datum/Zeit"},
+        {"sync_de", "SyncHistoryView", "Copy path to clipboard", "Pfad in die Zwischenablage kopieren"},
+        {"sync_de", "SyncHistoryView", "Show in File Manager", "Im Dateimanager anzeigen"},
+        {"sync_de", "SyncHistoryView", "Show '%1' in File Manager", "'%1' in  File Manager öffnen"},
+        {"sync_de", "MainSettingsView", "Frame", "Frame"},
+        {"sync_de", "MainSettingsView", "General Settings", "Allgemeine Einstellungen"},
+        {"sync_de", "MainSettingsView", "Start Minimized", "Minimiert starten"},
+        {"sync_de", "MainSettingsView", "(window is not shown on application start)", "(Fenster wird beim Anwendungsstart nicht angezeigt)"},
+        {"sync_de", "MainSettingsView", "Start ${APP_NAME} on System Startup", "${APP_NAME} beim Systemstart öffnen"},
+        {"sync_de", "MainSettingsView", "Check for updates on startup", "Beim Start automatisch nach Updates suchen"},
+        {"sync_de", "MainSettingsView", "Sync Frequency", "Synchronisierungs-Intervall"},
+        {"sync_de", "MainSettingsView", "(interval between sync operations)", "(Zeit bis zum Start der nächsten automatischen Synchronisation)"},
+        {"sync_de", "MainSettingsView", "0", "0"},
+        {"sync_de", "MainSettingsView", "Allow access to encrypted files when not logged in", "Zugriff auf verschlüsselte Daten ohne Anmeldung zum ${SERVICE_NAME} erlauben"},
+        {"sync_de", "MainSettingsView", "(if disabled, your files will only be available when you are connected to ${SERVICE_NAME})", "(Ist diese Option deaktiviert, sind die Dateien nur sichtbar, wenn Sie im ${SERVICE_NAME} angemeldet sind)"},
+        {"sync_de", "MainSettingsView", "Wi-Fi settings", "Wi-Fi Einstellungen"},
+        {"sync_de", "MainSettingsView", "Change...", "Ändern..."},
+        {"sync_de", "MainSettingsView", "Password Safe", "Passwort Safe"},
+        {"sync_de", "MainSettingsView", "TextLabel", "TextLabel"},
+        {"sync_de", "MainSettingsView", "Auto unlock on application start", "Automatisch entsperren beim Anwendungsstart"},
+        {"sync_de", "MainSettingsView", "Time-out until Password Safe locks", "Zeit bis Passwort Safe gesperrt wird"},
+        {"sync_de", "MainSettingsView", "Time-out until Clipboard auto-erases", "Zeit bis Zwischenablage gelöscht wird"},
+        {"sync_de", "MainSettingsView", "(After password was copied into Clipboard)", "(Nachdem das Passwort in die Zwischenablage gespeichert wurde)"},
+        {"sync_de", "MainSettingsView", "Activated", "Aktiviert"},
+        {"sync_de", "MainSettingsView", "Disabled", "Deaktiviert"},
+        {"sync_de", "MainSettingsView", "minute", "Minute"},
+        {"sync_de", "MainSettingsView", "minutes", "Minuten"},
+        {"sync_de", "MainSettingsView", "hour", "Stunde"},
+        {"sync_de", "MainSettingsView", "hours", "Stunden"},
+        {"sync_de", "MainSettingsView", "second", "Sekunde"},
+        {"sync_de", "MainSettingsView", "seconds", "Sekunden"},
+        {"sync_de", "MainSettingsView", "Never lock automatically", "Nie automatisch sperren"},
+        {"sync_de", "MainSettingsView", "enable", "aktivieren"},
+        {"sync_de", "MainSettingsView", "disable", "deaktivieren"},
+        {"sync_de", "MainSettingsView", "A logout is necessary to %1 Password Safe", "Ein Logout ist nötig um den Passwort Safe zu %1."},
+        {"sync_de", "MainSettingsView", "Logout", "Abmelden"},
+        {"velto_en", "MainView", "File Safe", "Personal Safe"},
+        {"velto_de", "MainView", "File Safe", "Persönlicher Safe"},
+        {"velto_de", "MainSettingsView", "A logout is necessary to %1 Password Safe", "Eine Abmeldung ist nötig um den Passwort Safe zu %1."},
+        };
+        for (const Row &row : rows)
+            QTest::addRow("%s %s: %s", row.catalogue, row.context, row.source)
+                << QString::fromLatin1(row.catalogue) << QByteArray(row.context) << QByteArray(row.source)
+                << QString::fromUtf8(row.expected);
+    }
+
+    void cataloguesHoldAgreedWording()
+    {
+        QFETCH(QString, catalogue);
+        QFETCH(QByteArray, context);
+        QFETCH(QByteArray, source);
+        QFETCH(QString, expected);
+        QTranslator translator;
+        QVERIFY(translator.load(catalogue, QStringLiteral(":/trl")));
+        QCOMPARE(translator.translate(context.constData(), source.constData()), expected);
+    }
+
+    // The velto brand speaks of its one personal safe where the wizard names
+    // file and team safes, in both of its languages.
+    void veltoWordsTheWizard_data()
+    {
+        QTest::addColumn<QString>("catalogue");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("word");
+        const QByteArray question = "The local folder \"%1\" <ul><li>is already synchronized</li><li>or contains a "
+                                    "folder which is synchronized</li><li>or is within a folder which is "
+                                    "synchronized</li></ul>with the file safe <b>\"%2\"</b> used by ";
+        const QByteArray own = question + "<b>yourself</b>. <br/><br/>Do you want to replace that synchronization setting?";
+        const QByteArray other = question + "${SERVICE_NAME} user <b>\"%3\"</b>. <br/><br/>Do you want to replace "
+                                            "that synchronization setting?";
+        const QByteArray description = "Select the space - Team-Space or Private Safe - you would like to "
+                                       "synchronize. In the next step, you will be able to configure advanced "
+                                       "settings for the new item.";
+        for (const char *catalogue : {"velto_en", "velto_de"}) {
+            const QString word = QLatin1String(catalogue) == QLatin1String("velto_en") ? QStringLiteral("ersonal")
+                                                                                        : QStringLiteral("Persönlich");
+            QTest::addRow("%s own folder", catalogue) << catalogue << own << word;
+            QTest::addRow("%s other user's folder", catalogue) << catalogue << other << word;
+            QTest::addRow("%s first page", catalogue) << catalogue << description << word;
+        }
+        QTest::newRow("velto_de removal") << "velto_de" << QByteArray("Failed to remove settings for filesafe %1")
+                                          << QStringLiteral("Persönlich");
+        QTest::newRow("velto_de loading") << "velto_de" << QByteArray("Loading filesafe list...")
+                                          << QStringLiteral("Persönlich");
+    }
+
+    void veltoWordsTheWizard()
+    {
+        QFETCH(QString, catalogue);
+        QFETCH(QByteArray, source);
+        QFETCH(QString, word);
+        QTranslator translator;
+        QVERIFY(translator.load(catalogue, QStringLiteral(":/trl")));
+        const QString text = translator.translate("AddSettingView", source.constData());
+        QVERIFY2(text.contains(word), qPrintable(text));
+        QVERIFY(!text.contains(QLatin1String("eam")));
+        // The wizard asks in its own context, where the brand can replace it.
+        QTranslator application;
+        QVERIFY(application.load(QStringLiteral("sync_de"), QStringLiteral(":/trl")));
+        QVERIFY(!application.translate("AddSettingView", source.constData()).isEmpty());
+    }
+
+    // Pictures with words have a German form; the German texts show it, and
+    // every picture a German text names is among the resources.
+    void germanTextsShowGermanPictures()
+    {
+        QList<CatalogueMessage> messages;
+        QVERIFY(readCatalogue(QStringLiteral(":/trl/sync_de.qm"), &messages));
+        static const QRegularExpression picture(QStringLiteral(":/res/[^\"']+\\.png"));
+        QStringList faults;
+        int pictures = 0;
+        for (const CatalogueMessage &message : messages) {
+            for (const QString &translation : message.translations) {
+                auto it = picture.globalMatch(translation);
+                while (it.hasNext()) {
+                    const QString path = it.next().captured();
+                    ++pictures;
+                    if (!QFile::exists(path))
+                        faults << path + QStringLiteral(" is missing");
+                    QString german = path;
+                    german.insert(german.size() - 4, QStringLiteral("_de"));
+                    if (!path.endsWith(QLatin1String("_de.png")) && QFile::exists(german))
+                        faults << path + QStringLiteral(" shown where ") + german + QStringLiteral(" exists");
+                }
+            }
+        }
+        QVERIFY(pictures > 0);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
     void cataloguesKeepPlaceholders_data()
     {
         QTest::addColumn<QString>("catalogue");
@@ -230,7 +438,7 @@ private slots:
             for (const QString &translation : message.translations) {
                 if (translation.isEmpty())
                     faults << QStringLiteral("%1: '%2' has no translation").arg(QString::fromUtf8(message.context), source);
-                else if (placeholders(translation) != placeholders(source))
+                else if (!keepsPlaceholders(source, translation))
                     faults << QStringLiteral("%1: '%2' -> '%3'").arg(QString::fromUtf8(message.context), source, translation);
             }
         }

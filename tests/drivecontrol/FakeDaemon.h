@@ -42,6 +42,8 @@ public:
     {
         running = false;
         record(QStringLiteral("stopAndWait %1").arg(killAfterMs));
+        if (reportOnStop)
+            setStatus(orbelin::daemon::api::STOPPED);
     }
 
     void setStatus(orbelin::daemon::api::status s)
@@ -54,6 +56,8 @@ public:
     ClientConnection *connection = nullptr;
     bool running = false;
     orbelin::daemon::api::status m_status = orbelin::daemon::api::STARTING;
+    // Like the real one: the end of the process is reported as a status.
+    bool reportOnStop = false;
 
 private:
     void record(const QString &what)

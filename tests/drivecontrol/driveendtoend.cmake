@@ -8,6 +8,4 @@ corvane_add_test(drivecontrol_driveendtoend
   TIMEOUT 180)
 add_dependencies(drivecontrol_driveendtoend corvane_client encrypted)
 target_compile_definitions(drivecontrol_driveendtoend PRIVATE CLIENT_PROGRAM="$<TARGET_FILE:corvane_client>")
-# The program talks to the service on the port of the built-in "Custom" entry.
-set_tests_properties(drivecontrol_driveendtoend PROPERTIES RESOURCE_LOCK devservice_port_8443)
 list(APPEND CORVANE_CUSTOM_TESTS driveendtoend)

@@ -121,6 +121,7 @@ private:
         {
             QSettings settings(profile(QStringLiteral("config/Calvenor/corvaneclient.conf")), QSettings::IniFormat);
             settings.setValue(QStringLiteral("net/server"), QStringLiteral("CUSTOM"));
+            settings.setValue(QStringLiteral("ui/dbg_dialog_server_url"), m_service.url());
             settings.setValue(QStringLiteral("app/log_level"), QStringLiteral("DBG"));
             settings.setValue(QStringLiteral("feature/encryption"), true);
             settings.setValue(QStringLiteral("app/decrypt_when_offline"), true);
@@ -166,7 +167,6 @@ private slots:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (run under xvfb-run)");
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "needs the keyring wrapper");
-        m_service.setPort(8443);
         QVERIFY2(m_service.start(kAccounts), qPrintable(m_service.error()));
 
         for (const char *folder : {"home", "cache", "config", "data", "run"})

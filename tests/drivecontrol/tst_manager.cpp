@@ -236,6 +236,33 @@ private slots:
         QCOMPARE(calls.filter("stopAndWait 2000").size(), 2);
         QCOMPARE(calls.filter("deleted").size(), 2);
     }
+
+    void quitStopsEveryDriveBeforeAnyIsDeleted()
+    {
+        // A stop reports a status, and the folder icons then ask the manager
+        // about the drives: none of them may be freed by then.
+        const QList<SyncSetting> settings{add("a", true), add("b", true), add("c", true)};
+        auto m = manager(true);
+        m->start();
+        for (FakeDaemon *daemon : qAsConst(made))
+            daemon->reportOnStop = true;
+        QList<int> looked;
+        connect(m.get(), &IFileSystemDriverManager::daemonStatusChanged, this, [&](const SyncSetting &) {
+            for (const SyncSetting &setting : settings)
+                looked << int(m->daemonStatus(setting));
+        });
+        calls.clear();
+        m->stopAllAndWait();
+        QCOMPARE(calls.size(), 6);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(calls.at(i).startsWith("stopAndWait"), qPrintable(calls.join(", ")));
+            QVERIFY2(calls.at(3 + i).startsWith("deleted"), qPrintable(calls.join(", ")));
+        }
+        QCOMPARE(looked.size(), 9);
+        QVERIFY(!looked.contains(int(orbelin::daemon::api::NO_DAEMON)));
+        // Afterwards the manager knows no drive any more.
+        QCOMPARE(m->daemonStatus(settings.first()), orbelin::daemon::api::NO_DAEMON);
+    }
 };
 
 CORVANE_TEST_MAIN(ManagerTest)

@@ -46,7 +46,8 @@ struct ClientFixture
         window = std::make_unique<MainWindow>(R9TestContext::log, login.get(), h.syncHistoryDao.get(), &h.drives,
                                               dirUtil.get(), h.fileSafeDao.get(), h.locations.get(), credentials.get(),
                                               passwords.get(), wifi.get(), h.scheduler.get(), &storage, R9Session::instance(),
-                                              R9Application::instance()->serverList(), h.syncSettingsDao.get());
+                                              R9Application::instance()->serverList(), h.syncSettingsDao.get(),
+                                              R9Application::instance(), R9Application::instance());
         return true;
     }
 

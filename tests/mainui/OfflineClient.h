@@ -51,7 +51,8 @@ struct OfflineClient
     {
         return std::make_unique<MainWindow>(log, &login, &history, &drives, &dirUtil, &safes, locations, &credentials,
                                              &passwords, &wifi, &scheduler, &storage, R9Session::instance(),
-                                             R9Application::instance()->serverList(), &settings);
+                                             R9Application::instance()->serverList(), &settings,
+                                             R9Application::instance(), R9Application::instance());
     }
 
     // Plays the login controller's announcement and waits for the page.

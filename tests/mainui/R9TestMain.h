@@ -26,6 +26,16 @@ inline void clearPendingQuit()
     QCoreApplication::exec();
 }
 
+// Plays the main window's part: the application object enters the state and
+// tells its listeners, even when it was in that state already.
+inline void announceAppState(AppState state)
+{
+    R9Application *app = R9Application::instance();
+    if (app->appState() == state)
+        app->setAppState(state == STATE_LOGGED_IN ? STATE_LOGGED_OUT : STATE_LOGGED_IN);
+    app->setAppState(state);
+}
+
 #define CORVANE_R9_TEST_MAIN(TestObject)                                      \
     int main(int argc, char *argv[])                                          \
     {                                                                         \
@@ -39,7 +49,13 @@ inline void clearPendingQuit()
         R9Application app(&log, &locations, argc, argv);                      \
         app.setAttribute(Qt::AA_Use96Dpi, true);                              \
         app.setQuitOnLastWindowClosed(false);                                 \
-        TestObject tc;                                                        \
-        QTEST_SET_MAIN_SOURCE_PATH                                            \
-        return QTest::qExec(&tc, argc, argv);                                 \
+        int result = 0;                                                       \
+        {                                                                     \
+            TestObject tc;                                                    \
+            QTEST_SET_MAIN_SOURCE_PATH                                        \
+            result = QTest::qExec(&tc, argc, argv);                           \
+        }                                                                     \
+        /* A capture kept by the test may hand back the test's handler. */    \
+        qInstallMessageHandler(nullptr);                                      \
+        return result;                                                        \
     }

@@ -2,6 +2,7 @@
 // first-run wizard in their main states: gallery_login <output folder>.
 
 #include "GalleryLanguage.h"
+#include "GalleryLook.h"
 #include "LoginTestApp.h"
 #include "MemoryKeychain.h"
 #include "SubstitutingTranslator.h"
@@ -37,28 +38,6 @@
 #include <QTranslator>
 
 namespace {
-
-// The colours the brand style gives the login parts' variables.
-const QMap<QString, QString> kPalette = {
-    {"BG_COLOR", "#FFFFFF"},          {"LIGHT_TEXT_COLOR", "#FFFFFF"}, {"LIGHT_CONTROL_COLOR", "#2282B9"},
-    {"ERROR_COLOR", "#C0392B"},       {"GRAY_LIGHT_DARK", "#EEF1F5"},  {"GRAY_DARK_LIGHTER", "#8A94A3"},
-};
-
-QString styleSheet(bool velto)
-{
-    QString sheet;
-    QStringList parts{QStringLiteral("views/loginview")};
-    if (velto)
-        parts << QStringLiteral("velto/loginview");
-    for (const QString &part : parts) {
-        QFile file(QStringLiteral(":/res/style/%1.qss").arg(part));
-        if (file.open(QIODevice::ReadOnly))
-            sheet += QString::fromLatin1(file.readAll()) + QLatin1Char('\n');
-    }
-    for (auto it = kPalette.begin(); it != kPalette.end(); ++it)
-        sheet.replace(QStringLiteral("${%1}").arg(it.key()), it.value());
-    return sheet;
-}
 
 QString photoTan()
 {
@@ -104,6 +83,7 @@ public:
         // Nested layouts settle over several passes of posted layout requests.
         for (int pass = 0; pass < 5; ++pass)
             QCoreApplication::processEvents();
+        gallery::check(widget, name);
         widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
@@ -120,7 +100,7 @@ void loginStates(Gallery &gallery, LoginController *controller, CredentialStore 
 {
     const bool velto = brand == QLatin1String("velto");
     testLocations()->brand = brand;
-    qApp->setStyleSheet(styleSheet(velto));
+    gallery::applyLook(velto ? gallery::Look::Velto : gallery::Look::Plain);
     auto render = [&](const QString &state, const std::function<void(LoginView *)> &prepare) {
         LoginView view(testLocations(), controller, store, R9Application::instance()->serverList());
         view.resize(velto ? 500 : 540, 620);
@@ -218,22 +198,25 @@ void wizardPages(Gallery &gallery, R9Database *database, DirUtil *dirUtil)
         safe.safeType = QStringLiteral("TEAMSAFE");
         safes.insert(safe);
     }
-    qApp->setStyleSheet(QString());
-    WizardView wizard(dirUtil, &safes, testLocations(), &settings);
-    wizard.setPages({0, 5, 6, 7, 1, 2, 3, 4});
-    wizard.resize(718, 484);
-    wizard.show();
-    for (int position = 0; position < 8; ++position) {
-        const int id = child<QStackedWidget>(&wizard, "wizViewStack")->currentIndex();
-        gallery.save(&wizard, QStringLiteral("wizard_page%1").arg(id + 1));
-        QMetaObject::invokeMethod(&wizard, "next");
+    for (const gallery::Look look : {gallery::Look::Plain, gallery::Look::Velto}) {
+        gallery::applyLook(look);
+        const QString suffix = QLatin1Char('_') + gallery::lookName(look);
+        WizardView wizard(dirUtil, &safes, testLocations(), &settings);
+        wizard.setPages({0, 5, 6, 7, 1, 2, 3, 4});
+        wizard.resize(718, 484);
+        wizard.show();
+        for (int position = 0; position < 8; ++position) {
+            const int id = child<QStackedWidget>(&wizard, "wizViewStack")->currentIndex();
+            gallery.save(&wizard, QStringLiteral("wizard_page%1").arg(id + 1) + suffix);
+            QMetaObject::invokeMethod(&wizard, "next");
+        }
+        WizardView intro(dirUtil, &safes, testLocations(), &settings);
+        intro.setPages({5, 6, 7});
+        intro.setPageCounterVisible(false);
+        intro.resize(718, 484);
+        intro.show();
+        gallery.save(&intro, QStringLiteral("wizard_encryption_only_first") + suffix);
     }
-    WizardView intro(dirUtil, &safes, testLocations(), &settings);
-    intro.setPages({5, 6, 7});
-    intro.setPageCounterVisible(false);
-    intro.resize(718, 484);
-    intro.show();
-    gallery.save(&intro, QStringLiteral("wizard_encryption_only_first"));
 }
 
 } // namespace
@@ -252,9 +235,6 @@ int main(int argc, char *argv[])
     Gallery gallery(QString::fromLocal8Bit(argv[1]));
     SubstitutingTranslator substitution;
     QCoreApplication::installTranslator(&substitution);
-    QTranslator brandTexts;
-    if (brandTexts.load(QStringLiteral("velto_en"), QStringLiteral(":/trl")))
-        QCoreApplication::installTranslator(&brandTexts);
     installGalleryLanguage();
 
     R9Session::s_appLocations = testLocations();
@@ -270,5 +250,5 @@ int main(int argc, char *argv[])
     loginStates(gallery, &controller, &store, QStringLiteral("velto"));
     loginStates(gallery, &controller, &store, QStringLiteral("orbelin"));
     wizardPages(gallery, &database, &dirUtil);
-    return 0;
+    return gallery::finish();
 }

@@ -1,7 +1,8 @@
 // Renders the main window in its pages, the status bar through a run, the
-// session dialogs and the tray pictures, each without style sheet and with
-// the velto brand's sheet, into the folder given as the only argument.
+// session dialogs and the tray pictures, each in the plain and the velto
+// look of the client, into the folder given as the only argument.
 #include "GalleryLanguage.h"
+#include "GalleryLook.h"
 #include "OfflineClient.h"
 #include "TestEnvironment.h"
 #include "TestTranslator.h"
@@ -45,33 +46,6 @@
 
 namespace {
 
-// The velto values of the variables the window's sheets use.
-const QMap<QString, QString> veltoValues{
-    {"MAIN_TAB_BG_COLOR", "#FFFFFF"},        {"MAIN_TAB_COLOR", "#666666"},
-    {"MAIN_TAB_SELECTED_BG_COLOR", "#FFFFFF"}, {"MAIN_TAB_SELECTED_COLOR", "#0098DB"},
-    {"LIGHT_CONTROL_COLOR", "#0098DB"},      {"STATUS_BAR_COLOR", "#999999"},
-    {"BUTTON_BORDER_RADIUS", "4px"},         {"BUTTON_BGCOLOR", "#2282C1"},
-    {"BUTTON_COLOR", "#FFFFFF"},             {"BUTTON_HOVER_BGCOLOR", "#0098DB"},
-    {"BUTTON_HOVER_COLOR", "#ECEAE7"},       {"BUTTON_PRESSED_BGCOLOR", "#2282C1"},
-    {"BUTTON_PRESSED_COLOR", "#002244"},     {"BUTTON_DISABLED_BGCOLOR", "#C3C3C3"},
-    {"BUTTON_DISABLED_COLOR", "#999999"},    {"GRAY_DARK_LIGHTER", "#999999"},
-    {"GRAY", "#C3C3C3"},                     {"GRAY_DARK_LIGHT", "#777777"},
-    {"GRAY_DARK", "#666666"},
-};
-
-QString veltoSheet()
-{
-    QString sheet;
-    for (const char *part : {"mainwindow", "forms", "dialogs", "velto/buttons", "velto/mainwindow", "velto/dialogs"}) {
-        QFile file(QStringLiteral(":/res/style/%1.qss").arg(QLatin1String(part)));
-        if (file.open(QIODevice::ReadOnly))
-            sheet += QString::fromUtf8(file.readAll()) + QLatin1Char('\n');
-    }
-    for (auto it = veltoValues.constBegin(); it != veltoValues.constEnd(); ++it)
-        sheet.replace(QStringLiteral("${%1}").arg(it.key()), it.value());
-    return sheet;
-}
-
 struct Gallery
 {
     QString folder;
@@ -81,7 +55,10 @@ struct Gallery
     {
         if (!widget->isVisible())
             widget->show();
-        QCoreApplication::processEvents();
+        // Nested layouts settle over several passes of posted layout requests.
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents();
+        gallery::check(widget, name + suffix);
         const QString path = QStringLiteral("%1/%2%3.png").arg(folder, name, suffix);
         if (!widget->grab().save(path))
             qWarning("gallery: cannot write %s", qPrintable(path));
@@ -158,9 +135,9 @@ int main(int argc, char *argv[])
                               .toUtf8());
     logFile.close();
 
-    for (const bool velto : {false, true}) {
-        Gallery g{out, velto ? QStringLiteral("_velto") : QStringLiteral("_plain")};
-        app.setStyleSheet(velto ? veltoSheet() : QString());
+    for (const gallery::Look look : {gallery::Look::Plain, gallery::Look::Velto}) {
+        Gallery g{out, QLatin1Char('_') + gallery::lookName(look)};
+        gallery::applyLook(look);
         QSettings().setValue(QStringLiteral("ui/show_encryption_introduction"), false);
 
         std::unique_ptr<MainWindow> owned = client.newWindow();
@@ -168,7 +145,7 @@ int main(int argc, char *argv[])
         window.resize(900, 620);
         window.show();
         g.save(&window, QStringLiteral("mainwindow_login"));
-        window.setStatusMessage(QStringLiteral("Connection failed ..."));
+        window.setStatusMessage(QCoreApplication::translate("MainWindow", "Connection failed ..."));
         g.save(window.statusBarView(), QStringLiteral("statusbar_message"));
 
         OfflineClient::logIn(login, window);
@@ -177,7 +154,18 @@ int main(int argc, char *argv[])
             window.mainView()->selectTab(tab);
             g.save(&window, QLatin1String(tabs[tab]));
         }
+        // At the window's own size the folders keep it as it is.
+        window.resize(800, 600);
         window.mainView()->selectTab(MainView::MAIN_TAB_FILESAFE);
+        window.mainView()->selectFileSafeTab(FILE_SAFE_TAB_FOLDERS);
+        g.save(&window, QStringLiteral("mainwindow_folders_800"));
+        if (gallery::checking() && window.size() != QSize(800, 600))
+            gallery::findings() << QStringLiteral("mainwindow_folders_800%1: the window grew to %2 x %3")
+                                       .arg(g.suffix)
+                                       .arg(window.width())
+                                       .arg(window.height());
+        window.mainView()->selectFileSafeTab(FILE_SAFE_TAB_ACTIVITY);
+        window.resize(900, 620);
 
         StatusBarView *bar = window.statusBarView();
         bar->on_syncProgress(true, report(10));
@@ -253,5 +241,5 @@ int main(int argc, char *argv[])
         settings.add(client.setting);
     }
     qInfo("gallery: pictures in %s", qPrintable(out));
-    return 0;
+    return gallery::finish();
 }

@@ -90,7 +90,8 @@ struct Client
 
         window = std::make_unique<MainWindow>(R9TestContext::log, login.get(), history.get(), &drives, dirUtil.get(),
                                               safes.get(), locations, credentials.get(), passwords.get(), wifi.get(),
-                                              scheduler.get(), &storage, session, servers(), settings.get());
+                                              scheduler.get(), &storage, session, servers(), settings.get(),
+                                              R9Application::instance(), R9Application::instance());
         window->setFileSafeRefreshInterval(3600000);
         return true;
     }

@@ -13,6 +13,7 @@
 #include "sync/IFileSystemDriverManager.h"
 #include "sync/MultiSyncher.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,11 @@ private slots:
     void smsCodeThenKestrix();
     void veltoPhotoTanWrongThenRight();
     void veltoMobileTan();
+    void veltoRefusedRequestThenAnotherMethod();
+    void veltoLockedMethodRefusedAfterWrongTan();
+    void newAttemptShowsNoEarlierReference();
+    void focusAfterLogout_data();
+    void focusAfterLogout();
     void automaticLoginOnConfirmation();
     void cancelWhileAnswerIsDelayed();
     void firstLoginIntoWizardAndSync();
@@ -265,6 +271,120 @@ void TestLoginFlow::veltoMobileTan()
     QTest::keyClicks(onPage<QLineEdit>("tanInputLine"), QStringLiteral("654321"));
     QTest::keyClick(onPage<QLineEdit>("tanInputLine"), Qt::Key_Return);
     QVERIFY(waitLoggedIn(in));
+}
+
+void TestLoginFlow::veltoRefusedRequestThenAnotherMethod()
+{
+    // The service refuses the first method request (photoTAN, asked for by itself).
+    f.service.control(QStringLiteral("/__control/fault"),
+                      {{"endpoint", "login:SELECT_2FA_METHOD"}, {"serviceStatus", 10006}, {"times", 1}});
+    f.makeView();
+    QSignalSpy in(f.controller.get(), &LoginController::loggedIn);
+    QSignalSpy failed(f.controller.get(), &LoginController::loginFailed);
+    QSignalSpy refused(f.controller.get(), &LoginController::tanMethodFailed);
+    typeCredentials(QStringLiteral("tans"), QStringLiteral("tans-pw"));
+    QTest::keyClick(f.edit("passwordInput"), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&]() { return refused.count() > 0; }, kLoginTimeoutMs));
+
+    QCOMPARE(f.page(), 1);
+    QVERIFY(!onPage<QFrame>("spinnerFrame")->isVisibleTo(page()));
+    QCOMPARE(onPage<QLabel>("phototanLabel")->text(),
+             QStringLiteral("The TAN could not be requested. Please try again or select another TAN procedure."));
+    QVERIFY(onPage<QPushButton>("abortButton")->isEnabled());
+    QCOMPARE(failed.count(), 0);
+
+    // The user picks mobileTAN instead and logs in with it.
+    onPage<QComboBox>("tanMethodComboBox")->setCurrentIndex(1);
+    QTest::mouseClick(onPage<QPushButton>("requestTanButton"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&]() { return onPage<QLineEdit>("tanInputLine")->isVisibleTo(page()); },
+                            kLoginTimeoutMs));
+    QTest::keyClicks(onPage<QLineEdit>("tanInputLine"), QStringLiteral("654321"));
+    QTest::keyClick(onPage<QLineEdit>("tanInputLine"), Qt::Key_Return);
+    QVERIFY(waitLoggedIn(in));
+    QCOMPARE(failed.count(), 0);
+}
+
+void TestLoginFlow::veltoLockedMethodRefusedAfterWrongTan()
+{
+    f.makeView();
+    QSignalSpy in(f.controller.get(), &LoginController::loggedIn);
+    QSignalSpy tan(f.controller.get(), &LoginController::tanRequired);
+    QSignalSpy refused(f.controller.get(), &LoginController::tanMethodFailed);
+    typeCredentials(QStringLiteral("tans"), QStringLiteral("tans-pw"));
+    QTest::keyClick(f.edit("passwordInput"), Qt::Key_Return);
+    auto *image = onPage<QLabel>("phototanImage");
+    QVERIFY(QTest::qWaitFor([&]() { return !image->pixmap(Qt::ReturnByValue).isNull(); }, kLoginTimeoutMs));
+    QTest::keyClicks(onPage<QLineEdit>("tanInputLine"), QStringLiteral("0000000"));
+    QTest::keyClick(onPage<QLineEdit>("tanInputLine"), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&]() { return tan.count() == 2; }, kLoginTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&]() { return !image->pixmap(Qt::ReturnByValue).isNull(); }, kLoginTimeoutMs));
+
+    // After the wrong TAN the page no longer knows iTAN is locked; the service refuses it.
+    onPage<QComboBox>("tanMethodComboBox")->setCurrentIndex(2);
+    QVERIFY(QTest::qWaitFor([&]() { return refused.count() > 0; }, kLoginTimeoutMs));
+    QCOMPARE(refused.first().at(0).value<TwoFactorMethod>(), TwoFactorMethod::ITAN);
+    QCOMPARE(f.page(), 1);
+    QVERIFY(!onPage<QFrame>("spinnerFrame")->isVisibleTo(page()));
+    QVERIFY(onPage<QLabel>("itanLabel")->text().startsWith(QStringLiteral("The TAN could not be requested.")));
+    QVERIFY(onPage<QPushButton>("requestTanButton")->isVisibleTo(page()));
+
+    // Back to photoTAN, whose picture is still valid.
+    onPage<QComboBox>("tanMethodComboBox")->setCurrentIndex(0);
+    QVERIFY(onPage<QLineEdit>("tanInputLine")->isVisibleTo(page()));
+    QTest::keyClicks(onPage<QLineEdit>("tanInputLine"), QStringLiteral("1122334"));
+    QTest::keyClick(onPage<QLineEdit>("tanInputLine"), Qt::Key_Return);
+    QVERIFY(waitLoggedIn(in));
+}
+
+void TestLoginFlow::newAttemptShowsNoEarlierReference()
+{
+    f.makeView(QStringLiteral("orbelin"));
+    QSignalSpy tan(f.controller.get(), &LoginController::tanRequired);
+    auto *reference = f.w<QLabel>("smsRefText");
+    typeCredentials(QStringLiteral("smsuser"), QStringLiteral("sms-pw"));
+    QTest::keyClick(f.edit("passwordInput"), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&]() { return reference->text() == QLatin1String("REF-9"); }, kLoginTimeoutMs));
+    QTest::mouseClick(f.w("cancelButton"), Qt::LeftButton);
+
+    // The next attempt's reference is late: until it comes the frame shows none.
+    f.service.control(QStringLiteral("/__control/fault"),
+                      {{"endpoint", "login:SELECT_2FA_METHOD"}, {"delayMs", 1500}, {"times", 1}});
+    typeCredentials(QStringLiteral("smsuser"), QStringLiteral("sms-pw"));
+    QTest::keyClick(f.edit("passwordInput"), Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&]() { return tan.count() == 2; }, kLoginTimeoutMs));
+    QVERIFY(f.shown("mtanFrame"));
+    QCOMPARE(reference->text(), QString());
+    QVERIFY(QTest::qWaitFor([&]() { return reference->text() == QLatin1String("REF-9"); }, kLoginTimeoutMs));
+}
+
+void TestLoginFlow::focusAfterLogout_data()
+{
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("name not remembered") << false;
+    QTest::newRow("name remembered") << true;
+}
+
+void TestLoginFlow::focusAfterLogout()
+{
+    QFETCH(bool, remembered);
+    if (remembered) {
+        QSettings().setValue("account/save_username", true);
+        QSettings().setValue("account/saved_username", QStringLiteral("plain"));
+    }
+    f.makeView();
+    QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+    QCOMPARE(QApplication::focusWidget(), f.edit(remembered ? "passwordInput" : "usernameInput"));
+    QSignalSpy in(f.controller.get(), &LoginController::loggedIn);
+    if (!remembered)
+        f.type("usernameInput", QStringLiteral("plain"));
+    f.type("passwordInput", QStringLiteral("plain-pw"));
+    QTest::keyClick(f.edit("passwordInput"), Qt::Key_Return); // the fields are disabled meanwhile
+    QVERIFY(waitLoggedIn(in));
+
+    QSignalSpy out(f.controller.get(), &LoginController::loggedOut);
+    f.controller->doLogout();
+    QTRY_COMPARE_WITH_TIMEOUT(out.count(), 1, kLoginTimeoutMs);
+    QCOMPARE(QApplication::focusWidget(), f.edit(remembered ? "passwordInput" : "usernameInput"));
 }
 
 void TestLoginFlow::automaticLoginOnConfirmation()

@@ -42,6 +42,9 @@ private slots:
     void smsFrameFlow();
     void kestrixIsChosenOnce_data();
     void kestrixIsChosenOnce();
+    void refusedKestrixFallsBackToTheForm_data();
+    void refusedKestrixFallsBackToTheForm();
+    void refusedSmsRequestIsShown();
     void veltoPageFlow();
     void lateChallengeOfLeftAttemptIsDropped();
     void optionClicks_data();
@@ -336,6 +339,54 @@ void TestLoginView::kestrixIsChosenOnce()
         QCOMPARE(f.page(), 1);
     else
         QVERIFY(f.shown("mtanFrame"));
+}
+
+void TestLoginView::refusedKestrixFallsBackToTheForm_data()
+{
+    QTest::addColumn<QString>("brand");
+    QTest::newRow("velto") << "velto";
+    QTest::newRow("other brand") << "orbelin";
+}
+
+void TestLoginView::refusedKestrixFallsBackToTheForm()
+{
+    QFETCH(QString, brand);
+    f.makeView(brand);
+    fillValid();
+    emit f.controller->twoFactorMethodsChanged({{TwoFactorMethod::KESTRIX, TwoFactorMethodState::ACTIVE},
+                                                {TwoFactorMethod::SMS, TwoFactorMethodState::ACTIVE},
+                                                {TwoFactorMethod::MTAN, TwoFactorMethodState::ACTIVE}});
+    emitTanRequired(false);
+    QCOMPARE(f.view->uiState(), LoginView::Wait4MtanResponse);
+
+    // The stored value's method is refused: the user answers with a code instead.
+    emit f.controller->tanMethodFailed(TwoFactorMethod::KESTRIX, EC_RESPONSE_STATUS, QStringLiteral("refused"));
+    QVERIFY(f.view->uiState() != LoginView::Wait4MtanResponse);
+    if (brand == QLatin1String("velto")) {
+        QCOMPARE(f.page(), 1);
+    } else {
+        QCOMPARE(f.page(), 0);
+        QVERIFY(f.shown("mtanFrame"));
+        QVERIFY(f.shown("cancelButton"));
+    }
+}
+
+void TestLoginView::refusedSmsRequestIsShown()
+{
+    f.makeView(QStringLiteral("orbelin"));
+    // Not awaiting a second factor: a stray refusal shows nothing.
+    emit f.controller->tanMethodFailed(TwoFactorMethod::SMS, EC_TIMEOUT, QStringLiteral("late"));
+    QVERIFY(f.status().isEmpty());
+
+    fillValid();
+    emitTanRequired(false);
+    QVERIFY(f.shown("mtanFrame"));
+    emit f.controller->tanMethodFailed(TwoFactorMethod::SMS, EC_TIMEOUT, QStringLiteral("late"));
+    QCOMPARE(f.status(), QStringLiteral("The SMS code could not be requested."));
+    QCOMPARE(f.statusName(), QStringLiteral("progressInfoError"));
+    QTest::mouseClick(f.w("cancelButton"), Qt::LeftButton);
+    QVERIFY(f.shown("loginFrame"));
+    QVERIFY(f.status().isEmpty());
 }
 
 void TestLoginView::veltoPageFlow()

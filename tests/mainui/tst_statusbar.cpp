@@ -117,6 +117,11 @@ void TestStatusBar::progressLine_data()
     QTest::newRow("1 of 3") << progress(40, 1, 3) << "Syncing  (5/5; 33%)";
     QTest::newRow("2 of 3") << progress(40, 2, 3) << "Syncing  (5/5; 66%)";
     QTest::newRow("total 0") << progress(40, 0, 0) << "Syncing  (5/5)";
+    // The engine counts an action as it starts it: the last one still runs.
+    ProgressInfo last = transfer(SyncAction::DownloadFile, 1024, 4096);
+    last.processed = last.total = 3;
+    QTest::newRow("last transfer still running") << last << "Syncing  (5/5; 99%) - upload: report.pdf (1 of 4 KB)";
+    QTest::newRow("199 of 200") << progress(40, 199, 200) << "Syncing  (5/5; 99%)";
     ProgressInfo remove = progress(41, 1, 3);
     remove.actionType = SyncAction::DeleteLocalFile;
     remove.actionTypeName = QStringLiteral("delete");
@@ -272,6 +277,7 @@ void TestStatusBar::statusAction_data()
     QTest::newRow("1 of 3") << QList<ProgressInfo>{progress(41, 1, 3)} << "Team <b>A</b> && Co 33%";
     QTest::newRow("2 of 3") << QList<ProgressInfo>{progress(41, 2, 3)} << "Team <b>A</b> && Co 66%";
     QTest::newRow("total 0") << QList<ProgressInfo>{progress(41, 0, 0)} << "Team <b>A</b> && Co ";
+    QTest::newRow("last of 3 still running") << QList<ProgressInfo>{progress(41, 3, 3)} << "Team <b>A</b> && Co 99%";
     QTest::newRow("executing started") << QList<ProgressInfo>{progress(40, 1, 3)} << "Team <b>A</b> && Co syncing ..."
                                        ;
     ProgressInfo noType = progress(41, 1, 3);

@@ -60,6 +60,8 @@ private slots:
     void photoTan_data();
     void photoTan();
     void wrongTanAsksAgain();
+    void failedRequestOffersTheMethodAgain_data();
+    void failedRequestOffersTheMethodAgain();
 
 private:
     template <typename T = QWidget>
@@ -363,6 +365,62 @@ void TestTwoFactorView::wrongTanAsksAgain()
     QVERIFY(shown("spinnerFrame"));
     combo()->setCurrentIndex(1);
     QVERIFY(!shown("errorFrame"));
+}
+
+void TestTwoFactorView::failedRequestOffersTheMethodAgain_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("photoTAN, asked for by itself") << int(TwoFactorMethod::PHOTOTAN) << "phototanLabel";
+    QTest::newRow("mobileTAN, asked for by the button") << int(TwoFactorMethod::MTAN) << "mtanLabel";
+}
+
+void TestTwoFactorView::failedRequestOffersTheMethodAgain()
+{
+    QFETCH(int, method);
+    QFETCH(QString, label);
+    const auto chosen = TwoFactorMethod(method);
+    offer({{chosen, Active}, {TwoFactorMethod::ITAN, Active}});
+    auto *request = w<QPushButton>("requestTanButton");
+    if (chosen == TwoFactorMethod::MTAN)
+        QTest::mouseClick(request, Qt::LeftButton);
+    QCOMPARE(requests->count(), 1);
+    QVERIFY(shown("spinnerFrame"));
+
+    // A failure for a method nobody waits for changes nothing.
+    view->showRequestFailure(TwoFactorMethod::ITAN);
+    QVERIFY(shown("spinnerFrame"));
+
+    view->showRequestFailure(chosen);
+    QVERIFY(!shown("spinnerFrame"));
+    auto *text = w<QLabel>(qPrintable(label));
+    QCOMPARE(text->text(),
+             QStringLiteral("The TAN could not be requested. Please try again or select another TAN procedure."));
+    QVERIFY(text->property("class").toStringList().contains(QStringLiteral("error")));
+    QVERIFY(shown("requestTanButton"));
+    QVERIFY(request->isEnabled());
+    QVERIFY(!shown("proceedButton"));
+    QVERIFY(shown("abortButton"));
+
+    // Asking again sends the request once more; the failure text goes.
+    QTest::mouseClick(request, Qt::LeftButton);
+    QCOMPARE(requests->count(), 2);
+    QCOMPARE(int(requests->last().at(0).value<TwoFactorMethod>()), method);
+    QVERIFY(shown("spinnerFrame"));
+    QVERIFY(text->text().isEmpty());
+    QVERIFY(!text->property("class").toStringList().contains(QStringLiteral("error")));
+
+    // Or another method is chosen instead.
+    view->showRequestFailure(chosen);
+    combo()->setCurrentIndex(2);
+    QCOMPARE(int(requests->last().at(0).value<TwoFactorMethod>()), int(TwoFactorMethod::ITAN));
+    view->setITan(QStringLiteral("42"));
+    QVERIFY(shown("tanInputLine"));
+
+    // A new attempt starts clean: no failure, the usual button rule.
+    view->reset();
+    offer({{chosen, Active}});
+    QCOMPARE(shown("requestTanButton"), chosen == TwoFactorMethod::MTAN);
 }
 
 CORVANE_GUI_TEST_MAIN(TestTwoFactorView)

@@ -13,6 +13,7 @@
 #include "database/UserDao.h"
 #include "mainui/WizardView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -65,6 +66,8 @@ private slots:
     void pageLists_data();
     void pageLists();
     void arrowKeys();
+    void arrowKeysWhereverTheFocusIs_data();
+    void arrowKeysWhereverTheFocusIs();
     void folderPageWithNothingChosen();
     void finishApplies_data();
     void finishApplies();
@@ -182,6 +185,35 @@ void TestWizardView::arrowKeys()
     QCOMPARE(done.count(), 0);
     QTest::keyClick(view.get(), Qt::Key_Left);
     QCOMPARE(pageId(), 6);
+}
+
+void TestWizardView::arrowKeysWhereverTheFocusIs_data()
+{
+    QTest::addColumn<QString>("focused"); // empty: where the wizard put it
+    QTest::newRow("as shown") << QString();
+    QTest::newRow("Back button") << "backButton";
+    QTest::newRow("page") << "scrollArea2";
+    QTest::newRow("automatic sync box") << "autoSyncCheckBox";
+}
+
+void TestWizardView::arrowKeysWhereverTheFocusIs()
+{
+    QFETCH(QString, focused);
+    makeView(kFirstLogin);
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QTest::mouseClick(w("nextButton"), Qt::LeftButton);
+    QCOMPARE(pageId(), 1); // the folder page: Back, Next and the box are there
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Left}) {
+        if (!focused.isEmpty())
+            view->findChild<QWidget *>(focused)->setFocus();
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target);
+        QVERIFY(view->isAncestorOf(target));
+        QTest::keyClick(target, key);
+        QCOMPARE(pageId(), key == Qt::Key_Right ? 2 : 0);
+        QTest::mouseClick(w(key == Qt::Key_Right ? "backButton" : "nextButton"), Qt::LeftButton);
+        QCOMPARE(pageId(), 1);
+    }
 }
 
 void TestWizardView::folderPageWithNothingChosen()

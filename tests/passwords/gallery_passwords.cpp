@@ -1,6 +1,7 @@
 // Renders the password safe's page and dialogs in their main states.
 
 #include "GalleryLanguage.h"
+#include "GalleryLook.h"
 #include "passwords/CreateViewEditPasswordDialog.h"
 #include "passwords/LockedOverlay.h"
 #include "passwords/PasswordController.h"
@@ -8,7 +9,6 @@
 #include "passwords/PasswordsView.h"
 #include "passwords/SuggestPasswordDialog.h"
 
-#include "FakeAppState.h"
 #include "FakeSession.h"
 #include "RecordingPasswordRI.h"
 #include "TestEnvironment.h"
@@ -32,25 +32,14 @@
 namespace {
 
 QString outDir;
+QString suffix;
 
 void save(QWidget *widget, const QString &name)
 {
     widget->show();
     QTest::qWait(50);
-    widget->grab().save(outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// The page's style part with plain colours in place of a brand's.
-QString styleSheet()
-{
-    QFile file(QStringLiteral(":/res/style/views/passwordsview.qss"));
-    file.open(QIODevice::ReadOnly);
-    QString qss = QString::fromUtf8(file.readAll());
-    qss.replace(QStringLiteral("${CONTENT_BG_COLOR}"), QStringLiteral("#f4f6f8"));
-    qss.replace(QStringLiteral("${LIGHT_BG_COLOR}"), QStringLiteral("#dce8f5"));
-    qss.replace(QStringLiteral("${LIGHTER_BG_COLOR}"), QStringLiteral("#eef3f9"));
-    return qss + QStringLiteral("TableView[class~=\"filtered\"] { border: 2px solid #4a90d9; }"
-                                "CreateViewEditPasswordDialog { background-color: white; }");
+    gallery::check(widget, name + suffix);
+    widget->grab().save(outDir + QLatin1Char('/') + name + suffix + QStringLiteral(".png"));
 }
 
 EmptyPasswordsTO sampleList()
@@ -79,70 +68,80 @@ int main(int argc, char *argv[])
         return 1;
     outDir = QString::fromLocal8Bit(argv[1]);
     TestSettingsStore store;
-    app.setStyleSheet(styleSheet());
 
     FakeSession session;
     session.key = QByteArray(32, 'g');
     RecordingPasswordRI remote;
-    FakeAppState appState;
-    PasswordController controller(&session, &remote, nullptr, &appState);
+    PasswordController controller(&session, &remote);
     QSettings storageSettings;
     SettingsStorage storage{&storageSettings};
 
-    {
-        PasswordsView page(&controller, &storage, nullptr, &appState);
-        page.resize(960, 480);
-        remote.listCallback(Result<EmptyPasswordsTO>(sampleList()));
-        save(&page, QStringLiteral("list_loaded"));
-        page.findChild<QLineEdit *>(QStringLiteral("searchEdit"))->setText(QStringLiteral("ex*le"));
-        save(&page, QStringLiteral("list_filtered"));
-        page.findChild<QComboBox *>(QStringLiteral("searchFieldsComboBox"))->setCurrentIndex(4);
-        page.findChild<QLineEdit *>(QStringLiteral("searchEdit"))->setText(QStringLiteral("hunter2"));
-        save(&page, QStringLiteral("list_password_mode"));
-        QMetaObject::invokeMethod(&page, "lockImmediate");
-        save(&page, QStringLiteral("list_locked"));
-        controller.setLocked(false);
-    }
+    for (const gallery::Look look : {gallery::Look::Plain, gallery::Look::Velto}) {
+        gallery::applyLook(look);
+        suffix = QLatin1Char('_') + gallery::lookName(look);
+        {
+            PasswordsView page(&controller, &storage, nullptr, nullptr);
+            page.resize(960, 480);
+            remote.listCallback(Result<EmptyPasswordsTO>(sampleList()));
+            save(&page, QStringLiteral("list_loaded"));
+            page.findChild<QLineEdit *>(QStringLiteral("searchEdit"))->setText(QStringLiteral("ex*le"));
+            save(&page, QStringLiteral("list_filtered"));
+            page.findChild<QComboBox *>(QStringLiteral("searchFieldsComboBox"))->setCurrentIndex(4);
+            page.findChild<QLineEdit *>(QStringLiteral("searchEdit"))->setText(QStringLiteral("hunter2"));
+            save(&page, QStringLiteral("list_password_mode"));
+            QMetaObject::invokeMethod(&page, "lockImmediate");
+            save(&page, QStringLiteral("list_locked"));
+            controller.setLocked(false);
+        }
 
-    {
-        PasswordViewModel model(QStringLiteral("Mail"), QString(60, QLatin1Char('W')) + QStringLiteral("tail"),
-                                QStringLiteral("https://mail.example.org"), QStringLiteral("anna@example.org"),
-                                QStringLiteral("work account"), PasswordViewModel::View);
-        CreateViewEditPasswordDialog view(&controller, &model, nullptr, &appState);
-        view.show();
-        QTest::qWait(50);
-        view.findChild<QCheckBox *>(QStringLiteral("showPwdCheckBox"))->setChecked(true);
-        save(&view, QStringLiteral("entry_view_truncated"));
+        {
+            PasswordsView page(&controller, &storage, nullptr, nullptr);
+            page.resize(960, 480);
+            EmptyPasswordsTO none;
+            none.fromJson(QJsonObject{{"passwordsMax", 100}, {"passwords", QJsonArray()}});
+            remote.listCallback(Result<EmptyPasswordsTO>(none));
+            save(&page, QStringLiteral("list_empty"));
+        }
+        {
+            PasswordViewModel model(QStringLiteral("Mail"), QString(60, QLatin1Char('W')) + QStringLiteral("tail"),
+                                    QStringLiteral("https://mail.example.org"), QStringLiteral("anna@example.org"),
+                                    QStringLiteral("work account"), PasswordViewModel::View);
+            CreateViewEditPasswordDialog view(&controller, &model, nullptr, nullptr);
+            view.show();
+            QTest::qWait(50);
+            view.findChild<QCheckBox *>(QStringLiteral("showPwdCheckBox"))->setChecked(true);
+            save(&view, QStringLiteral("entry_view_truncated"));
+        }
+        {
+            PasswordViewModel model(QStringLiteral("Mail"), QStringLiteral("Tr0ub4dor"), QStringLiteral("https://mail.example.org"),
+                                    QStringLiteral("anna@example.org"), QStringLiteral("work account"), PasswordViewModel::Edit);
+            CreateViewEditPasswordDialog edit(&controller, &model, nullptr, nullptr);
+            save(&edit, QStringLiteral("entry_edit"));
+        }
+        {
+            PasswordViewModel model(QStringLiteral("New entry"), QStringLiteral("hunter2"), QString(), QString(), QString(),
+                                    PasswordViewModel::Create);
+            CreateViewEditPasswordDialog create(&controller, &model, nullptr, nullptr);
+            create.show();
+            create.findChild<PushButton *>(QStringLiteral("saveButton"))->click();
+            remote.saveCallback(Result<EmptyPasswordTO>(EC_TIMEOUT, QStringLiteral("no answer")));
+            save(&create, QStringLiteral("entry_create_error"));
+        }
+        {
+            SuggestPasswordDialog suggest(nullptr, nullptr);
+            save(&suggest, QStringLiteral("suggest_memorizable"));
+            suggest.findChild<QComboBox *>(QStringLiteral("typeComboBox"))->setCurrentIndex(1);
+            save(&suggest, QStringLiteral("suggest_random"));
+        }
+        {
+            QWidget scores;
+            auto *layout = new QVBoxLayout(&scores);
+            for (const QString &password : {QString(), QStringLiteral("hunter2"), QStringLiteral("Hamster12"),
+                                            QStringLiteral("Tr0ub4dor"), QStringLiteral("q7#Vm2!kZp9@Lr4")})
+                layout->addWidget(new PasswordStrengthIndicator(&scores, password));
+            scores.resize(380, 160);
+            save(&scores, QStringLiteral("strength_scores"));
+        }
     }
-    {
-        PasswordViewModel model(QStringLiteral("Mail"), QStringLiteral("Tr0ub4dor"), QStringLiteral("https://mail.example.org"),
-                                QStringLiteral("anna@example.org"), QStringLiteral("work account"), PasswordViewModel::Edit);
-        CreateViewEditPasswordDialog edit(&controller, &model, nullptr, &appState);
-        save(&edit, QStringLiteral("entry_edit"));
-    }
-    {
-        PasswordViewModel model(QStringLiteral("New entry"), QStringLiteral("hunter2"), QString(), QString(), QString(),
-                                PasswordViewModel::Create);
-        CreateViewEditPasswordDialog create(&controller, &model, nullptr, &appState);
-        create.show();
-        create.findChild<PushButton *>(QStringLiteral("saveButton"))->click();
-        remote.saveCallback(Result<EmptyPasswordTO>(EC_TIMEOUT, QStringLiteral("no answer")));
-        save(&create, QStringLiteral("entry_create_error"));
-    }
-    {
-        SuggestPasswordDialog suggest(nullptr, &appState);
-        save(&suggest, QStringLiteral("suggest_memorizable"));
-        suggest.findChild<QComboBox *>(QStringLiteral("typeComboBox"))->setCurrentIndex(1);
-        save(&suggest, QStringLiteral("suggest_random"));
-    }
-    {
-        QWidget scores;
-        auto *layout = new QVBoxLayout(&scores);
-        for (const QString &password : {QString(), QStringLiteral("hunter2"), QStringLiteral("Hamster12"),
-                                        QStringLiteral("Tr0ub4dor"), QStringLiteral("q7#Vm2!kZp9@Lr4")})
-            layout->addWidget(new PasswordStrengthIndicator(&scores, password));
-        scores.resize(380, 160);
-        save(&scores, QStringLiteral("strength_scores"));
-    }
-    return 0;
+    return gallery::finish();
 }

@@ -1,13 +1,11 @@
 #include "FailingRandom.h" // before any other OpenSSL header
 
-#include "passwords/ApplicationHooks.h"
 #include "passwords/PasswordController.h"
 
-#include "FakeAppState.h"
 #include "FakeSession.h"
 #include "ManualClock.h"
 #include "RecordingPasswordRI.h"
-#include "TestMain.h"
+#include "../mainui/R9TestMain.h"
 #include "TestSettingsStore.h"
 
 #include "connection/base/AesCbcHelper.h"
@@ -23,21 +21,6 @@
 #include <memory>
 
 namespace {
-
-// Shaped like the application object: the state travels as an enum of its own.
-class EnumStateApplication : public QObject
-{
-    Q_OBJECT
-
-public:
-    enum AppState { Initial = 0, LoggedOut = 1, LoggedIn = 2 };
-    Q_ENUM(AppState)
-
-    Q_INVOKABLE bool checkPasswordHash(const QString &password) { return password == QLatin1String("login"); }
-
-signals:
-    void appStateChanged(AppState newStatus);
-};
 
 const QByteArray Key(32, '\x42');
 const QByteArray Iv = QByteArray::fromHex("00112233445566778899aabbccddeeff");
@@ -88,15 +71,15 @@ private slots:
     void foreignTextAndUsernameKept();
     void logoutAndQuitClearOnlyOwn_data();
     void logoutAndQuitClearOnlyOwn();
-    void applicationObjectReachedByMetaObject();
     void openUrlWebAddressesOnly_data();
     void openUrlWebAddressesOnly();
+    void answersOfAnEndedLoginAreDropped();
 
 private:
     std::unique_ptr<TestSettingsStore> store;
     FakeSession session;
     RecordingPasswordRI remote;
-    FakeAppState appState;
+    R9Application *app = R9Application::instance();
     ManualClock clock;
     std::unique_ptr<PasswordController> controller;
 };
@@ -107,7 +90,7 @@ void TestController::init()
     session.key = Key;
     remote = RecordingPasswordRI();
     clock = ManualClock();
-    controller.reset(new PasswordController(&session, &remote, nullptr, &appState));
+    controller.reset(new PasswordController(&session, &remote, nullptr, app));
     controller->setClock(clock.function());
     clipboard()->clear();
 }
@@ -215,10 +198,10 @@ void TestController::lockingDoesNotStampUnlockingDoes()
 void TestController::autoUnlockAtConstruction()
 {
     QSettings().setValue("password/locked", true);
-    PasswordController locked(&session, &remote, nullptr, &appState);
+    PasswordController locked(&session, &remote, nullptr, app);
     QVERIFY(locked.isLocked());
     locked.setAutoUnlock(true);
-    PasswordController unlocked(&session, &remote, nullptr, &appState);
+    PasswordController unlocked(&session, &remote, nullptr, app);
     QVERIFY(!unlocked.isLocked());
 }
 
@@ -400,30 +383,14 @@ void TestController::logoutAndQuitClearOnlyOwn()
     if (replaced)
         clipboard()->setText(QStringLiteral("other"));
     if (quit) {
-        emit appState.appStateChanged(1);
+        announceAppState(STATE_LOGGED_OUT);
         controller.reset();
     } else {
-        emit appState.appStateChanged(2);
+        announceAppState(STATE_LOGGED_IN);
         QCOMPARE(clipboard()->text(), replaced ? QStringLiteral("other") : QStringLiteral("mine"));
-        emit appState.appStateChanged(1);
+        announceAppState(STATE_LOGGED_OUT);
     }
     QCOMPARE(clipboard()->text(), left);
-}
-
-void TestController::applicationObjectReachedByMetaObject()
-{
-    EnumStateApplication application;
-    QVERIFY(ApplicationHooks::checkPasswordHash(QStringLiteral("login"), &application));
-    QVERIFY(!ApplicationHooks::checkPasswordHash(QStringLiteral("wrong"), &application));
-    // Without an application object that offers the check, nothing unlocks.
-    QVERIFY(!ApplicationHooks::checkPasswordHash(QStringLiteral("login")));
-
-    PasswordController watching(&session, &remote, nullptr, &application);
-    watching.copyPasswordToClipboard(QStringLiteral("mine"), QPoint());
-    emit application.appStateChanged(EnumStateApplication::LoggedIn);
-    QCOMPARE(clipboard()->text(), QStringLiteral("mine"));
-    emit application.appStateChanged(EnumStateApplication::LoggedOut);
-    QCOMPARE(clipboard()->text(), QString());
 }
 
 void TestController::openUrlWebAddressesOnly_data()
@@ -451,5 +418,24 @@ void TestController::openUrlWebAddressesOnly()
     QCOMPARE(urls.isEmpty() ? QString() : urls.first().toString(), opened);
 }
 
-CORVANE_GUI_TEST_MAIN(TestController)
+// The login that asked has ended (the login controller moves the session on
+// at logout): its answers reach nobody, those of the next login do.
+void TestController::answersOfAnEndedLoginAreDropped()
+{
+    QStringList heard;
+    controller->getPasswords([&](const Result<EmptyPasswordsTO> &) { heard << QStringLiteral("list"); });
+    const Callback<EmptyPasswordsTO> late = remote.listCallback;
+    controller->deletePassword(QStringLiteral("7"),
+                               [&](const Result<Nothing> &) { heard << QStringLiteral("delete"); });
+    session.advanceLoginGeneration();
+    late(Result<EmptyPasswordsTO>(EmptyPasswordsTO()));
+    remote.deleteCallback(Result<Nothing>(Nothing()));
+    QCOMPARE(heard, QStringList());
+
+    controller->getPasswords([&](const Result<EmptyPasswordsTO> &) { heard << QStringLiteral("list"); });
+    remote.listCallback(Result<EmptyPasswordsTO>(EmptyPasswordsTO()));
+    QCOMPARE(heard, QStringList{QStringLiteral("list")});
+}
+
+CORVANE_R9_TEST_MAIN(TestController)
 #include "tst_controller.moc"

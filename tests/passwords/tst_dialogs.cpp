@@ -6,12 +6,11 @@
 #include "passwords/PasswordViewModel.h"
 #include "passwords/SuggestPasswordDialog.h"
 
-#include "FakeAppState.h"
 #include "FakeSession.h"
 #include "LogCapture.h"
 #include "ModalHelper.h"
 #include "RecordingPasswordRI.h"
-#include "TestMain.h"
+#include "../mainui/R9TestMain.h"
 #include "TestSettingsStore.h"
 
 #include "mainui/widgets/PushButton.h"
@@ -56,6 +55,7 @@ private slots:
     void modes_data();
     void modes();
     void viewThenEdit();
+    void strengthMeterKeepsItsPlace();
     void viewTruncatesLongPassword();
     void blankTitleSendsNothing();
     void saveWaitsForReply_data();
@@ -75,7 +75,7 @@ private:
     std::unique_ptr<TestSettingsStore> store;
     FakeSession session;
     RecordingPasswordRI remote;
-    FakeAppState appState;
+    R9Application *app = R9Application::instance();
     std::unique_ptr<PasswordController> controller;
 };
 
@@ -84,7 +84,7 @@ void TestDialogs::init()
     store.reset(new TestSettingsStore);
     session.key = QByteArray(32, 'k');
     remote = RecordingPasswordRI();
-    controller.reset(new PasswordController(&session, &remote, nullptr, &appState));
+    controller.reset(new PasswordController(&session, &remote, nullptr, app));
 }
 
 void TestDialogs::cleanup()
@@ -117,7 +117,7 @@ void TestDialogs::modes()
 
     PasswordViewModel model(QStringLiteral("Mail"), QStringLiteral("pw"), QStringLiteral("mail.example"),
                             QStringLiteral("anna"), QStringLiteral("note"), mode);
-    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, &appState);
+    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, app);
     QCOMPARE(dialog.windowTitle(), title);
     for (const char *name : {"userCopyBtn", "pwdCopyBtn", "urlOpenBtn", "editButton", "divider1", "divider4"})
         QVERIFY2(shown(&dialog, name) == viewButtons, name);
@@ -134,11 +134,37 @@ void TestDialogs::modes()
     QVERIFY(child<PushButton>(&dialog, "cancelButton")->isCancelButton());
 }
 
+void TestDialogs::strengthMeterKeepsItsPlace()
+{
+    PasswordViewModel model(QString(), QString(), QString(), QString(), QString(), PasswordViewModel::Create);
+    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, app);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *meter = child<QWidget>(&dialog, "pwdStrengthIndicator");
+    auto *url = child<QLineEdit>(&dialog, "urlEdit");
+    auto *comment = child<QPlainTextEdit>(&dialog, "commentEdit");
+    QVERIFY(!meter->isVisible());
+    const QPoint urlAt = url->mapTo(&dialog, QPoint());
+    const QPoint commentAt = comment->mapTo(&dialog, QPoint());
+
+    // The first character shows the meter, the last one deleted hides it: nothing below moves.
+    QTest::keyClick(child<QLineEdit>(&dialog, "pwdEdit"), Qt::Key_A);
+    QVERIFY(meter->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(url->mapTo(&dialog, QPoint()), urlAt);
+    QCOMPARE(comment->mapTo(&dialog, QPoint()), commentAt);
+    QTest::keyClick(child<QLineEdit>(&dialog, "pwdEdit"), Qt::Key_Backspace);
+    QVERIFY(!meter->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(url->mapTo(&dialog, QPoint()), urlAt);
+    dialog.reject();
+}
+
 void TestDialogs::viewThenEdit()
 {
     PasswordViewModel model(QStringLiteral("Mail"), QStringLiteral("pw"), QString(), QString(), QString(),
                             PasswordViewModel::View);
-    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, &appState);
+    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, app);
     dialog.show();
     QTest::mouseClick(child<PushButton>(&dialog, "editButton"), Qt::LeftButton);
     QCOMPARE(model.mode(), int(PasswordViewModel::Edit));
@@ -153,14 +179,14 @@ void TestDialogs::viewTruncatesLongPassword()
 {
     const QString password = QString(200, QLatin1Char('W'));
     PasswordViewModel model(QStringLiteral("Long"), password, QString(), QString(), QString(), PasswordViewModel::Edit);
-    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, &appState);
+    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, app);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     // Edit always shows the whole password.
     QCOMPARE(child<QLineEdit>(&dialog, "pwdEdit")->text(), password);
 
     PasswordViewModel viewed(QStringLiteral("Long"), password, QString(), QString(), QString(), PasswordViewModel::View);
-    CreateViewEditPasswordDialog view(controller.get(), &viewed, nullptr, &appState);
+    CreateViewEditPasswordDialog view(controller.get(), &viewed, nullptr, app);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     child<QCheckBox>(&view, "showPwdCheckBox")->setChecked(true);
@@ -178,7 +204,7 @@ void TestDialogs::viewTruncatesLongPassword()
 void TestDialogs::blankTitleSendsNothing()
 {
     PasswordViewModel model(QString(), QStringLiteral("pw"), QString(), QString(), QString(), PasswordViewModel::Create);
-    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, &appState);
+    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, app);
     dialog.show();
     child<QLineEdit>(&dialog, "titleEdit")->setText(QStringLiteral("   "));
     BoxAnswer box;
@@ -213,7 +239,7 @@ void TestDialogs::saveWaitsForReply()
     QFETCH(QString, error);
     PasswordViewModel model(QStringLiteral("T"), QStringLiteral("pw"), QString(), QString(), QString(), mode);
     model.setPwdId(QStringLiteral("8"));
-    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, &appState);
+    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, app);
     dialog.open();
     auto *save = child<PushButton>(&dialog, "saveButton");
     LogCapture log;
@@ -244,7 +270,7 @@ void TestDialogs::saveAndAddAnother()
 {
     PasswordViewModel model(QStringLiteral("T"), QStringLiteral("pw"), QString(), QString(), QString(),
                             PasswordViewModel::Create);
-    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, &appState);
+    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, app);
     dialog.open();
     QTest::mouseClick(child<PushButton>(&dialog, "anotherButton"), Qt::LeftButton);
     EmptyPasswordTO stored;
@@ -265,13 +291,13 @@ void TestDialogs::logoutKeepsTypedValues()
 {
     QFETCH(int, mode);
     PasswordViewModel model(QStringLiteral("old"), QStringLiteral("pw"), QString(), QString(), QString(), mode);
-    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, &appState);
+    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, app);
     dialog.open();
     child<QLineEdit>(&dialog, "titleEdit")->setText(QStringLiteral("typed"));
     child<QPlainTextEdit>(&dialog, "commentEdit")->setPlainText(QStringLiteral("a note"));
-    emit appState.appStateChanged(2);
+    announceAppState(STATE_LOGGED_IN);
     QVERIFY(dialog.isVisible());
-    emit appState.appStateChanged(1);
+    announceAppState(STATE_LOGGED_OUT);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(dialog.isClosedByLogout());
@@ -284,7 +310,7 @@ void TestDialogs::logoutKeepsTypedValues()
 void TestDialogs::suggestionReplacesPassword()
 {
     PasswordViewModel model(QStringLiteral("T"), QString(), QString(), QString(), QString(), PasswordViewModel::Create);
-    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, &appState);
+    CreateViewEditPasswordDialog dialog(controller.get(), &model, nullptr, app);
     dialog.show();
     auto *indicator = child<PasswordStrengthIndicator>(&dialog, "pwdStrengthIndicator");
     QVERIFY(indicator->isHidden());
@@ -309,7 +335,7 @@ void TestDialogs::suggestionReplacesPassword()
 
 void TestDialogs::suggestOpensMemorizable()
 {
-    SuggestPasswordDialog dialog(nullptr, &appState);
+    SuggestPasswordDialog dialog(nullptr, app);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Generate Password"));
     QCOMPARE(child<ComboBox>(&dialog, "typeComboBox")->currentText(), QStringLiteral("Memorizable Password"));
     QVERIFY(!shown(&dialog, "settingsContainerWidget"));
@@ -325,7 +351,7 @@ void TestDialogs::suggestOpensMemorizable()
 
 void TestDialogs::suggestRandomAndSlider()
 {
-    SuggestPasswordDialog dialog(nullptr, &appState);
+    SuggestPasswordDialog dialog(nullptr, app);
     child<ComboBox>(&dialog, "typeComboBox")->setCurrentIndex(1);
     QVERIFY(shown(&dialog, "settingsContainerWidget"));
     QVERIFY(QRegularExpression("\\A[a-zA-Z]{12}\\z").match(dialog.password()).hasMatch());
@@ -341,7 +367,7 @@ void TestDialogs::suggestRandomAndSlider()
 
 void TestDialogs::suggestAllClasses()
 {
-    SuggestPasswordDialog dialog(nullptr, &appState);
+    SuggestPasswordDialog dialog(nullptr, app);
     child<ComboBox>(&dialog, "typeComboBox")->setCurrentIndex(1);
     for (const char *box : {"lowercaseCheckBox", "numbersCheckBox", "specialCharsCheckBox"})
         child<QCheckBox>(&dialog, box)->setChecked(true);
@@ -358,9 +384,9 @@ void TestDialogs::suggestAllClasses()
 
 void TestDialogs::suggestClosesOnLogout()
 {
-    SuggestPasswordDialog dialog(nullptr, &appState);
+    SuggestPasswordDialog dialog(nullptr, app);
     dialog.open();
-    emit appState.appStateChanged(1);
+    announceAppState(STATE_LOGGED_OUT);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
@@ -368,11 +394,11 @@ void TestDialogs::suggestClosesOnLogout()
 void TestDialogs::suggestWithoutRandomGivesNothing()
 {
     LogCapture log;
-    SuggestPasswordDialog dialog(nullptr, &appState, [](int) -> QByteArray { throw std::runtime_error("no entropy"); });
+    SuggestPasswordDialog dialog(nullptr, app, [](int) -> QByteArray { throw std::runtime_error("no entropy"); });
     QCOMPARE(dialog.password(), QString());
     QVERIFY(!child<PushButton>(&dialog, "okButton")->isEnabled());
     QVERIFY(!log.texts(QtWarningMsg).isEmpty());
 }
 
-CORVANE_GUI_TEST_MAIN(TestDialogs)
+CORVANE_R9_TEST_MAIN(TestDialogs)
 #include "tst_dialogs.moc"

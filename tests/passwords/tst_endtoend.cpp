@@ -5,13 +5,12 @@
 #include "passwords/PasswordsView.h"
 
 #include "DevService.h"
-#include "FakeAppState.h"
 #include "LogCapture.h"
 #include "LoginStack.h"
 #include "MemoryKeychain.h"
 #include "ModalHelper.h"
 #include "PasswordTestSupport.h"
-#include "TestMain.h"
+#include "../mainui/R9TestMain.h"
 #include "TestSettingsStore.h"
 
 #include "connection/login/LoginController.h"
@@ -94,7 +93,7 @@ private:
     std::unique_ptr<ServerList> servers;
     LoginStack login;
     std::unique_ptr<PasswordRI> remote;
-    FakeAppState appState;
+    R9Application *app = R9Application::instance();
     QSettings storageSettings;
     SettingsStorage storage{&storageSettings};
     std::unique_ptr<PasswordController> controller;
@@ -122,8 +121,8 @@ void TestEndToEnd::initTestCase()
     QTRY_COMPARE_WITH_TIMEOUT(in.count(), 1, 20000);
 
     remote.reset(new PasswordRI(locations.get(), R9Session::instance()));
-    appState.loginPassword = QStringLiteral("secret");
-    controller.reset(new PasswordController(R9Session::instance(), remote.get(), nullptr, &appState));
+    app->savePasswordHash(QStringLiteral("secret"));
+    controller.reset(new PasswordController(R9Session::instance(), remote.get(), nullptr, app));
     controller->setClipboardTimeoutSeconds(1);
 }
 
@@ -141,7 +140,7 @@ int TestEndToEnd::rowOf(const QString &title) const
 
 void TestEndToEnd::safeAgainstTheService()
 {
-    page.reset(new PasswordsView(controller.get(), &storage, nullptr, &appState));
+    page.reset(new PasswordsView(controller.get(), &storage, app, app));
     page->resize(900, 500);
     page->show();
     QTRY_COMPARE_WITH_TIMEOUT(rowTitles(table()->model()), (QStringList{"Seeded A", "Seeded B"}), 10000);
@@ -205,7 +204,7 @@ void TestEndToEnd::safeAgainstTheService()
         d->findChild<QLineEdit *>("titleEdit")->setText(QStringLiteral("Unsaved"));
         d->findChild<QLineEdit *>("pwdEdit")->insert(Marker); // key clicks are ASCII only
         login.controller->doLogout();
-        emit appState.appStateChanged(1);
+        announceAppState(STATE_LOGGED_OUT);
     });
     page->addNewPassword();
     QTRY_COMPARE_WITH_TIMEOUT(out.count(), 1, 20000);
@@ -229,5 +228,5 @@ void TestEndToEnd::safeAgainstTheService()
     QVERIFY(checked > 0);
 }
 
-CORVANE_GUI_TEST_MAIN(TestEndToEnd)
+CORVANE_R9_TEST_MAIN(TestEndToEnd)
 #include "tst_endtoend.moc"

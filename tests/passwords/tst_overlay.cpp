@@ -1,11 +1,12 @@
 #include "passwords/LockedOverlay.h"
 
-#include "TestMain.h"
+#include "../mainui/R9TestMain.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -14,20 +15,26 @@ namespace {
 struct Fixture
 {
     QWidget page;
-    QStringList tried;
     QPointer<LockedOverlay> overlay;
 
     Fixture()
     {
+        // The application object's own check, as the page hands it in.
+        R9Application::instance()->savePasswordHash(QStringLiteral("right"));
         page.resize(600, 300);
-        overlay = new LockedOverlay(&page, [this](const QString &password) {
-            tried << password;
-            return password == QLatin1String("right");
-        });
+        overlay = new LockedOverlay(&page, R9Application::instance());
     }
     QLineEdit *field() const { return overlay->findChild<QLineEdit *>(QStringLiteral("passwordEdit")); }
     QLabel *message() const { return overlay->findChild<QLabel *>(QStringLiteral("messageLabel")); }
     qreal opacity() const { return static_cast<QGraphicsOpacityEffect *>(overlay->graphicsEffect())->opacity(); }
+    // The shakes that run: one per refused password.
+    int shakes() const
+    {
+        int count = 0;
+        for (QPropertyAnimation *a : overlay->findChildren<QPropertyAnimation *>())
+            count += a->propertyName() == "geometry" && a->state() == QAbstractAnimation::Running;
+        return count;
+    }
 };
 
 } // namespace
@@ -84,17 +91,18 @@ void TestOverlay::wrongPasswordShakes()
     const QRect place = f.field()->geometry();
     QTest::keyClicks(f.field(), QStringLiteral("wrong"));
     QTest::keyClick(f.field(), Qt::Key_Return);
-    QCOMPARE(f.tried, QStringList{"wrong"});
+    QCOMPARE(f.shakes(), 1);
     QTest::qWait(20);
     QVERIFY(f.field()->geometry().x() > place.x() - 26 && f.field()->geometry().x() != place.x());
     // Return during the shake does nothing.
     QTest::keyClick(f.field(), Qt::Key_Return);
-    QCOMPARE(f.tried.size(), 1);
+    QCOMPARE(f.shakes(), 1);
     // The shake passes through the resting place; its end selects the text.
     QTRY_COMPARE(f.field()->selectedText(), QStringLiteral("wrong"));
     QCOMPARE(f.field()->geometry(), place);
+    QTRY_COMPARE(f.shakes(), 0);
     QTest::keyClick(f.field(), Qt::Key_Return);
-    QCOMPARE(f.tried.size(), 2);
+    QCOMPARE(f.shakes(), 1);
     QVERIFY(f.overlay);
 }
 
@@ -112,5 +120,5 @@ void TestOverlay::rightPasswordFadesOutAndEnds()
     QTRY_VERIFY(!f.overlay);
 }
 
-CORVANE_GUI_TEST_MAIN(TestOverlay)
+CORVANE_R9_TEST_MAIN(TestOverlay)
 #include "tst_overlay.moc"

@@ -4,12 +4,11 @@
 #include "passwords/PasswordController.h"
 #include "passwords/PasswordsView.h"
 
-#include "FakeAppState.h"
 #include "FakeSession.h"
 #include "ManualClock.h"
 #include "ModalHelper.h"
 #include "RecordingPasswordRI.h"
-#include "TestMain.h"
+#include "../mainui/R9TestMain.h"
 #include "TestSettingsStore.h"
 
 #include "connection/base/AesCbcHelper.h"
@@ -25,6 +24,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QtTest>
@@ -88,6 +88,10 @@ private slots:
     void deleteAsksFirst();
     void textSearchChoiceClearsText();
     void passwordSearchWaitsAndDropsStaleReply();
+    void passwordSearchSpinnerEndsWithTheWait();
+    void deleteQuestionShowsTitleAsText();
+    void usageUnknownBeforeFirstLoad();
+    void editOfRefusedIdShowsFailure();
     void timedLockInertShortcutsAndUnlock();
     void logoutKeepsUnsavedEntryForSameAccount();
 
@@ -100,7 +104,7 @@ private:
     std::unique_ptr<TestSettingsStore> store;
     FakeSession session;
     RecordingPasswordRI remote;
-    FakeAppState appState;
+    R9Application *app = R9Application::instance();
     ManualClock clock;
     QSettings storageSettings;
     SettingsStorage storage{&storageSettings};
@@ -113,10 +117,9 @@ void TestPage::init()
     store.reset(new TestSettingsStore);
     session.key = Key;
     remote = RecordingPasswordRI();
-    appState.loginPassword = QStringLiteral("login-pw");
-    appState.checked.clear();
+    app->savePasswordHash(QStringLiteral("login-pw"));
     clock = ManualClock();
-    controller.reset(new PasswordController(&session, &remote, nullptr, &appState));
+    controller.reset(new PasswordController(&session, &remote, nullptr, app));
     controller->setClock(clock.function());
 }
 
@@ -130,7 +133,7 @@ void TestPage::cleanup()
 
 PasswordsView *TestPage::makePage()
 {
-    page.reset(new PasswordsView(controller.get(), &storage, nullptr, &appState));
+    page.reset(new PasswordsView(controller.get(), &storage, app, app));
     page->resize(900, 500);
     return page.get();
 }
@@ -372,6 +375,113 @@ void TestPage::passwordSearchWaitsAndDropsStaleReply()
     QCOMPARE(table()->model()->rowCount(), 0);
 }
 
+void TestPage::passwordSearchSpinnerEndsWithTheWait()
+{
+    makePage();
+    remote.listCallback(Result<EmptyPasswordsTO>(listOf({"Mail", "Bank", "Shop"}, 10)));
+    auto *choice = page->findChild<QComboBox *>("searchFieldsComboBox");
+    auto *spinner = page->findChild<QLabel *>("searchFeedbackIndicatorLabel");
+    QVERIFY(spinner->isHidden());
+
+    // Another choice within the wait: nothing is sent, not even an empty search.
+    choice->setCurrentIndex(4);
+    QTest::keyClicks(search(), QStringLiteral("hunt"));
+    QVERIFY(!spinner->isHidden());
+    choice->setCurrentIndex(1);
+    QVERIFY(spinner->isHidden());
+    QTest::qWait(1300);
+    QCOMPARE(remote.calls.count("checkBreached"), 0);
+
+    // Emptying the field within the wait: the same.
+    choice->setCurrentIndex(4);
+    QTest::keyClicks(search(), QStringLiteral("hunt"));
+    search()->clear();
+    QVERIFY(spinner->isHidden());
+    QTest::qWait(1300);
+    QCOMPARE(remote.calls.count("checkBreached"), 0);
+
+    // A reply dropped because the choice changed meanwhile still ends the spinner.
+    QTest::keyClicks(search(), QStringLiteral("hunt"));
+    QTRY_COMPARE(remote.calls.count("checkBreached"), 1);
+    QVERIFY(!spinner->isHidden());
+    choice->setCurrentIndex(0);
+    PasswordIdListTO ids;
+    ids.fromJson(QJsonObject{{"password-ids", QJsonArray{3}}});
+    remote.searchCallback(Result<PasswordIdListTO>(ids));
+    QVERIFY(spinner->isHidden());
+    QCOMPARE(table()->model()->rowCount(), 3);
+
+    // A stale reply while the newer text still waits leaves the spinner on.
+    choice->setCurrentIndex(4);
+    QTest::keyClicks(search(), QStringLiteral("abc"));
+    QTRY_COMPARE(remote.calls.count("checkBreached"), 2);
+    auto stale = remote.searchCallback;
+    QTest::keyClicks(search(), QStringLiteral("d"));
+    stale(Result<PasswordIdListTO>(ids));
+    QVERIFY(!spinner->isHidden());
+    QTRY_COMPARE(remote.calls.count("checkBreached"), 3);
+    remote.searchCallback(Result<PasswordIdListTO>(EC_TIMEOUT, QStringLiteral("late")));
+    QVERIFY(spinner->isHidden());
+}
+
+void TestPage::deleteQuestionShowsTitleAsText()
+{
+    makePage();
+    remote.listCallback(Result<EmptyPasswordsTO>(listOf({"<b>Bank</b> &amp; Co"}, 10)));
+    table()->selectRow(0);
+    Qt::TextFormat format = Qt::RichText;
+    QString text;
+    whenModal<QMessageBox>([&](QMessageBox *box) {
+        format = box->textFormat();
+        text = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    QTest::mouseClick(page->findChild<ToolButton *>("deletePasswordButton"), Qt::LeftButton);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(text, QStringLiteral("Are you sure you want to delete password <b>Bank</b> &amp; Co ?"));
+}
+
+void TestPage::usageUnknownBeforeFirstLoad()
+{
+    makePage();
+    QCOMPARE(usage(), QString());
+    QVERIFY(page->findChild<QLabel *>("upgradeLinkLabel")->isHidden());
+
+    // An entry made before the list arrived: still no limit to name.
+    whenModal<CreateViewEditPasswordDialog>([&](CreateViewEditPasswordDialog *d) {
+        d->findChild<QLineEdit *>("titleEdit")->setText(QStringLiteral("Early"));
+        d->findChild<PushButton *>("saveButton")->click();
+        remote.saveCallback(Result<EmptyPasswordTO>(stored("7", "Early")));
+    });
+    page->addNewPassword();
+    QCOMPARE(table()->model()->rowCount(), 1);
+    QCOMPARE(usage(), QString());
+    QVERIFY(page->findChild<QLabel *>("upgradeLinkLabel")->isHidden());
+
+    remote.listCallback(Result<EmptyPasswordsTO>(listOf({"Early", "Bank"}, 5)));
+    QCOMPARE(usage(), QStringLiteral("Used 2 passwords of 5 available"));
+    QVERIFY(!page->findChild<QLabel *>("upgradeLinkLabel")->isHidden());
+}
+
+void TestPage::editOfRefusedIdShowsFailure()
+{
+    makePage();
+    QJsonArray entries{QJsonObject{{"id", "x7"}, {"title", "Odd"}, {"username", ""}, {"url", ""}, {"comment", ""}}};
+    EmptyPasswordsTO list;
+    list.fromJson(QJsonObject{{"passwordsMax", 10}, {"passwords", entries}});
+    remote.listCallback(Result<EmptyPasswordsTO>(list));
+    QCOMPARE(table()->model()->rowCount(), 1);
+
+    auto *edit = qobject_cast<PasswordCellDelegate *>(table()->itemDelegateForColumn(0));
+    BoxAnswer box;
+    answerBox(&box, QMessageBox::Ok);
+    emit edit->selected(QPoint(), QStringLiteral("x7"), QStringLiteral("Odd"));
+    QTRY_VERIFY(box.seen);
+    QCOMPARE(box.title, QStringLiteral("Error"));
+    QCOMPARE(box.text, QStringLiteral("Failed to retrieve password from server for editing!"));
+    QVERIFY(remote.requestedIds.isEmpty());
+}
+
 void TestPage::timedLockInertShortcutsAndUnlock()
 {
     makePage();
@@ -407,7 +517,6 @@ void TestPage::timedLockInertShortcutsAndUnlock()
     QTRY_VERIFY(!controller->isLocked());
     QTRY_VERIFY(!page->findChild<LockedOverlay *>());
     QVERIFY(page->findChild<QFrame *>("contentFrame")->isEnabled());
-    QCOMPARE(appState.checked, (QStringList{"nope", "login-pw"}));
     QTRY_VERIFY(search()->hasFocus());
 
     QTest::keyClick(search(), Qt::Key_F5);
@@ -421,7 +530,7 @@ void TestPage::logoutKeepsUnsavedEntryForSameAccount()
     makePage();
     whenModal<CreateViewEditPasswordDialog>([&](CreateViewEditPasswordDialog *d) {
         d->findChild<QLineEdit *>("titleEdit")->setText(QStringLiteral("half typed"));
-        emit appState.appStateChanged(1);
+        announceAppState(STATE_LOGGED_OUT);
     });
     page->addNewPassword();
     page.reset();
@@ -441,7 +550,7 @@ void TestPage::logoutKeepsUnsavedEntryForSameAccount()
     // Another account never sees it.
     whenModal<CreateViewEditPasswordDialog>([&](CreateViewEditPasswordDialog *d) {
         d->findChild<QLineEdit *>("titleEdit")->setText(QStringLiteral("alice's"));
-        emit appState.appStateChanged(1);
+        announceAppState(STATE_LOGGED_OUT);
     });
     makePage()->addNewPassword();
     page.reset();
@@ -458,5 +567,5 @@ void TestPage::logoutKeepsUnsavedEntryForSameAccount()
     QVERIFY(!store->open()->childGroups().contains(QStringLiteral("state")));
 }
 
-CORVANE_GUI_TEST_MAIN(TestPage)
+CORVANE_R9_TEST_MAIN(TestPage)
 #include "tst_page.moc"

@@ -6,6 +6,7 @@
 
 #include "TestMain.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
@@ -31,6 +32,7 @@ private slots:
     void singlePassword();
     void transportJson();
     void viewModelTravelsInVariant();
+    void debugForms();
 };
 
 void TestRecords::listRead_data()
@@ -131,6 +133,28 @@ void TestRecords::viewModelTravelsInVariant()
     QCOMPARE(back.username(), QStringLiteral("n"));
     QCOMPARE(back.mode(), int(PasswordViewModel::Create));
     QCOMPARE(PasswordViewModel().mode(), int(PasswordViewModel::Edit));
+}
+
+// The logs name every field of the records that travel to and from the service.
+void TestRecords::debugForms()
+{
+    const auto text = [](const auto &record) {
+        QString out;
+        QDebug(&out) << record;
+        return out.trimmed();
+    };
+    EmptyPasswordsTO list;
+    QVERIFY(list.fromJson(json("{\"passwordsMax\":5,\"passwords\":[{\"id\":\"7\",\"title\":\"Bank\","
+                               "\"username\":\"ann\",\"url\":\"https://bank.example\",\"comment\":\"old\"}]}")));
+    QCOMPARE(text(list.passwords().first()), QStringLiteral("EmptyPasswordTO(id:\"7\", title:\"Bank\", username:\"ann\", "
+                                                            "url:\"https://bank.example\", comment:\"old\", "
+                                                            "errorString:\"\")"));
+    QCOMPARE(text(list), QStringLiteral("EmptyPasswordsTO(passwordsMax:5, passwords:(EmptyPasswordTO(id:\"7\", "
+                                        "title:\"Bank\", username:\"ann\", url:\"https://bank.example\", "
+                                        "comment:\"old\", errorString:\"\")), errorString:\"\")"));
+    SinglePasswordTO single;
+    QVERIFY(single.fromJson(json("{\"id\":\"7\",\"password\":\"c0ffee\",\"transportIv\":\"0011\"}")));
+    QCOMPARE(text(single), QStringLiteral("SinglePasswordTO(id:\"7\", encryptedPassword:\"c0ffee\", transportIv:\"0011\")"));
 }
 
 CORVANE_TEST_MAIN(TestRecords)

@@ -60,7 +60,7 @@ bool DevService::start(const QByteArray &accountsJson)
     m_process.setProgram(QStringLiteral(DEVSERVICE_NODE));
     m_process.setArguments({QStringLiteral(DEVSERVICE_SERVER_JS), QStringLiteral("--certs"), certs,
                             QStringLiteral("--data"), dataDir(), QStringLiteral("--accounts"), accounts,
-                            QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--exit-with-stdin"),
+                            QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--exit-with-stdin"),
                             QStringLiteral("--quiet")});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();

@@ -20,9 +20,6 @@ public:
     // accountsJson: the accounts file, {"accounts": [...]}. Files the service should
     // find at its start may be written into dataDir() before.
     bool start(const QByteArray &accountsJson);
-    // A fixed port for the next start, for programs that reach the service
-    // by a built-in address; 0 (the default) takes a free one.
-    void setPort(int port) { m_port = port; }
     // The test authority's certificate, for other processes to trust.
     QString caCertificatePath() const;
 
@@ -42,6 +39,5 @@ private:
     QProcess m_process;
     QString m_url;
     QString m_error;
-    int m_port = 0;
     QNetworkAccessManager m_control;
 };

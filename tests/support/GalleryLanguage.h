@@ -20,5 +20,7 @@ inline void installGalleryLanguage(bool withoutStandIns = false)
         return;
     ConfigurationManager config;
     config.load(QStringLiteral(":/config.json"));
+    // The brand's own texts come with its look (GalleryLook.h).
+    config.setString(QStringLiteral("brand/brand"), QStringLiteral("orbelin"));
     BrandingTranslator::install(&config);
 }

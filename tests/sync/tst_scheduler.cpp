@@ -31,6 +31,7 @@ private slots:
     void encryptedSettingNeedsRunningDrive_data();
     void encryptedSettingNeedsRunningDrive();
     void totalsOverSettings();
+    void vanishedFolderIsReportedAndCounted();
     void stop();
     void startDuringRunIsDropped();
 };
@@ -187,6 +188,46 @@ void TestScheduler::totalsOverSettings()
     names.sort();
     QCOMPARE(names, QStringList({"one.txt", "three.txt", "two.txt"}));
     QCOMPARE(QFile::exists(h.remote(QStringLiteral("team/three.txt"))), true);
+}
+
+void TestScheduler::vanishedFolderIsReportedAndCounted()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    QVERIFY(writeFile(h.remote(QStringLiteral("kept.txt")), "k"));
+    QVERIFY(h.sync()); // the folder and its file are known to both sides
+    QVERIFY(QFile::exists(h.local(QStringLiteral("kept.txt"))));
+    const QString second = h.localRoot + QStringLiteral("-second");
+    const int id2 = h.addSetting(QStringLiteral("/"), second);
+    QVERIFY(id2 > 0);
+
+    // The first folder is moved away (or its disk unmounted) between two runs.
+    QVERIFY(QDir().rename(h.localRoot, h.localRoot + QStringLiteral("-moved")));
+    QSignalSpy skipped(h.scheduler.get(), &MultiSyncher::syncSettingSkipped);
+    QSignalSpy safes(h.scheduler.get(), &MultiSyncher::startSyncSafe);
+    QSignalSpy finished(h.scheduler.get(), &MultiSyncher::syncFinished);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Sync of \\d+ skipped: Local folder does not exist anymore"));
+    h.scheduler->startFullSync();
+    QVERIFY(waitForSignal(finished, 60000));
+
+    QCOMPARE(skipped.count(), 1);
+    QCOMPARE(skipped.first().at(0).value<SyncSetting>().id(), h.settingId);
+    QCOMPARE(skipped.first().at(1).toString(), QStringLiteral("Local folder does not exist anymore: '%1'")
+                                                   .arg(QDir::toNativeSeparators(h.localRoot)));
+    QCOMPARE(safes.count(), 1); // the other folder ran
+    QCOMPARE(safes.first().at(0).value<SyncSetting>().id(), id2);
+    QCOMPARE(finished.first().at(1).toInt(), 1);
+    QVERIFY(QFile::exists(h.remote(QStringLiteral("kept.txt")))); // nothing taken for a deletion
+
+    // Alone in its run, it still ends the run as failed.
+    skipped.clear();
+    finished.clear();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Sync of \\d+ skipped: Local folder does not exist anymore"));
+    h.scheduler->startSync(h.settingId);
+    QVERIFY(waitForSignal(finished));
+    QCOMPARE(skipped.count(), 1);
+    QCOMPARE(finished.first().at(0).toInt(), 0);
+    QCOMPARE(finished.first().at(1).toInt(), 1);
 }
 
 void TestScheduler::stop()

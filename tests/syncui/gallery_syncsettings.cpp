@@ -4,7 +4,7 @@
 // settings page, the Wi-Fi dialog and a refused folder.
 
 #include "GalleryLanguage.h"
-#include "FakeAppState.h"
+#include "GalleryLook.h"
 #include "FakeDriverManager.h"
 #include "FakeWifiSource.h"
 #include "RecordingPasswordRI.h"
@@ -20,6 +20,8 @@
 #include "syncui/MainSettingsView.h"
 #include "syncui/NewFileSafeAvailableDialog.h"
 #include "syncui/RemoteFolderDialog.h"
+#include "syncui/SettingsSyncSettingView.h"
+#include "sync/MultiSyncher.h"
 #include "syncui/WifiSettingsDialog.h"
 
 #include <QApplication>
@@ -35,33 +37,22 @@
 namespace {
 
 QString outDir;
+QString suffix;
 
 void save(QWidget *widget, const QString &name)
 {
     widget->show();
-    QCoreApplication::processEvents();
-    widget->grab().save(outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    // Nested layouts settle over several passes of posted layout requests.
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    gallery::check(widget, name + suffix);
+    widget->grab().save(outDir + QLatin1Char('/') + name + suffix + QStringLiteral(".png"));
 }
 
 bool waitFor(const std::function<bool()> &condition)
 {
     return QTest::qWaitFor(condition, 15000);
 }
-
-// A row like the file-safe page's, enough for a picture of the list.
-class NameRow : public ISettingsSyncSettingView
-{
-public:
-    NameRow(const SyncSetting &setting, QWidget *parent)
-        : ISettingsSyncSettingView(parent)
-    {
-        auto *label = new QLabel(setting.safeName() + QStringLiteral("  —  ") + setting.localDir(), this);
-        label->move(8, 4);
-        setMinimumHeight(28);
-    }
-    void startSync(SyncSetting) override {}
-    void setDaemonStatus(SyncSetting, orbelin::daemon::api::status) override {}
-};
 
 } // namespace
 
@@ -83,104 +74,109 @@ int main(int argc, char *argv[])
                                   client.filesafeRI.get(), client.syncSettingsDao.get());
     };
 
-    // Wizard page 0: loading, loaded, failed.
-    {
-        std::unique_ptr<AddSettingView> w(wizard());
-        save(w.get(), QStringLiteral("wizard_0_loading"));
-        waitFor([&]() { return w->findChild<QWidget *>(QStringLiteral("loadingFrame"))->isHidden(); });
-        auto *table = w->findChild<QTableWidget *>();
-        table->setCurrentCell(0, 0);
-        emit table->clicked(table->model()->index(0, 0));
-        save(w.get(), QStringLiteral("wizard_0_loaded"));
-        auto *next = w->findChild<QPushButton *>(QStringLiteral("nextButton"));
-        next->click();
-        save(w.get(), QStringLiteral("wizard_1_folders"));
-        w->findChild<QComboBox *>()->setCurrentIndex(1);
-        waitFor([&]() { return w->findChild<RemoteFolderDialog *>() != nullptr; });
-        if (auto *picker = w->findChild<RemoteFolderDialog *>())
-            save(picker, QStringLiteral("picker"));
-        w->findChild<QComboBox *>()->setCurrentIndex(0);
-        next->click();
-        save(w.get(), QStringLiteral("wizard_2_autosync"));
-        next->click();
-        save(w.get(), QStringLiteral("wizard_3_encryption"));
-        QTest::mousePress(w->findChild<QWidget *>(QStringLiteral("readMoreDescription")), Qt::LeftButton);
-        w->findChild<QCheckBox *>(QStringLiteral("encryptionCheckBox"))->setChecked(true);
-        save(w.get(), QStringLiteral("wizard_3_read_more"));
-    }
-    {
-        const QString url = client.session.url;
-        client.session.url = QStringLiteral("https://127.0.0.1:1");
-        std::unique_ptr<AddSettingView> w(wizard());
-        waitFor([&]() { return w->findChild<QWidget *>(QStringLiteral("spinnerLabel"))->isHidden(); });
-        save(w.get(), QStringLiteral("wizard_0_failed"));
-        client.session.url = url;
-    }
+    // The rows of the list are the client's own, on an idle scheduler.
+    MultiSyncher syncher(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    FakeDriverManager rowDrives;
+    const auto row = [&syncher, &rowDrives](const SyncSetting &s, QWidget *parent) -> ISettingsSyncSettingView * {
+        return new SettingsSyncSettingView(&syncher, &rowDrives, s, parent);
+    };
+    for (const gallery::Look look : {gallery::Look::Plain, gallery::Look::Velto}) {
+        gallery::applyLook(look);
+        suffix = QLatin1Char('_') + gallery::lookName(look);
+        // Wizard page 0: loading, loaded, failed.
+        {
+            std::unique_ptr<AddSettingView> w(wizard());
+            save(w.get(), QStringLiteral("wizard_0_loading"));
+            waitFor([&]() { return w->findChild<QWidget *>(QStringLiteral("loadingFrame"))->isHidden(); });
+            auto *table = w->findChild<QTableWidget *>();
+            table->setCurrentCell(0, 0);
+            emit table->clicked(table->model()->index(0, 0));
+            save(w.get(), QStringLiteral("wizard_0_loaded"));
+            auto *next = w->findChild<QPushButton *>(QStringLiteral("nextButton"));
+            next->click();
+            save(w.get(), QStringLiteral("wizard_1_folders"));
+            w->findChild<QComboBox *>()->setCurrentIndex(1);
+            waitFor([&]() { return w->findChild<RemoteFolderDialog *>() != nullptr; });
+            if (auto *picker = w->findChild<RemoteFolderDialog *>())
+                save(picker, QStringLiteral("picker"));
+            w->findChild<QComboBox *>()->setCurrentIndex(0);
+            next->click();
+            save(w.get(), QStringLiteral("wizard_2_autosync"));
+            next->click();
+            save(w.get(), QStringLiteral("wizard_3_encryption"));
+            QTest::mousePress(w->findChild<QWidget *>(QStringLiteral("readMoreDescription")), Qt::LeftButton);
+            w->findChild<QCheckBox *>(QStringLiteral("encryptionCheckBox"))->setChecked(true);
+            save(w.get(), QStringLiteral("wizard_3_read_more"));
+        }
+        {
+            const QString url = client.session.url;
+            client.session.url = QStringLiteral("https://127.0.0.1:1");
+            std::unique_ptr<AddSettingView> w(wizard());
+            waitFor([&]() { return w->findChild<QWidget *>(QStringLiteral("spinnerLabel"))->isHidden(); });
+            save(w.get(), QStringLiteral("wizard_0_failed"));
+            client.session.url = url;
+        }
 
-    // The folder list with two settings and the details of the team safe.
-    {
-        const QString home = FolderCheck::resolvedPath(QDir::homePath());
-        QDir().mkpath(home + QStringLiteral("/Corvane Sync/Private"));
-        SyncSetting a;
-        a.setSafeId(QStringLiteral("private-alice"));
-        a.setLocalDir(home + QStringLiteral("/Corvane Sync/Private"));
-        a.setRemoteDir(QStringLiteral("/"));
-        client.syncSettingsDao->add(a);
-        SyncSetting b;
-        b.setSafeId(QStringLiteral("team-1"));
-        b.setLocalDir(home + QStringLiteral("/Corvane Sync/Team One"));
-        b.setRemoteDir(QStringLiteral("/Docs"));
-        b.setMode(1);
-        client.syncSettingsDao->add(b);
-        FileSyncSettingsView list(client.syncSettingsDao.get(), [](const SyncSetting &s, QWidget *parent) {
-            return new NameRow(s, parent);
-        });
-        list.resize(650, 400);
-        save(&list, QStringLiteral("list_private"));
-        auto *table = list.findChild<QTableView *>();
-        emit table->clicked(table->model()->index(1, 0));
-        save(&list, QStringLiteral("list_team_details"));
-        for (const SyncSetting &s : client.syncSettingsDao->getList())
-            client.syncSettingsDao->remove(s);
-        FileSyncSettingsView empty(client.syncSettingsDao.get(), [](const SyncSetting &s, QWidget *parent) {
-            return new NameRow(s, parent);
-        });
-        empty.resize(650, 400);
-        save(&empty, QStringLiteral("list_empty"));
-    }
+        // The folder list with two settings and the details of the team safe.
+        {
+            const QString home = FolderCheck::resolvedPath(QDir::homePath());
+            QDir().mkpath(home + QStringLiteral("/Corvane Sync/Private"));
+            SyncSetting a;
+            a.setSafeId(QStringLiteral("private-alice"));
+            a.setLocalDir(home + QStringLiteral("/Corvane Sync/Private"));
+            a.setRemoteDir(QStringLiteral("/"));
+            client.syncSettingsDao->add(a);
+            SyncSetting b;
+            b.setSafeId(QStringLiteral("team-1"));
+            b.setLocalDir(home + QStringLiteral("/Corvane Sync/Team One"));
+            b.setRemoteDir(QStringLiteral("/Docs"));
+            b.setMode(1);
+            client.syncSettingsDao->add(b);
+            FileSyncSettingsView list(client.syncSettingsDao.get(), row);
+            list.resize(650, 400);
+            save(&list, QStringLiteral("list_private"));
+            auto *table = list.findChild<QTableView *>();
+            emit table->clicked(table->model()->index(1, 0));
+            save(&list, QStringLiteral("list_team_details"));
+            for (const SyncSetting &s : client.syncSettingsDao->getList())
+                client.syncSettingsDao->remove(s);
+            FileSyncSettingsView empty(client.syncSettingsDao.get(), row);
+            empty.resize(650, 400);
+            save(&empty, QStringLiteral("list_empty"));
+        }
 
-    // The new-file-safe dialog, without and with the encryption column.
-    for (bool encryption : {false, true}) {
-        client.config->setBool(QStringLiteral("feature/encryption"), encryption);
-        NewFileSafeAvailableDialog dialog(client.dirUtil.get(), client.locations.get(), client.syncSettingsDao.get());
-        dialog.showForSafes(client.fileSafeDao->getList());
-        save(&dialog, encryption ? QStringLiteral("new_file_safe_4_columns") : QStringLiteral("new_file_safe_3_columns"));
-    }
+        // The new-file-safe dialog, without and with the encryption column.
+        for (bool encryption : {false, true}) {
+            client.config->setBool(QStringLiteral("feature/encryption"), encryption);
+            NewFileSafeAvailableDialog dialog(client.dirUtil.get(), client.locations.get(), client.syncSettingsDao.get());
+            dialog.showForSafes(client.fileSafeDao->getList());
+            save(&dialog, encryption ? QStringLiteral("new_file_safe_4_columns") : QStringLiteral("new_file_safe_3_columns"));
+        }
 
-    // Settings page and Wi-Fi dialog.
-    {
-        FakeSession session;
-        RecordingPasswordRI remote;
-        FakeAppState appState;
-        PasswordController passwords(&session, &remote, nullptr, &appState);
-        auto *source = new FakeWifiSource;
-        WifiController wifi(client.config.get(), source);
-        source->report(QStringLiteral("home"), QStringLiteral("Home network"), true);
-        source->report(QStringLiteral("cafe"), QStringLiteral("Corner cafe"), false);
-        FakeDriverManager drives;
-        MainSettingsView page(client.locations.get(), nullptr, &passwords, nullptr, &wifi, &drives);
-        page.resize(646, 679);
-        save(&page, QStringLiteral("settings_page"));
-        WifiSettingsDialog dialog(&wifi);
-        save(&dialog, QStringLiteral("wifi_dialog"));
-    }
+        // Settings page and Wi-Fi dialog.
+        {
+            FakeSession session;
+            RecordingPasswordRI remote;
+            PasswordController passwords(&session, &remote);
+            auto *source = new FakeWifiSource;
+            WifiController wifi(client.config.get(), source);
+            source->report(QStringLiteral("home"), QStringLiteral("Home network"), true);
+            source->report(QStringLiteral("cafe"), QStringLiteral("Corner cafe"), false);
+            FakeDriverManager drives;
+            MainSettingsView page(client.locations.get(), nullptr, &passwords, nullptr, &wifi, &drives);
+            page.resize(646, 679);
+            save(&page, QStringLiteral("settings_page"));
+            WifiSettingsDialog dialog(&wifi);
+            save(&dialog, QStringLiteral("wifi_dialog"));
+        }
 
-    // A refused folder.
-    {
-        const FolderCheck check(client.syncSettingsDao.get(), QStringLiteral("alice"));
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Folder cannot be synchronized"),
-                        check.check(QDir::homePath(), false).refusal, QMessageBox::Ok);
-        save(&box, QStringLiteral("refusal_home"));
+        // A refused folder.
+        {
+            const FolderCheck check(client.syncSettingsDao.get(), QStringLiteral("alice"));
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Folder cannot be synchronized"),
+                            check.check(QDir::homePath(), false).refusal, QMessageBox::Ok);
+            save(&box, QStringLiteral("refusal_home"));
+        }
     }
-    return 0;
+    return gallery::finish();
 }

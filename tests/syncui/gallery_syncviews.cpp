@@ -3,6 +3,7 @@
 // error and live transfer rows and its range filter open.
 
 #include "GalleryLanguage.h"
+#include "GalleryLook.h"
 #include "../database/DatabaseFixture.h"
 #include "FakeDriverManager.h"
 #include "MemoryStorage.h"
@@ -27,12 +28,16 @@ namespace api = orbelin::daemon::api;
 namespace {
 
 QString outDir;
+QString suffix;
 
 void save(QWidget *widget, const QString &name)
 {
     widget->show();
-    QApplication::processEvents();
-    widget->grab().save(outDir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    // Nested layouts settle over several passes of posted layout requests.
+    for (int pass = 0; pass < 5; ++pass)
+        QApplication::processEvents();
+    gallery::check(widget, name + suffix);
+    widget->grab().save(outDir + QLatin1Char('/') + name + suffix + QStringLiteral(".png"));
 }
 
 struct RowCase
@@ -128,29 +133,6 @@ int main(int argc, char *argv[])
          0, 0},
     };
     cases[0].setting.setLastSync(QDateTime());
-    QWidget sheet;
-    auto *sheetLayout = new QVBoxLayout(&sheet);
-    for (const RowCase &c : cases) {
-        drives.statuses.insert(c.setting.id(), c.drive);
-        auto *row = new SettingsSyncSettingView(&syncher, &drives, c.setting);
-        row->resize(360, 55);
-        if (c.activity != 0) {
-            emit syncher.startSyncSafe(c.setting);
-            ProgressInfo pi;
-            pi.activity = ProgressInfo::Activity(c.activity);
-            pi.processed = c.done;
-            pi.total = c.total;
-            emit syncher.syncProgress(true, pi);
-        }
-        save(row, c.name);
-        row->hide();
-        row->setParent(&sheet);
-        sheetLayout->addWidget(row);
-        row->show();
-    }
-    sheet.resize(360, 60 * cases.size());
-    save(&sheet, QStringLiteral("rows_all"));
-
     // A history at fixed times on a temporary database.
     DatabaseFixture fixture;
     TestUser user;
@@ -182,47 +164,74 @@ int main(int argc, char *argv[])
         q.exec();
     }
 
-    MemoryStorage storage;
-    SyncHistoryView *history = nullptr;
-    const QList<SyncSetting> pageSettings{cases[0].setting, cases[1].setting, cases[2].setting};
-    MainFileSafeView page(
-        &syncher, &storage,
-        [&](QWidget *parent) { return new RowList(&syncher, &drives, pageSettings, parent); },
-        [&](QWidget *parent) { return history = new SyncHistoryView(&dao, parent); });
-    page.resize(900, 520);
-    save(&page, QStringLiteral("page_activity"));
-    page.setSelectedTab(FILE_SAFE_TAB_FOLDERS);
-    save(&page, QStringLiteral("page_folders"));
+    for (const gallery::Look look : {gallery::Look::Plain, gallery::Look::Velto}) {
+        gallery::applyLook(look);
+        suffix = QLatin1Char('_') + gallery::lookName(look);
+        QWidget sheet;
+        auto *sheetLayout = new QVBoxLayout(&sheet);
+        for (const RowCase &c : cases) {
+            drives.statuses.insert(c.setting.id(), c.drive);
+            auto *row = new SettingsSyncSettingView(&syncher, &drives, c.setting);
+            row->resize(360, 55);
+            if (c.activity != 0) {
+                emit syncher.startSyncSafe(c.setting);
+                ProgressInfo pi;
+                pi.activity = ProgressInfo::Activity(c.activity);
+                pi.processed = c.done;
+                pi.total = c.total;
+                emit syncher.syncProgress(true, pi);
+            }
+            save(row, c.name);
+            row->hide();
+            row->setParent(&sheet);
+            sheetLayout->addWidget(row);
+            row->show();
+        }
+        sheet.resize(360, 60 * cases.size());
+        save(&sheet, QStringLiteral("rows_all"));
 
-    // During a run: Cancel Sync, live rows and a transfer's bar.
-    emit syncher.syncStarted();
-    emit syncher.syncExecutedOne(true, QString(),
-                                 action(90, SyncAction::DownloadFile, "fresh.txt", SyncAction::STATUS_OK));
-    emit syncher.syncExecutedOne(true, QString(),
-                                 action(91, SyncAction::UploadFile, "locked.db", SyncAction::ERR_FILE_NOT_READABLE,
-                                        QStringLiteral("Permission denied")));
-    SyncAction running;
-    running.actionType = SyncAction::DownloadFile;
-    running.name = QStringLiteral("video.mp4");
-    running.localBaseDir = QStringLiteral("/home/user/Private");
-    running.remoteBaseDir = QStringLiteral("/");
-    running.safeName = QStringLiteral("Private");
-    ProgressInfo pi;
-    pi.activity = ProgressInfo::Activity_ProcessSyncActions_Progress;
-    pi.syncAction = running;
-    pi.actionType = running.actionType;
-    pi.processed = 3;
-    pi.bytesTransferred = qint64(3) << 30;
-    pi.bytesToTransfer = qint64(5) << 30;
-    emit syncher.syncProgress(true, pi);
-    page.setSelectedTab(FILE_SAFE_TAB_ACTIVITY);
-    save(&page, QStringLiteral("page_running_activity"));
+        MemoryStorage storage;
+        SyncHistoryView *history = nullptr;
+        const QList<SyncSetting> pageSettings{cases[0].setting, cases[1].setting, cases[2].setting};
+        MainFileSafeView page(
+            &syncher, &storage,
+            [&](QWidget *parent) { return new RowList(&syncher, &drives, pageSettings, parent); },
+            [&](QWidget *parent) { return history = new SyncHistoryView(&dao, parent); });
+        page.resize(900, 520);
+        save(&page, QStringLiteral("page_activity"));
+        page.setSelectedTab(FILE_SAFE_TAB_FOLDERS);
+        save(&page, QStringLiteral("page_folders"));
 
-    // The history alone with the range filter open.
-    history->setParent(nullptr);
-    history->resize(900, 420);
-    history->findChild<QComboBox *>(QStringLiteral("selectFilterComboBox"))->setCurrentIndex(3);
-    save(history, QStringLiteral("history_range_filter"));
-    history->setParent(&page);
-    return 0;
+        // During a run: Cancel Sync, live rows and a transfer's bar.
+        emit syncher.syncStarted();
+        emit syncher.syncExecutedOne(true, QString(),
+                                     action(90, SyncAction::DownloadFile, "fresh.txt", SyncAction::STATUS_OK));
+        emit syncher.syncExecutedOne(true, QString(),
+                                     action(91, SyncAction::UploadFile, "locked.db", SyncAction::ERR_FILE_NOT_READABLE,
+                                            QStringLiteral("Permission denied")));
+        SyncAction running;
+        running.actionType = SyncAction::DownloadFile;
+        running.name = QStringLiteral("video.mp4");
+        running.localBaseDir = QStringLiteral("/home/user/Private");
+        running.remoteBaseDir = QStringLiteral("/");
+        running.safeName = QStringLiteral("Private");
+        ProgressInfo pi;
+        pi.activity = ProgressInfo::Activity_ProcessSyncActions_Progress;
+        pi.syncAction = running;
+        pi.actionType = running.actionType;
+        pi.processed = 3;
+        pi.bytesTransferred = qint64(3) << 30;
+        pi.bytesToTransfer = qint64(5) << 30;
+        emit syncher.syncProgress(true, pi);
+        page.setSelectedTab(FILE_SAFE_TAB_ACTIVITY);
+        save(&page, QStringLiteral("page_running_activity"));
+
+        // The history alone with the range filter open.
+        history->setParent(nullptr);
+        history->resize(900, 420);
+        history->findChild<QComboBox *>(QStringLiteral("selectFilterComboBox"))->setCurrentIndex(3);
+        save(history, QStringLiteral("history_range_filter"));
+        history->setParent(&page);
+    }
+    return gallery::finish();
 }

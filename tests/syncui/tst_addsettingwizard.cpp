@@ -181,6 +181,11 @@ private slots:
             MessageBoxScript script({QMessageBox::Yes});
             w.button("saveButton")->click();
             QCOMPARE(script.titles, QStringList{"Info"}); // create the missing folder
+            // In the wizard's own words, as plain text, so a brand can word it.
+            QVERIFY2(script.texts.value(0).startsWith("The local folder does not exist:\n    /")
+                         && script.texts.value(0).endsWith("\nCreate it?"),
+                     qPrintable(script.texts.value(0)));
+            QCOMPARE(script.formats.value(0), Qt::PlainText);
             QVERIFY(w.view->isHidden());
         }
         const QList<SyncSetting> stored = settings();
@@ -476,6 +481,18 @@ private slots:
         delete w.view.data(); // before the folder list arrives
         QTest::qWait(300);
         QVERIFY(settings().isEmpty());
+
+        // The login ends while the list is on its way: the wizard shows
+        // neither the list nor a failure for it.
+        Wizard ended(client);
+        const QString message = ended.child<QLabel>("messageLabel")->text();
+        client.session.advanceLoginGeneration();
+        Wizard later(client);
+        QVERIFY(later.loaded());
+        QTest::qWait(100);
+        QCOMPARE(ended.table()->rowCount(), 0);
+        QCOMPARE(ended.child<QLabel>("messageLabel")->text(), message);
+        QVERIFY(!ended.child<QWidget>("loadingFrame")->isHidden());
     }
 
 private:

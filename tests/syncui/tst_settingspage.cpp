@@ -1,5 +1,4 @@
 #include "DevService.h"
-#include "FakeAppState.h"
 #include "FakeDriverManager.h"
 #include "FakeSession.h"
 #include "FakeWifiSource.h"
@@ -32,7 +31,7 @@ struct Page
     Page()
     {
         locations.reset(new AppLocations(&config));
-        passwords.reset(new PasswordController(&session, &remote, nullptr, &appState));
+        passwords.reset(new PasswordController(&session, &remote));
         source = new FakeWifiSource;
         wifi.reset(new WifiController(&config, source));
     }
@@ -51,7 +50,6 @@ struct Page
     std::unique_ptr<AppLocations> locations;
     FakeSession session;
     RecordingPasswordRI remote;
-    FakeAppState appState;
     std::unique_ptr<PasswordController> passwords;
     FakeWifiSource *source;
     std::unique_ptr<WifiController> wifi;
@@ -119,7 +117,9 @@ private slots:
         QTest::addColumn<int>("intervalPosition");
         QTest::addColumn<QString>("intervalLabel");
         QTest::newRow("never") << -1 << 5 << 61 << "Never lock automatically" << 0 << "5 minutes";
-        QTest::newRow("90 minutes, 15 minutes") << 90 << 15 << 61 << "90 minutes" << 1 << "15 minutes";
+        // Each label names what its slider's position stands for, not a stored value no position has.
+        QTest::newRow("90 minutes, 15 minutes") << 90 << 15 << 61 << "Never lock automatically" << 1 << "10 minutes";
+        QTest::newRow("3 minutes, 1000 minutes") << 3 << 1000 << 3 << "3 minutes" << 48 << "8 hours";
         QTest::newRow("1 minute, 2 hours") << 1 << 120 << 1 << "1 minute" << 12 << "2 hours";
     }
 
@@ -145,6 +145,39 @@ private slots:
         QCOMPARE(p.label("clipboardValueLabel"), QStringLiteral("10 seconds"));
         QCOMPARE(p.passwords->getLockMinutes(), lock);
         QCOMPARE(QSettings().value("app/sync_interval_minutes").toInt(), interval);
+    }
+
+    void showingFollowsChangesMadeElsewhere()
+    {
+        Page p;
+        QFile::remove(StartOnStartup::entryPath());
+        p.build();
+        p.view->show();
+        auto *autostart = p.child<QCheckBox>("startOnSytemStartupCheckBox");
+        QVERIFY(!autostart->isChecked());
+        p.view->hide();
+
+        // The wizard, or another page, stores choices while this page is hidden.
+        QVERIFY(StartOnStartup::enable());
+        QSettings().setValue("app/start_minimized", true);
+        QSettings().setValue("app/check_updates", false);
+        p.passwords->setClipboardTimeoutSeconds(90);
+        p.passwords->setAutoUnlock(true);
+        p.view->show();
+        QVERIFY(autostart->isChecked());
+        QVERIFY(StartOnStartup::isEnabled());
+        QVERIFY(p.child<QCheckBox>("startMinimizedCheckbox")->isChecked());
+        QVERIFY(!p.child<QCheckBox>("checkUpdateCheckbox")->isChecked());
+        QVERIFY(p.child<QCheckBox>("autoUnlockCheckbox")->isChecked());
+        QCOMPARE(p.slider("clipboardSlider")->value(), 60);
+        QCOMPARE(p.label("clipboardValueLabel"), QStringLiteral("60 seconds"));
+        QCOMPARE(p.passwords->getClipboardTimeoutSeconds(), 90); // showing writes nothing
+
+        p.view->hide();
+        QVERIFY(StartOnStartup::disable());
+        p.view->show();
+        QVERIFY(!autostart->isChecked());
+        QVERIFY(!QFile::exists(StartOnStartup::entryPath()));
     }
 
     void checkBoxes()

@@ -10,9 +10,17 @@
 #include <QPixmap>
 
 namespace {
+// Both sides of a comparison take the same way, file to pixmap to image: a
+// pixmap keeps premultiplied pixels, and how that rounds depends on the
+// processor's code path.
+QImage pictureOf(const QPixmap &pixmap)
+{
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 QImage image(const QString &resource)
 {
-    return resource.isEmpty() ? QImage() : QImage(resource);
+    return resource.isEmpty() ? QImage() : pictureOf(QPixmap(resource));
 }
 } // namespace
 
@@ -37,7 +45,9 @@ private slots:
         QTest::newRow("inbox autosync") << "INBOX" << true << int(SyncSize) << ":/res/space/inbox_autosync.png";
         QTest::newRow("unknown type small") << "SHARED" << false << int(Small) << ":/res/tabs/attention_icon_20x20.png";
         QTest::newRow("unknown type large") << "private" << false << int(Large) << ":/res/tabs/attention_icon_40x40.png";
-        QTest::newRow("unknown type sync size is empty") << "SHARED" << true << int(SyncSize) << "";
+        // An error row shows the attention picture in its own 35 px size.
+        QTest::newRow("unknown type sync size") << "SHARED" << true << int(SyncSize)
+                                                << ":/res/tabs/attention_icon_35x35.png";
     }
 
     void spaceIcons()
@@ -49,8 +59,7 @@ private slots:
         const QPixmap picture = spaceIcon(type, autosync, SpaceIconSize(size));
         QCOMPARE(picture.isNull(), resource.isEmpty());
         if (!resource.isEmpty())
-            QCOMPARE(picture.toImage().convertToFormat(QImage::Format_ARGB32),
-                     image(resource).convertToFormat(QImage::Format_ARGB32));
+            QCOMPARE(pictureOf(picture), image(resource));
     }
 
     void otherPictures_data()
@@ -59,7 +68,7 @@ private slots:
         QTest::addColumn<QStringList>("resources");
         QTest::newRow("attention small") << "attention 0" << QStringList{":/res/tabs/attention_icon_20x20.png"};
         QTest::newRow("attention medium") << "attention 1" << QStringList{":/res/tabs/attention_icon_30x30.png"};
-        QTest::newRow("attention sync size has no file") << "attention 3" << QStringList{""};
+        QTest::newRow("attention sync size") << "attention 3" << QStringList{":/res/tabs/attention_icon_35x35.png"};
         QTest::newRow("attention other size") << "attention 7" << QStringList{""};
         QTest::newRow("syncing private") << "syncing PRIVATE"
                                          << QStringList{":/res/space/privatesafe_syncing_1.png",
@@ -88,8 +97,7 @@ private slots:
         for (int i = 0; i < pictures.size(); ++i) {
             QCOMPARE(pictures[i].isNull(), resources[i].isEmpty());
             if (!resources[i].isEmpty())
-                QCOMPARE(pictures[i].toImage().convertToFormat(QImage::Format_ARGB32),
-                         image(resources[i]).convertToFormat(QImage::Format_ARGB32));
+                QCOMPARE(pictureOf(pictures[i]), image(resources[i]));
         }
     }
 
@@ -101,7 +109,7 @@ private slots:
         int files = 0;
         for (const QString &folder : folders) {
             for (const QString &name : QDir(folder).entryList()) {
-                const QImage img(folder + "/" + name);
+                const QImage img = image(folder + "/" + name);
                 QVERIFY2(!img.isNull(), qPrintable(name));
                 seen.insert(QByteArray(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes())));
                 ++files;

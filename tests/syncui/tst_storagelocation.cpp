@@ -164,6 +164,9 @@ private slots:
                                           << QStringList{"Old 0"} << QStringList{"Folder already used!"};
         QTest::newRow("overlap replaced") << QStringList{"A"} << "existing A; answer Yes" << true << true
                                           << QStringList{"A 0"} << QStringList{"Folder already used!"};
+        QTest::newRow("two rows inside one setting") << QStringList{"A", "B"} << "existing base; answer Yes; answer Yes"
+                                                     << true << true << QStringList{"A 0", "B 0"}
+                                                     << QStringList{"Folder already used!", "Folder already used!"};
     }
 
     void createSyncSettings()
@@ -195,10 +198,12 @@ private slots:
                 QFile file(f.base + "/" + arg + "/x");
                 QVERIFY(file.open(QIODevice::WriteOnly));
             } else if (step.startsWith("existing")) {
-                QDir().mkpath(f.base + "/" + arg);
+                // "base": the default folder itself holds the old setting.
+                const QString folder = arg == "base" ? f.base : f.base + "/" + arg;
+                QDir().mkpath(folder);
                 SyncSetting s;
                 s.setSafeId("S3");
-                s.setLocalDir(f.base + "/" + arg);
+                s.setLocalDir(folder);
                 QVERIFY(f.st.dao->add(s));
                 // Stored under the safe named "Archive"; call it Old.
                 DatabaseFixture::run("UPDATE file_safe SET safe_name = 'Old' WHERE safe_id = 'S3'");

@@ -10,6 +10,7 @@
 #include "syncui/widgets/SpacePresentation.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -343,6 +344,25 @@ private slots:
         emit syncher.syncFinished(2, 0, {});
         emit syncher.syncCanceled();
         QCOMPARE(row.details(), before);
+    }
+
+    void vanishedFolderShowsWhenTheRunPassesItBy()
+    {
+        QTemporaryDir parent;
+        SyncSetting gone = setting(4);
+        gone.setLocalDir(parent.path() + QStringLiteral("/folder"));
+        QVERIFY(QDir().mkpath(gone.localDir()));
+        Row row(gone, &syncher, &drives);
+        const QString time = row.details();
+        QCOMPARE(time, shortTime(gone.lastSync()));
+
+        // Moved away between two runs; the run then skips it.
+        QVERIFY(QDir().rename(gone.localDir(), parent.path() + QStringLiteral("/moved")));
+        emit syncher.syncSettingSkipped(setting(5), QStringLiteral("another folder"));
+        QCOMPARE(row.details(), time);
+        emit syncher.syncSettingSkipped(gone, QStringLiteral("Local folder does not exist anymore"));
+        QCOMPARE(row.details(), QStringLiteral("Local folder does not exist anymore"));
+        QCOMPARE(row.classes(), QStringList{"error"});
     }
 
     void idleProgressAndOtherDrivesChangeNothing()

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -86,6 +87,18 @@ private slots:
         // The check box is inert until a setting is shown.
         f.child<QCheckBox>("autoSyncCheckBox")->setChecked(true);
         QVERIFY(f.st.dao->getList().isEmpty());
+    }
+
+    void showFolderButtonShowsItsPicture()
+    {
+        ListFixture f;
+        auto *button = f.child<QPushButton>("showLocalFolderButton");
+        QVERIFY(button->text().isEmpty());
+        // The form names a built-in picture; a missing one leaves an empty button.
+        const QPixmap picture = button->icon().pixmap(button->iconSize());
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.size(), QSize(16, 16));
+        QVERIFY(picture.toImage().hasAlphaChannel());
     }
 
     void orderAndDetails()
@@ -276,6 +289,24 @@ private slots:
         QCOMPARE(attention.last().at(0).toInt(), 1);
         f.table()->clicked(f.table()->model()->index(1, 0));
         QVERIFY(f.child<QLabel>("detailSyncSpaceName")->styleSheet().contains("red"));
+    }
+
+    void vanishedFolderShowsAfterTheRun()
+    {
+        ListFixture f;
+        QDir().mkpath(f.dir.path() + "/a");
+        f.st.add("S1", f.dir.path() + "/a");
+        auto *path = f.child<QLabel>("localFolderLabel");
+        QVERIFY(path->styleSheet().contains("black"));
+        QSignalSpy attention(f.view.get(), &IFileSyncSettingsView::attentionCountChanged);
+
+        QVERIFY(QDir(f.dir.path() + "/a").removeRecursively());
+        f.view->on_syncStarted();
+        f.view->syncFinished(0, 1, {});
+        QVERIFY(path->styleSheet().contains("red"));
+        QCOMPARE(QDir::cleanPath(path->text()), QDir::cleanPath(f.dir.path() + "/a"));
+        QVERIFY(!attention.isEmpty());
+        QCOMPARE(attention.last().at(0).toInt(), 1);
     }
 
     void deleteKeepsFilesAndKey_data()

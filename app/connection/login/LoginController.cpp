@@ -11,28 +11,6 @@
 #include <QPointer>
 #include <QUrl>
 
-namespace {
-
-// The application object is the process's application instance; its slot is
-// reached by signature so that this layer does not depend on the application core.
-const char *const kTimeoutSlotSignature = "on_sessionTimeout(R9Session::SessionState,ErrorCode)";
-
-void routeSessionTimeout(bool on)
-{
-    QObject *application = QCoreApplication::instance();
-    if (!application || application->metaObject()->indexOfSlot(kTimeoutSlotSignature) < 0)
-        return;
-    if (on) {
-        QObject::connect(R9Session::instance(), SIGNAL(sessionTimeout(R9Session::SessionState, ErrorCode)),
-                         application, SLOT(on_sessionTimeout(R9Session::SessionState, ErrorCode)));
-    } else {
-        QObject::disconnect(R9Session::instance(), SIGNAL(sessionTimeout(R9Session::SessionState, ErrorCode)),
-                            application, SLOT(on_sessionTimeout(R9Session::SessionState, ErrorCode)));
-    }
-}
-
-} // namespace
-
 LoginController::LoginController(ServerList *serverList, FileSafeDao *fileSafeDao, LoginRI *loginRI)
     : QObject(nullptr)
     , m_serverList(serverList)
@@ -46,7 +24,16 @@ LoginController::LoginController(ServerList *serverList, FileSafeDao *fileSafeDa
     connect(m_loginRI, &LoginRI::smsCodeReferenceChanged, this, &LoginController::smsCodeReferenceChanged);
     connect(m_loginRI, &LoginRI::photoTanChanged, this, &LoginController::photoTanChanged);
     connect(m_loginRI, &LoginRI::iTanChanged, this, &LoginController::iTanChanged);
+    connect(m_loginRI, &LoginRI::tanMethodFailed, this, &LoginController::tanMethodFailed);
     connect(m_loginRI, &LoginRI::progress, this, &LoginController::progress);
+}
+
+void LoginController::routeSessionTimeout(bool on)
+{
+    disconnect(m_timeoutRoute);
+    if (on)
+        m_timeoutRoute = connect(R9Session::instance(), &R9Session::sessionTimeout, this,
+                                 &LoginController::sessionTimeout);
 }
 
 bool LoginController::isLoggedIn() const
@@ -79,6 +66,7 @@ void LoginController::on_loginFinished(Result<Nothing> result)
     if (result.isOk()) {
         qDebug("LoginController: connecting session and filesafes signals");
         routeSessionTimeout(true);
+        R9Session::instance()->advanceLoginGeneration();
         emit loggedIn();
         m_loggedIn = true;
     } else {
@@ -112,6 +100,8 @@ void LoginController::doLogout()
         qWarning("Not logged in!");
         return;
     }
+    // From here on answers to this login's requests are stale.
+    R9Session::instance()->advanceLoginGeneration();
     emit logoutStarted();
     QPointer<LoginController> self(this);
     m_loginRI->logout([self](const Result<LogoutTO_v1> &result) {
@@ -123,6 +113,7 @@ void LoginController::doLogout()
 void LoginController::on_logoutFinished(Result<LogoutTO_v1> result)
 {
     m_loggedIn = false;
+    R9Session::instance()->advanceLoginGeneration();
     qDebug("LoginController::on_logoutFinished: ok: %s", result.isOk() ? "yes" : "no");
     // The logged-out user's secrets do not stay behind in the session, and
     // whatever reacts to loggedOut already sees no account.

@@ -4,6 +4,7 @@
 #include "connection/ILoginRI.h"
 #include "connection/LogoutTO_v1.h"
 #include "connection/Nothing.h"
+#include "connection/R9Session.h"
 #include "connection/Result.h"
 #include "connection/TwoFactorMethod.h"
 
@@ -35,7 +36,11 @@ signals:
     void smsCodeReferenceChanged(QString reference);
     void photoTanChanged(QString photoTan);
     void iTanChanged(QString iTan);
+    // A method's challenge could not be had; the login waits for another choice.
+    void tanMethodFailed(TwoFactorMethod method, ErrorCode code, QString message);
     void progress(ILoginRI::Step loginStep);
+    // The session's time-out, passed on while a user is logged in.
+    void sessionTimeout(R9Session::SessionState errCode, ErrorCode netErrCode);
 
 public slots:
     void doLogin(QString username, QString password);
@@ -48,8 +53,11 @@ private slots:
     void on_logoutFinished(Result<LogoutTO_v1> result);
 
 private:
+    void routeSessionTimeout(bool on);
+
     ServerList *m_serverList;
     FileSafeDao *m_fileSafeDao;
     LoginRI *m_loginRI;
     bool m_loggedIn;
+    QMetaObject::Connection m_timeoutRoute;
 };

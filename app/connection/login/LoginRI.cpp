@@ -255,8 +255,13 @@ void LoginRI::onVerifyM1Response(Result<VerifyM1TO> result)
 
 void LoginRI::selectTanMethod(TwoFactorMethod method)
 {
+    const TwoFactorMethod previous = m_selectedMethod;
     if (!m_twoFactorMethods.contains(method)) {
-        failLogin(EC_LOGIN_USAGE, QStringLiteral("Selected 2FA method is not supported"));
+        // A login waiting for the choice lets the user choose another of the offered methods.
+        if (waitsForMethodChoice())
+            rejectMethod(method, previous, EC_LOGIN_USAGE, QStringLiteral("Selected 2FA method is not supported"));
+        else
+            failLogin(EC_LOGIN_USAGE, QStringLiteral("Selected 2FA method is not supported"));
         return;
     }
     QJsonObject body;
@@ -266,9 +271,26 @@ void LoginRI::selectTanMethod(TwoFactorMethod method)
     // The user may already hold the code (a retry after a wrong one) and send
     // it before the new challenge arrives: it belongs to this login.
     m_userWait = UserWait::Code;
-    sendStep<TanMethodResponseTO>(body, [method](LoginRI *login, const Result<TanMethodResponseTO> &result) {
+    sendStep<TanMethodResponseTO>(body, [method, previous](LoginRI *login, const Result<TanMethodResponseTO> &result) {
+        if (!result.isOk() && login->m_srpClient) {
+            login->rejectMethod(method, previous, result.errorCode(), result.errorMessage());
+            return;
+        }
         login->onSelectTanMethodResponse(result, method);
     });
+}
+
+void LoginRI::rejectMethod(TwoFactorMethod method, TwoFactorMethod previous, ErrorCode code, const QString &message)
+{
+    qWarning("Second-factor method %s refused: %d (%s)", qUtf8Printable(methodToText(method)), static_cast<int>(code),
+             qUtf8Printable(escapeNonPrintable(message)));
+    // A refused choice leaves the service where it was: an earlier challenge
+    // stays answerable, and another method may be chosen.
+    if (m_selectedMethod == method) {
+        m_selectedMethod = previous;
+        m_userWait = previous == TwoFactorMethod::NONE ? UserWait::MethodChoice : UserWait::Code;
+    }
+    emit tanMethodFailed(method, code, message);
 }
 
 void LoginRI::onSelectTanMethodResponse(Result<TanMethodResponseTO> result, TwoFactorMethod method)

@@ -69,6 +69,9 @@ signals:
     void smsCodeReferenceChanged(QString reference);
     void photoTanChanged(QString photoTan);
     void iTanChanged(QString iTan);
+    // The service refused (or did not answer) the request for a method's
+    // challenge; the login goes on and waits for another choice.
+    void tanMethodFailed(TwoFactorMethod method, ErrorCode code, QString message);
     void progress(ILoginRI::Step loginStep);
 
 private slots:
@@ -86,6 +89,7 @@ private:
     void concludeWithKey();
     void requestXsrfToken();
     void failLogin(ErrorCode code, const QString &message);
+    void rejectMethod(TwoFactorMethod method, TwoFactorMethod previous, ErrorCode code, const QString &message);
     void finishLogin();
     void resetLogin();
     bool checkServerProof();

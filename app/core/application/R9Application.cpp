@@ -13,6 +13,7 @@
 #include "core/KeyDerivation.h"
 #include "core/ServerInfo.h"
 #include "core/ServerList.h"
+#include "core/SignalQuitter.h"
 #include "core/SettingsStorage.h"
 #include "core/StartOnStartup.h"
 #include "core/TextUtil.h"
@@ -26,6 +27,7 @@
 #include "database/SyncSettingsDao.h"
 #include "database/UserDao.h"
 #include "mainui/CrashReportDialog.h"
+#include "mainui/GlobalActions.h"
 #include "mainui/MainWindow.h"
 #include "mainui/ProxyAuthDialog.h"
 #include "mainui/QuotaExceededDialog.h"
@@ -97,10 +99,11 @@ R9Application::R9Application(ApplicationLog *log, AppLocations *locations, int &
     setObjectName(QStringLiteral("R9Application"));
     if (!QDir::setCurrent(QDir::homePath()))
         qWarning("R9Application: failed to cd $HOME");
-    connect(this, SIGNAL(applicationStateChanged(Qt::ApplicationState)), this,
-            SLOT(on_applicationStateChanged(Qt::ApplicationState)));
+    connect(this, &QGuiApplication::applicationStateChanged, this, &R9Application::on_applicationStateChanged);
     m_serverList = new ServerList(locations, this);
     m_serverList->initSelectedServer();
+    auto *quitter = new SignalQuitter(this);
+    connect(quitter, &SignalQuitter::signalled, this, &R9Application::quitWithoutAsking);
 }
 
 R9Application::~R9Application()
@@ -230,14 +233,15 @@ void R9Application::initApp()
         connect(m_loginController, &LoginController::loggedOut, manager, [manager] { manager->setOnline(false); });
     }
     connect(m_loginController, &LoginController::loggedOut, this, &R9Application::loggedOut);
+    connect(m_loginController, &LoginController::sessionTimeout, this, &R9Application::on_sessionTimeout);
 
     auto *passwordRI = new PasswordRI(m_locations, session, this);
-    auto *passwordController = new PasswordController(session, passwordRI, this);
+    auto *passwordController = new PasswordController(session, passwordRI, this, this);
 
     m_mainWindow = new MainWindow(m_log, m_loginController, syncHistoryDao, m_driverManager, m_dirUtil,
                                   m_fileSafeDao, m_locations, m_credentialStore, passwordController,
                                   m_wifiController, m_multiSyncher, m_storage, session, m_serverList,
-                                  m_syncSettingsDao);
+                                  m_syncSettingsDao, this, this);
     connect(this, &R9Application::newClientAvailable, m_mainWindow, &MainWindow::on_newClientAvailable);
 
     auto *sessionTerminated = new SessionTerminatedDialog(m_mainWindow, sheetFlags);
@@ -270,8 +274,13 @@ void R9Application::initApp()
 
     doGetClientVersion();
     QTimer::singleShot(1000, this, &R9Application::checkCrash);
-    connect(this, SIGNAL(aboutToQuit()), this, SLOT(on_aboutToQuit()));
+    connect(this, &QCoreApplication::aboutToQuit, this, &R9Application::on_aboutToQuit, Qt::UniqueConnection);
     qDebug("R9Application::initApp: finished");
+}
+
+QMetaObject::Connection R9Application::onAppStateChanged(QObject *context, std::function<void(AppState)> handler)
+{
+    return connect(this, &R9Application::appStateChanged, context, std::move(handler));
 }
 
 void R9Application::setAppState(AppState state)
@@ -295,6 +304,17 @@ void R9Application::showAddSettingView()
     m_addSettingView = new AddSettingView(m_dirUtil, m_fileSafeDao, m_locations, m_filesafeRI, m_syncSettingsDao,
                                           m_mainWindow, sheetFlags);
     m_addSettingView->show();
+}
+
+void R9Application::quitWithoutAsking()
+{
+    if (!m_mainWindow) {
+        quit();
+        return;
+    }
+    if (m_multiSyncher)
+        m_multiSyncher->stopSync();
+    m_mainWindow->globalActions()->runQuit();
 }
 
 void R9Application::showStatusMessage(const QString &text)
@@ -385,8 +405,8 @@ void R9Application::on_proxyAuthenticationRequired(QNetworkProxy proxy, QAuthent
 void R9Application::initNetworkConfig()
 {
     m_networkConfigurationManager = new QNetworkConfigurationManager(this);
-    connect(m_networkConfigurationManager, SIGNAL(onlineStateChanged(bool)), this, SLOT(on_onlineStateChanged(bool)),
-            Qt::UniqueConnection);
+    connect(m_networkConfigurationManager, &QNetworkConfigurationManager::onlineStateChanged, this,
+            &R9Application::on_onlineStateChanged, Qt::UniqueConnection);
     static const struct {
         int flag;
         const char *name;

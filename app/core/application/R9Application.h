@@ -5,6 +5,8 @@
 #include "connection/R9Session.h"
 #include "connection/Result.h"
 #include "core/ClientApplication.h"
+#include "core/IAppStateSource.h"
+#include "core/IPasswordHashCheck.h"
 
 #include <QByteArray>
 #include <QNetworkProxy>
@@ -26,13 +28,16 @@ class QMessageBox;
 class QNetworkConfigurationManager;
 class QNetworkReply;
 class ServerList;
+class SignalQuitter;
 class Storage;
 class SyncSettingsDao;
 class WifiController;
 
 // The client's application object: creates and wires every long-lived
 // component, keeps the application state and answers process-wide events.
-class R9Application : public ClientApplication
+// Views reach it only through ClientApplication and the narrow interfaces
+// it is handed in as.
+class R9Application : public ClientApplication, public IAppStateSource, public IPasswordHashCheck
 {
     Q_OBJECT
 public:
@@ -43,13 +48,17 @@ public:
 
     void initApp();
     AppState appState() const override { return m_appState; }
+    QMetaObject::Connection onAppStateChanged(QObject *context, std::function<void(AppState)> handler) override;
     void setAppState(AppState state) override;
     ServerList *serverList() const { return m_serverList; }
     void showAddSettingView() override;
     void showStatusMessage(const QString &text) override;
+    // The quit of SIGTERM and SIGINT: the Quit action's path without the
+    // question about a running sync, which nobody is there to answer.
+    void quitWithoutAsking();
 
     bool savePasswordHash(const QString &password) override;
-    bool checkPasswordHash(const QString &password);
+    bool checkPasswordHash(const QString &password) override;
     bool promptForTooManyFilesDeleted(const QString &safeName, int numberOfFiles);
     // The warning box of promptForTooManyFilesDeleted, not yet shown.
     static QMessageBox *createTooManyFilesDeletedBox(QWidget *parent, const QString &safeName, int numberOfFiles);

@@ -62,15 +62,15 @@
     </message>
     <message>
         <source>Select the space - Team-Space or Private Safe - you would like to synchronize. In the next step, you will be able to configure advanced settings for the new item.</source>
-        <translation>Wählen Sie den Bereich (Team-Bereich oder privater Tresor) zum Synchronisieren. Erweiterte Einstellungen folgen danach.</translation>
+        <translation>Wählen Sie den Bereich (Team-Bereich oder privater Safe) zum Synchronisieren. Erweiterte Einstellungen folgen danach.</translation>
     </message>
     <message>
         <source>Loading filesafe list...</source>
-        <translation>Liste der Datei-Tresore wird geladen ...</translation>
+        <translation>Liste der Datei-Safes wird geladen ...</translation>
     </message>
     <message>
         <source>Folder in Safe:</source>
-        <translation>Ordner im Tresor:</translation>
+        <translation>Ordner im Safe:</translation>
     </message>
     <message>
         <source>Complete Folder Structure</source>
@@ -182,7 +182,7 @@
     </message>
     <message>
         <source>When you sync a new safe (either your private safe or a team safe) you can decide whether you want to set up a normal folder or a locally encrypted folder. Be aware that once you have set up the local folder for a certain part of your ${SERVICE_NAME}, you cannot change its settings.</source>
-        <translation>Wenn Sie einen neuen Tresor synchronisieren (Ihren privaten Tresor oder einen Team-Tresor), können Sie entscheiden, ob Sie einen normalen oder einen lokal verschlüsselten Ordner einrichten. Beachten Sie: Sobald Sie den lokalen Ordner für einen Teil Ihres ${SERVICE_NAME} eingerichtet haben, können Sie seine Einstellungen nicht mehr ändern.</translation>
+        <translation>Wenn Sie einen neuen Safe synchronisieren (Ihren privaten Safe oder einen Team-Safe), können Sie entscheiden, ob Sie einen normalen oder einen lokal verschlüsselten Ordner einrichten. Beachten Sie: Sobald Sie den lokalen Ordner für einen Teil Ihres ${SERVICE_NAME} eingerichtet haben, können Sie seine Einstellungen nicht mehr ändern.</translation>
     </message>
     <message>
         <source>How will my files appear if I set up a locally encrypted folder?</source>
@@ -226,7 +226,7 @@
     </message>
     <message>
         <source>The list of file safes could not be loaded: %1</source>
-        <translation>Die Liste der Datei-Tresore konnte nicht geladen werden: %1</translation>
+        <translation>Die Liste der Datei-Safes konnte nicht geladen werden: %1</translation>
     </message>
     <message>
         <source>Select local folder to synchronize</source>
@@ -238,11 +238,37 @@
     </message>
     <message>
         <source>The folders of the file safe could not be loaded: %1</source>
-        <translation>Die Ordner des Datei-Tresors konnten nicht geladen werden: %1</translation>
+        <translation>Die Ordner des Datei-Safes konnten nicht geladen werden: %1</translation>
     </message>
     <message>
         <source>Failed to add settings for filesafe %1</source>
-        <translation>Die Einstellungen für den Datei-Tresor %1 konnten nicht hinzugefügt werden</translation>
+        <translation>Die Einstellungen für den Datei-Safe %1 konnten nicht hinzugefügt werden</translation>
+    </message>
+    <message>
+        <source>The local folder &quot;%1&quot; &lt;ul&gt;&lt;li&gt;is already synchronized&lt;/li&gt;&lt;li&gt;or contains a folder which is synchronized&lt;/li&gt;&lt;li&gt;or is within a folder which is synchronized&lt;/li&gt;&lt;/ul&gt;with the file safe &lt;b&gt;&quot;%2&quot;&lt;/b&gt; used by &lt;b&gt;yourself&lt;/b&gt;. &lt;br/&gt;&lt;br/&gt;Do you want to replace that synchronization setting?</source>
+        <translation>Der lokale Ordner „%1“ &lt;ul&gt;&lt;li&gt;wird bereits synchronisiert&lt;/li&gt;&lt;li&gt;oder enthält einen Ordner, der synchronisiert wird,&lt;/li&gt;&lt;li&gt;oder liegt in einem Ordner, der synchronisiert wird,&lt;/li&gt;&lt;/ul&gt;und zwar mit dem Datei-Safe &lt;b&gt;„%2“&lt;/b&gt;, den &lt;b&gt;Sie selbst&lt;/b&gt; verwenden. &lt;br/&gt;&lt;br/&gt;Möchten Sie diese Synchronisationseinstellung ersetzen?</translation>
+    </message>
+    <message>
+        <source>The local folder &quot;%1&quot; &lt;ul&gt;&lt;li&gt;is already synchronized&lt;/li&gt;&lt;li&gt;or contains a folder which is synchronized&lt;/li&gt;&lt;li&gt;or is within a folder which is synchronized&lt;/li&gt;&lt;/ul&gt;with the file safe &lt;b&gt;&quot;%2&quot;&lt;/b&gt; used by ${SERVICE_NAME} user &lt;b&gt;&quot;%3&quot;&lt;/b&gt;. &lt;br/&gt;&lt;br/&gt;Do you want to replace that synchronization setting?</source>
+        <translation>Der lokale Ordner „%1“ &lt;ul&gt;&lt;li&gt;wird bereits synchronisiert&lt;/li&gt;&lt;li&gt;oder enthält einen Ordner, der synchronisiert wird,&lt;/li&gt;&lt;li&gt;oder liegt in einem Ordner, der synchronisiert wird,&lt;/li&gt;&lt;/ul&gt;und zwar mit dem Datei-Safe &lt;b&gt;„%2“&lt;/b&gt;, den der Benutzer &lt;b&gt;„%3“&lt;/b&gt; von ${SERVICE_NAME} verwendet. &lt;br/&gt;&lt;br/&gt;Möchten Sie diese Synchronisationseinstellung ersetzen?</translation>
+    </message>
+    <message>
+        <source>The local folder does not exist:
+    %1
+Create it?</source>
+        <translation>Der lokale Ordner existiert nicht:
+    %1
+Möchten Sie ihn erstellen?</translation>
+    </message>
+    <message>
+        <source>Cannot create folder:
+%1</source>
+        <translation>Ordner kann nicht erstellt werden:
+%1</translation>
+    </message>
+    <message>
+        <source>Failed to remove settings for filesafe %1</source>
+        <translation>Die Einstellungen für den Datei-Safe %1 konnten nicht entfernt werden</translation>
     </message>
 </context>
 <context>
@@ -273,7 +299,7 @@
     </message>
     <message>
         <source>File Safe</source>
-        <translation>Datei-Tresor</translation>
+        <translation>Datei-Safe</translation>
     </message>
     <message>
         <source>Local Folder</source>
@@ -297,15 +323,11 @@
     </message>
     <message>
         <source>The file safes &quot;%1&quot; and &quot;%2&quot; would share the folder &quot;%3&quot;. &lt;br/&gt;Please choose different folders.</source>
-        <translation>Die Datei-Tresore „%1“ und „%2“ würden den Ordner „%3“ gemeinsam nutzen. &lt;br/&gt;Bitte wählen Sie unterschiedliche Ordner.</translation>
+        <translation>Die Datei-Safes „%1“ und „%2“ würden den Ordner „%3“ gemeinsam nutzen. &lt;br/&gt;Bitte wählen Sie unterschiedliche Ordner.</translation>
     </message>
     <message>
         <source>Folder already used!</source>
         <translation>Ordner wird bereits verwendet!</translation>
-    </message>
-    <message>
-        <source>Failed to create folder:&lt;br/&gt;%1</source>
-        <translation>Ordner konnte nicht erstellt werden:&lt;br/&gt;%1</translation>
     </message>
     <message>
         <source>Warning</source>
@@ -313,7 +335,13 @@
     </message>
     <message>
         <source>Failed to add settings for filesafe %1</source>
-        <translation>Die Einstellungen für den Datei-Tresor %1 konnten nicht hinzugefügt werden</translation>
+        <translation>Die Einstellungen für den Datei-Safe %1 konnten nicht hinzugefügt werden</translation>
+    </message>
+    <message>
+        <source>Failed to create folder:
+%1</source>
+        <translation>Der Ordner konnte nicht erstellt werden:
+%1</translation>
     </message>
 </context>
 <context>
@@ -449,6 +477,14 @@
         <source>Opening Web Address in browser</source>
         <translation>Webadresse wird im Browser geöffnet</translation>
     </message>
+    <message>
+        <source>Unable to save password</source>
+        <translation>Das Passwort konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>Unable to edit password</source>
+        <translation>Das Passwort konnte nicht geändert werden</translation>
+    </message>
 </context>
 <context>
     <name>DebugDialog</name>
@@ -553,7 +589,7 @@
     </message>
     <message>
         <source>File Safe:</source>
-        <translation>Datei-Tresor:</translation>
+        <translation>Datei-Safe:</translation>
     </message>
     <message>
         <source>[icon]</source>
@@ -573,7 +609,7 @@
     </message>
     <message>
         <source>Folder in Safe:</source>
-        <translation>Ordner im Tresor:</translation>
+        <translation>Ordner im Safe:</translation>
     </message>
     <message>
         <source>[safe_path]</source>
@@ -732,7 +768,7 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>Password Safe</source>
-        <translation>Passwort-Tresor</translation>
+        <translation>Passwort Safe</translation>
     </message>
     <message>
         <source>&amp;File</source>
@@ -780,6 +816,10 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
         <source>${URL_HELP}</source>
         <translation>${URL_HELP}</translation>
     </message>
+    <message>
+        <source>Info</source>
+        <translation>Info</translation>
+    </message>
 </context>
 <context>
     <name>LocalFolderView</name>
@@ -805,7 +845,7 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>You cannot use the same local folder for multiple filesafes. &lt;br/&gt;Please choose different folder.</source>
-        <translation>Sie können denselben lokalen Ordner nicht für mehrere Datei-Tresore verwenden. &lt;br/&gt;Bitte wählen Sie einen anderen Ordner.</translation>
+        <translation>Sie können denselben lokalen Ordner nicht für mehrere Datei-Safes verwenden. &lt;br/&gt;Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>Already synchronized folder</source>
@@ -813,14 +853,14 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>The selected folder &apos;%1&apos; is already synchronized by another filesafe. &lt;br/&gt;Please choose a different folder.</source>
-        <translation>Der ausgewählte Ordner „%1“ wird bereits von einem anderen Datei-Tresor synchronisiert. &lt;br/&gt;Bitte wählen Sie einen anderen Ordner.</translation>
+        <translation>Der ausgewählte Ordner „%1“ wird bereits von einem anderen Datei-Safe synchronisiert. &lt;br/&gt;Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
 </context>
 <context>
     <name>LockedOverlay</name>
     <message>
         <source>Enter your password to unlock</source>
-        <translation>Geben Sie Ihr Passwort ein, um zu entsperren</translation>
+        <translation>Passwort zum Entsperren eingeben</translation>
     </message>
 </context>
 <context>
@@ -835,7 +875,7 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>Location:</source>
-        <translation>Speicherort:</translation>
+        <translation>Ort:</translation>
     </message>
     <message>
         <source>[location]</source>
@@ -843,11 +883,11 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>Clear Log</source>
-        <translation>Protokoll leeren</translation>
+        <translation>Leeren</translation>
     </message>
     <message>
         <source>Log Level:</source>
-        <translation>Protokollstufe:</translation>
+        <translation>Stufe:</translation>
     </message>
     <message>
         <source>Close</source>
@@ -1017,7 +1057,7 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>Cancel Sync</source>
-        <translation>Synchronisation abbrechen</translation>
+        <translation>Synchronisierung abbrechen</translation>
     </message>
     <message>
         <source>Sync All</source>
@@ -1025,7 +1065,7 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>Activity</source>
-        <translation>Aktivität</translation>
+        <translation>Aktivitäten</translation>
     </message>
     <message>
         <source>Synchronized Folders</source>
@@ -1048,23 +1088,23 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>(window is not shown on application start)</source>
-        <translation>(Fenster wird beim Programmstart nicht angezeigt)</translation>
+        <translation>(Fenster wird beim Anwendungsstart nicht angezeigt)</translation>
     </message>
     <message>
         <source>Start ${APP_NAME} on System Startup</source>
-        <translation>${APP_NAME} beim Systemstart starten</translation>
+        <translation>${APP_NAME} beim Systemstart öffnen</translation>
     </message>
     <message>
         <source>Check for updates on startup</source>
-        <translation>Beim Start nach Updates suchen</translation>
+        <translation>Beim Start automatisch nach Updates suchen</translation>
     </message>
     <message>
         <source>Sync Frequency</source>
-        <translation>Synchronisationsintervall</translation>
+        <translation>Synchronisierungs-Intervall</translation>
     </message>
     <message>
         <source>(interval between sync operations)</source>
-        <translation>(Zeit zwischen zwei Synchronisationen)</translation>
+        <translation>(Zeit bis zum Start der nächsten automatischen Synchronisation)</translation>
     </message>
     <message>
         <source>0</source>
@@ -1072,23 +1112,23 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>Allow access to encrypted files when not logged in</source>
-        <translation>Zugriff auf verschlüsselte Dateien ohne Anmeldung erlauben</translation>
+        <translation>Zugriff auf verschlüsselte Daten ohne Anmeldung zum ${SERVICE_NAME} erlauben</translation>
     </message>
     <message>
         <source>(if disabled, your files will only be available when you are connected to ${SERVICE_NAME})</source>
-        <translation>(wenn deaktiviert, sind Ihre Dateien nur verfügbar, während Sie mit ${SERVICE_NAME} verbunden sind)</translation>
+        <translation>(Ist diese Option deaktiviert, sind die Dateien nur sichtbar, wenn Sie im ${SERVICE_NAME} angemeldet sind)</translation>
     </message>
     <message>
         <source>Wi-Fi settings</source>
-        <translation>WLAN-Einstellungen</translation>
+        <translation>Wi-Fi Einstellungen</translation>
     </message>
     <message>
         <source>Change...</source>
-        <translation>Ändern ...</translation>
+        <translation>Ändern...</translation>
     </message>
     <message>
         <source>Password Safe</source>
-        <translation>Passwort-Tresor</translation>
+        <translation>Passwort Safe</translation>
     </message>
     <message>
         <source>TextLabel</source>
@@ -1096,19 +1136,19 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>Auto unlock on application start</source>
-        <translation>Beim Programmstart automatisch entsperren</translation>
+        <translation>Automatisch entsperren beim Anwendungsstart</translation>
     </message>
     <message>
         <source>Time-out until Password Safe locks</source>
-        <translation>Zeit bis zur Sperrung des Passwort-Tresors</translation>
+        <translation>Zeit bis Passwort Safe gesperrt wird</translation>
     </message>
     <message>
         <source>Time-out until Clipboard auto-erases</source>
-        <translation>Zeit bis zum Leeren der Zwischenablage</translation>
+        <translation>Zeit bis Zwischenablage gelöscht wird</translation>
     </message>
     <message>
         <source>(After password was copied into Clipboard)</source>
-        <translation>(nachdem ein Passwort in die Zwischenablage kopiert wurde)</translation>
+        <translation>(Nachdem das Passwort in die Zwischenablage gespeichert wurde)</translation>
     </message>
     <message>
         <source>Never lock automatically</source>
@@ -1152,15 +1192,15 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>A logout is necessary to %1 Password Safe</source>
-        <translation>Zum %1 des Passwort-Tresors ist eine Abmeldung erforderlich</translation>
+        <translation>Ein Logout ist nötig um den Passwort Safe zu %1.</translation>
     </message>
     <message>
         <source>enable</source>
-        <translation>Aktivieren</translation>
+        <translation>aktivieren</translation>
     </message>
     <message>
         <source>disable</source>
-        <translation>Deaktivieren</translation>
+        <translation>deaktivieren</translation>
     </message>
 </context>
 <context>
@@ -1182,11 +1222,11 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>Password Safe</source>
-        <translation>Passwort-Tresor</translation>
+        <translation>Passwort Safe</translation>
     </message>
     <message>
         <source>File Safe</source>
-        <translation>Datei-Tresor</translation>
+        <translation>Datei-Safe</translation>
     </message>
     <message>
         <source>Settings</source>
@@ -1206,7 +1246,7 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>There is an error in your configuration, please review.</source>
-        <translation>Ihre Konfiguration enthält einen Fehler, bitte prüfen Sie sie.</translation>
+        <translation>Ihre Konfiguration enthält Fehler. Bitte überprüfen Sie die Einstellungen.</translation>
     </message>
 </context>
 <context>
@@ -1234,11 +1274,15 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
     </message>
     <message>
         <source>Getting Your file safes</source>
-        <translation>Ihre Datei-Tresore werden abgerufen</translation>
+        <translation>Ihre Datei-Safes werden abgerufen</translation>
     </message>
     <message>
         <source>Your ${APP_NAME} ${APP_VERSION} is not supported anymore.</source>
         <translation>Ihr ${APP_NAME} ${APP_VERSION} wird nicht mehr unterstützt.</translation>
+    </message>
+    <message>
+        <source>Connection failed ...</source>
+        <translation>Verbindung fehlgeschlagen ...</translation>
     </message>
 </context>
 <context>
@@ -1347,7 +1391,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
     <message>
         <source>Enter search text here</source>
-        <translation>Suchbegriff eingeben</translation>
+        <translation>Suchbegriff</translation>
     </message>
     <message>
         <source>Refresh list</source>
@@ -1444,6 +1488,10 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     <message>
         <source>Unable to delete password</source>
         <translation>Das Passwort konnte nicht gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Failed to retrieve passwords!</source>
+        <translation>Die Passwörter konnten nicht abgerufen werden!</translation>
     </message>
 </context>
 <context>
@@ -1865,7 +1913,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
     <message>
         <source>The remote destination filesafe does not exist.</source>
-        <translation>Der entfernte Ziel-Datei-Tresor existiert nicht.</translation>
+        <translation>Der entfernte Ziel-Datei-Safe existiert nicht.</translation>
     </message>
     <message>
         <source>The remote destination folder does not exist.</source>
@@ -1941,7 +1989,7 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
     <message>
         <source>Failed to remove synchronization setting for filesafe &quot;%1&quot;</source>
-        <translation>Die Synchronisationseinstellung für den Datei-Tresor „%1“ konnte nicht entfernt werden</translation>
+        <translation>Die Synchronisationseinstellung für den Datei-Safe „%1“ konnte nicht entfernt werden</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; holds your home folder and cannot be synchronized. &lt;br/&gt;&lt;br/&gt;Please choose a different folder.</source>
@@ -1973,19 +2021,26 @@ legt ${APP_NAME} ihn für Sie an. Sie können diese Einstellungen später änder
     </message>
     <message>
         <source>The local folder &quot;%1&quot; &lt;ul&gt;&lt;li&gt;is already synchronized&lt;/li&gt;&lt;li&gt;or contains a folder which is synchronized&lt;/li&gt;&lt;li&gt;or is within a folder which is synchronized&lt;/li&gt;&lt;/ul&gt;with the file safe &lt;b&gt;&quot;%2&quot;&lt;/b&gt; used by &lt;b&gt;yourself&lt;/b&gt;. &lt;br/&gt;&lt;br/&gt;Do you want to replace that synchronization setting?</source>
-        <translation>Der lokale Ordner „%1“ &lt;ul&gt;&lt;li&gt;wird bereits synchronisiert&lt;/li&gt;&lt;li&gt;oder enthält einen Ordner, der synchronisiert wird,&lt;/li&gt;&lt;li&gt;oder liegt in einem Ordner, der synchronisiert wird,&lt;/li&gt;&lt;/ul&gt;und zwar mit dem Datei-Tresor &lt;b&gt;„%2“&lt;/b&gt;, den &lt;b&gt;Sie selbst&lt;/b&gt; verwenden. &lt;br/&gt;&lt;br/&gt;Möchten Sie diese Synchronisationseinstellung ersetzen?</translation>
+        <translation>Der lokale Ordner „%1“ &lt;ul&gt;&lt;li&gt;wird bereits synchronisiert&lt;/li&gt;&lt;li&gt;oder enthält einen Ordner, der synchronisiert wird,&lt;/li&gt;&lt;li&gt;oder liegt in einem Ordner, der synchronisiert wird,&lt;/li&gt;&lt;/ul&gt;und zwar mit dem Datei-Safe &lt;b&gt;„%2“&lt;/b&gt;, den &lt;b&gt;Sie selbst&lt;/b&gt; verwenden. &lt;br/&gt;&lt;br/&gt;Möchten Sie diese Synchronisationseinstellung ersetzen?</translation>
     </message>
     <message>
         <source>The local folder &quot;%1&quot; &lt;ul&gt;&lt;li&gt;is already synchronized&lt;/li&gt;&lt;li&gt;or contains a folder which is synchronized&lt;/li&gt;&lt;li&gt;or is within a folder which is synchronized&lt;/li&gt;&lt;/ul&gt;with the file safe &lt;b&gt;&quot;%2&quot;&lt;/b&gt; used by ${SERVICE_NAME} user &lt;b&gt;&quot;%3&quot;&lt;/b&gt;. &lt;br/&gt;&lt;br/&gt;Do you want to replace that synchronization setting?</source>
-        <translation>Der lokale Ordner „%1“ &lt;ul&gt;&lt;li&gt;wird bereits synchronisiert&lt;/li&gt;&lt;li&gt;oder enthält einen Ordner, der synchronisiert wird,&lt;/li&gt;&lt;li&gt;oder liegt in einem Ordner, der synchronisiert wird,&lt;/li&gt;&lt;/ul&gt;und zwar mit dem Datei-Tresor &lt;b&gt;„%2“&lt;/b&gt;, den der Benutzer &lt;b&gt;„%3“&lt;/b&gt; von ${SERVICE_NAME} verwendet. &lt;br/&gt;&lt;br/&gt;Möchten Sie diese Synchronisationseinstellung ersetzen?</translation>
+        <translation>Der lokale Ordner „%1“ &lt;ul&gt;&lt;li&gt;wird bereits synchronisiert&lt;/li&gt;&lt;li&gt;oder enthält einen Ordner, der synchronisiert wird,&lt;/li&gt;&lt;li&gt;oder liegt in einem Ordner, der synchronisiert wird,&lt;/li&gt;&lt;/ul&gt;und zwar mit dem Datei-Safe &lt;b&gt;„%2“&lt;/b&gt;, den der Benutzer &lt;b&gt;„%3“&lt;/b&gt; von ${SERVICE_NAME} verwendet. &lt;br/&gt;&lt;br/&gt;Möchten Sie diese Synchronisationseinstellung ersetzen?</translation>
     </message>
     <message>
         <source>The local folder &quot;%1&quot; &lt;ul&gt;&lt;li&gt;is already synchronized&lt;/li&gt;&lt;li&gt;or contains a folder which is synchronized&lt;/li&gt;&lt;li&gt;or is within a folder which is synchronized&lt;/li&gt;&lt;/ul&gt;with the file safe &lt;b&gt;&quot;%2&quot;&lt;/b&gt; used by &lt;b&gt;yourself&lt;/b&gt;. &lt;br/&gt;&lt;br/&gt;Please choose a different folder.</source>
-        <translation>Der lokale Ordner „%1“ &lt;ul&gt;&lt;li&gt;wird bereits synchronisiert&lt;/li&gt;&lt;li&gt;oder enthält einen Ordner, der synchronisiert wird,&lt;/li&gt;&lt;li&gt;oder liegt in einem Ordner, der synchronisiert wird,&lt;/li&gt;&lt;/ul&gt;und zwar mit dem Datei-Tresor &lt;b&gt;„%2“&lt;/b&gt;, den &lt;b&gt;Sie selbst&lt;/b&gt; verwenden. &lt;br/&gt;&lt;br/&gt;Bitte wählen Sie einen anderen Ordner.</translation>
+        <translation>Der lokale Ordner „%1“ &lt;ul&gt;&lt;li&gt;wird bereits synchronisiert&lt;/li&gt;&lt;li&gt;oder enthält einen Ordner, der synchronisiert wird,&lt;/li&gt;&lt;li&gt;oder liegt in einem Ordner, der synchronisiert wird,&lt;/li&gt;&lt;/ul&gt;und zwar mit dem Datei-Safe &lt;b&gt;„%2“&lt;/b&gt;, den &lt;b&gt;Sie selbst&lt;/b&gt; verwenden. &lt;br/&gt;&lt;br/&gt;Bitte wählen Sie einen anderen Ordner.</translation>
     </message>
     <message>
         <source>The local folder &quot;%1&quot; &lt;ul&gt;&lt;li&gt;is already synchronized&lt;/li&gt;&lt;li&gt;or contains a folder which is synchronized&lt;/li&gt;&lt;li&gt;or is within a folder which is synchronized&lt;/li&gt;&lt;/ul&gt;with the file safe &lt;b&gt;&quot;%2&quot;&lt;/b&gt; used by ${SERVICE_NAME} user &lt;b&gt;&quot;%3&quot;&lt;/b&gt;. &lt;br/&gt;&lt;br/&gt;Please choose a different folder.</source>
-        <translation>Der lokale Ordner „%1“ &lt;ul&gt;&lt;li&gt;wird bereits synchronisiert&lt;/li&gt;&lt;li&gt;oder enthält einen Ordner, der synchronisiert wird,&lt;/li&gt;&lt;li&gt;oder liegt in einem Ordner, der synchronisiert wird,&lt;/li&gt;&lt;/ul&gt;und zwar mit dem Datei-Tresor &lt;b&gt;„%2“&lt;/b&gt;, den der Benutzer &lt;b&gt;„%3“&lt;/b&gt; von ${SERVICE_NAME} verwendet. &lt;br/&gt;&lt;br/&gt;Bitte wählen Sie einen anderen Ordner.</translation>
+        <translation>Der lokale Ordner „%1“ &lt;ul&gt;&lt;li&gt;wird bereits synchronisiert&lt;/li&gt;&lt;li&gt;oder enthält einen Ordner, der synchronisiert wird,&lt;/li&gt;&lt;li&gt;oder liegt in einem Ordner, der synchronisiert wird,&lt;/li&gt;&lt;/ul&gt;und zwar mit dem Datei-Safe &lt;b&gt;„%2“&lt;/b&gt;, den der Benutzer &lt;b&gt;„%3“&lt;/b&gt; von ${SERVICE_NAME} verwendet. &lt;br/&gt;&lt;br/&gt;Bitte wählen Sie einen anderen Ordner.</translation>
+    </message>
+</context>
+<context>
+    <name>QTranslator</name>
+    <message>
+        <source>This sentence is in English.</source>
+        <translation>Dieser Satz ist auf Deutsch.</translation>
     </message>
 </context>
 <context>
@@ -2175,19 +2230,19 @@ Bitte melden Sie sich erneut an.</translation>
     </message>
     <message>
         <source>Insufficient permissions</source>
-        <translation>Unzureichende Berechtigungen</translation>
+        <translation>Nicht genügend Berechtigungen</translation>
     </message>
     <message>
         <source>${SERVICE_NAME} space is expired.</source>
-        <translation>Bereich von ${SERVICE_NAME} ist abgelaufen.</translation>
+        <translation>Der ${SERVICE_NAME} Bereich ist abgelaufen.</translation>
     </message>
     <message>
         <source>${SERVICE_NAME} space does not exist anymore.</source>
-        <translation>Bereich von ${SERVICE_NAME} existiert nicht mehr.</translation>
+        <translation>Der ${SERVICE_NAME} Bereich existiert nicht mehr.</translation>
     </message>
     <message>
         <source>Encryption stopped</source>
-        <translation>Verschlüsselung angehalten</translation>
+        <translation>Verschlüsselung gestoppt</translation>
     </message>
     <message>
         <source>Setting up encryption ...</source>
@@ -2207,35 +2262,35 @@ Bitte melden Sie sich erneut an.</translation>
     </message>
     <message>
         <source>Cannot run - Update &quot;Security &amp; Privacy&quot; in &quot;System Preferences&quot;</source>
-        <translation>Start nicht möglich – „Sicherheit &amp; Datenschutz“ in den „Systemeinstellungen“ anpassen</translation>
+        <translation>Aktualisieren Sie den Reiter &quot;Sicherheit&quot; in den &quot;Systemeinstellungen&quot;</translation>
     </message>
     <message>
         <source>Unable to set up encryption (error %1).</source>
-        <translation>Verschlüsselung kann nicht eingerichtet werden (Fehler %1).</translation>
+        <translation>Die Verschlüsselung konnte nicht eingerichtet werden (fehler %1).</translation>
     </message>
     <message>
         <source>Get remote status ...</source>
-        <translation>Entfernten Status abrufen ...</translation>
+        <translation>Remote Status wird geladen ...</translation>
     </message>
     <message>
         <source>Collect status info ...</source>
-        <translation>Statusinformationen sammeln ...</translation>
+        <translation>Status Informationen werden gesammelt ...</translation>
     </message>
     <message>
         <source>Build sync actions ...</source>
-        <translation>Synchronisationsaktionen ermitteln ...</translation>
+        <translation>Sync-Aktionen werden aufbereitet ...</translation>
     </message>
     <message>
         <source>Process sync actions ... (%1%)</source>
-        <translation>Synchronisationsaktionen ausführen ... (%1 %)</translation>
+        <translation>Sync-Aktionen werden ausgeführt ... (%1%)</translation>
     </message>
     <message>
         <source>Process sync actions ...</source>
-        <translation>Synchronisationsaktionen ausführen ...</translation>
+        <translation>Sync-Aktionen werden ausgeführt ...</translation>
     </message>
     <message>
         <source>Sync error (%1)</source>
-        <translation>Synchronisationsfehler (%1)</translation>
+        <translation>Synchronisierungsfehler (%1)</translation>
     </message>
     <message>
         <source>%1 &lt;b&gt;(encrypted)&lt;/b&gt;</source>
@@ -2252,7 +2307,7 @@ If you send an email with no files attached, the text in the email will simply b
         <translation>Mail-In ist ein integrierter E-Mail-Posteingang in Ihrem Online-Konto.
 Wenn Sie Mail-In aktivieren, erhalten Sie eine persönliche E-Mail-Adresse von ${SERVICE_NAME}.
 Wenn Sie E-Mails an diese Adresse senden, werden alle angehängten Dateien und Dokumente direkt in Ihren ${SERVICE_NAME} übertragen.
-Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Dokument in Ihrem Tresor gespeichert.</translation>
+Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Dokument in Ihrem Safe gespeichert.</translation>
     </message>
 </context>
 <context>
@@ -2474,19 +2529,19 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     </message>
     <message>
         <source>Show today&apos;s activities</source>
-        <translation>Heutige Aktivitäten anzeigen</translation>
+        <translation>Zeige heutige Aktivitäten</translation>
     </message>
     <message>
         <source>Show yesterday&apos;s activities</source>
-        <translation>Gestrige Aktivitäten anzeigen</translation>
+        <translation>Zeige gestrige Aktivitäten</translation>
     </message>
     <message>
         <source>Show last hour&apos;s activities</source>
-        <translation>Aktivitäten der letzten Stunde anzeigen</translation>
+        <translation>Zeige Aktivitäten der letzten Stunde</translation>
     </message>
     <message>
         <source>Show activities</source>
-        <translation>Aktivitäten anzeigen</translation>
+        <translation>Zeige Aktivitäten</translation>
     </message>
     <message>
         <source>Copy path to clipboard</source>
@@ -2494,7 +2549,7 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     </message>
     <message>
         <source>Show &apos;%1&apos; in File Manager</source>
-        <translation>„%1“ im Dateimanager anzeigen</translation>
+        <translation>&apos;%1&apos; in  File Manager öffnen</translation>
     </message>
     <message>
         <source>Show in File Manager</source>
@@ -2506,7 +2561,7 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     </message>
     <message>
         <source>Safe: Item</source>
-        <translation>Tresor: Element</translation>
+        <translation>Safe: Element</translation>
     </message>
     <message>
         <source>Status</source>
@@ -2514,7 +2569,7 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     </message>
     <message>
         <source>Date/Time</source>
-        <translation>Datum/Uhrzeit</translation>
+        <translation>Datum/Zeit</translation>
     </message>
 </context>
 <context>
@@ -2626,11 +2681,11 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     <name>WifiSettingsDialog</name>
     <message>
         <source>WiFi synchronization settings</source>
-        <translation>WLAN-Synchronisationseinstellungen</translation>
+        <translation>Wi-Fi Synchronisationseinstellungen</translation>
     </message>
     <message>
         <source>Automatically synchronize on newly discovered wireless networks</source>
-        <translation>In neu erkannten WLAN-Netzen automatisch synchronisieren</translation>
+        <translation>In neu erkannten Wi-Fi Netzen automatisch synchronisieren</translation>
     </message>
     <message>
         <source>Close</source>
@@ -2649,7 +2704,7 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     <name>WizardView</name>
     <message>
         <source>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Your ${APP_NAME} is now on your computer&lt;/span&gt;&lt;/p&gt;&lt;p&gt;The ${APP_NAME} makes it easy to access all your ${SERVICE_NAME} data at any time. You can even choose which files should be synchronized and which should not.&lt;/p&gt;&lt;p&gt;Synchronized files and folders are stored on your computer and each change you make to them is (automatically) synchronized to your ${SERVICE_NAME}. Folders that have been synchronized by the client software have a folder icon containing the ${SERVICE_NAME} shield.&lt;/p&gt;&lt;p align=&quot;center&quot;&gt;&lt;img src=&quot;:/res/wizard/wiz_page1_marked_folders.png&quot;/&gt;&lt;/p&gt;</source>
-        <translation>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;${APP_NAME} ist jetzt auf Ihrem Computer&lt;/span&gt;&lt;/p&gt;&lt;p&gt;Mit ${APP_NAME} greifen Sie jederzeit bequem auf alle Ihre Daten in ${SERVICE_NAME} zu. Sie können sogar auswählen, welche Dateien synchronisiert werden sollen und welche nicht.&lt;/p&gt;&lt;p&gt;Synchronisierte Dateien und Ordner werden auf Ihrem Computer gespeichert, und jede Änderung daran wird (automatisch) mit Ihrem ${SERVICE_NAME} synchronisiert. Ordner, die vom Client synchronisiert werden, tragen ein Ordnersymbol mit dem Schild von ${SERVICE_NAME}.&lt;/p&gt;&lt;p align=&quot;center&quot;&gt;&lt;img src=&quot;:/res/wizard/wiz_page1_marked_folders.png&quot;/&gt;&lt;/p&gt;</translation>
+        <translation>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;${APP_NAME} ist jetzt auf Ihrem Computer&lt;/span&gt;&lt;/p&gt;&lt;p&gt;Mit ${APP_NAME} greifen Sie jederzeit bequem auf alle Ihre Daten in ${SERVICE_NAME} zu. Sie können sogar auswählen, welche Dateien synchronisiert werden sollen und welche nicht.&lt;/p&gt;&lt;p&gt;Synchronisierte Dateien und Ordner werden auf Ihrem Computer gespeichert, und jede Änderung daran wird (automatisch) mit Ihrem ${SERVICE_NAME} synchronisiert. Ordner, die vom Client synchronisiert werden, tragen ein Ordnersymbol mit dem Schild von ${SERVICE_NAME}.&lt;/p&gt;&lt;p align=&quot;center&quot;&gt;&lt;img src=&quot;:/res/wizard/wiz_page1_marked_folders_de.png&quot;/&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Set up synchronized folders&lt;/span&gt;&lt;/p&gt;&lt;p&gt;Choose below which data you want to synchronize and where you would like to store them. If a local folder does not exist on your computer, ${APP_NAME} will automatically create it for you. Note: if you deselect a folder, then this folder will not be synchronized on your computer. This means that no corresponding folder will be created on your computer and the contents of that ${SERVICE_NAME} space will not be available.&lt;/p&gt;&lt;p&gt;You can change these settings at any time in the &quot;Synchronized Folders&quot; tab.&lt;/p&gt;</source>
@@ -2661,11 +2716,11 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     </message>
     <message>
         <source>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;The ${APP_NAME} at a glance&lt;/span&gt;&lt;/p&gt;&lt;p&gt;You can access the ${APP_NAME} at any time by clicking on the icon in the dock. You do not need to open the ${APP_NAME} dialog box, but you can instead work directly on your files and ${APP_NAME} will automatically synchronize them in the background.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:/res/wizard/wiz_page3_menubar_icon.png&quot;/&gt;&lt;/p&gt;&lt;p&gt;In the &quot;Synchronized Folders&quot; tab, you can add or remove synchronized folders. If you no longer want a folder to be synchronized, you need to delete the synchronized folder in ${APP_NAME} before you delete the folder on your local storage. Otherwise the data in your ${SERVICE_NAME} will also be deleted.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:/res/wizard/wiz_page3_tab_settings.png&quot;/&gt;&lt;/p&gt;&lt;p&gt;In the &quot;Activity&quot; screen, you can see any change that has been made in your ${APP_NAME} or on your computer. Double-click on an entry to directly open the file.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:/res/wizard/wiz_page3_tab_activity.png&quot;/&gt;&lt;/p&gt;</source>
-        <translation>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;${APP_NAME} auf einen Blick&lt;/span&gt;&lt;/p&gt;&lt;p&gt;Sie erreichen ${APP_NAME} jederzeit über das Symbol im Dock. Sie müssen das Fenster von ${APP_NAME} nicht öffnen, sondern können direkt mit Ihren Dateien arbeiten; ${APP_NAME} synchronisiert sie automatisch im Hintergrund.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:/res/wizard/wiz_page3_menubar_icon.png&quot;/&gt;&lt;/p&gt;&lt;p&gt;Im Reiter „Synchronisierte Ordner“ können Sie synchronisierte Ordner hinzufügen oder entfernen. Wenn ein Ordner nicht mehr synchronisiert werden soll, müssen Sie den synchronisierten Ordner in ${APP_NAME} entfernen, bevor Sie den Ordner auf Ihrem lokalen Speicher löschen. Andernfalls werden auch die Daten in Ihrem ${SERVICE_NAME} gelöscht.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:/res/wizard/wiz_page3_tab_settings.png&quot;/&gt;&lt;/p&gt;&lt;p&gt;In der Ansicht „Aktivität“ sehen Sie jede Änderung, die in Ihrem ${APP_NAME} oder auf Ihrem Computer vorgenommen wurde. Doppelklicken Sie auf einen Eintrag, um die Datei direkt zu öffnen.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:/res/wizard/wiz_page3_tab_activity.png&quot;/&gt;&lt;/p&gt;</translation>
+        <translation>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;${APP_NAME} auf einen Blick&lt;/span&gt;&lt;/p&gt;&lt;p&gt;Sie erreichen ${APP_NAME} jederzeit über das Symbol im Dock. Sie müssen das Fenster von ${APP_NAME} nicht öffnen, sondern können direkt mit Ihren Dateien arbeiten; ${APP_NAME} synchronisiert sie automatisch im Hintergrund.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:/res/wizard/wiz_page3_menubar_icon.png&quot;/&gt;&lt;/p&gt;&lt;p&gt;Im Reiter „Synchronisierte Ordner“ können Sie synchronisierte Ordner hinzufügen oder entfernen. Wenn ein Ordner nicht mehr synchronisiert werden soll, müssen Sie den synchronisierten Ordner in ${APP_NAME} entfernen, bevor Sie den Ordner auf Ihrem lokalen Speicher löschen. Andernfalls werden auch die Daten in Ihrem ${SERVICE_NAME} gelöscht.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:/res/wizard/wiz_page3_tab_settings_de.png&quot;/&gt;&lt;/p&gt;&lt;p&gt;In der Ansicht „Aktivität“ sehen Sie jede Änderung, die in Ihrem ${APP_NAME} oder auf Ihrem Computer vorgenommen wurde. Doppelklicken Sie auf einen Eintrag, um die Datei direkt zu öffnen.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:/res/wizard/wiz_page3_tab_activity_de.png&quot;/&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Introducing the Password Safe&lt;/span&gt;&lt;/p&gt;&lt;p&gt;Now you can access all your passwords in a safe way using this client software. This means that you don&apos;t need to login anymore via web browser everytime you need a password.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:/res/wizard/wiz_page4_pwdsafe_view.png&quot;/&gt;&lt;/p&gt;&lt;p&gt;From the &quot;Password Safe&quot; screen, you can now copy a username, or a password, and open web pages directly. You can search against all fields (even passwords!) and create, edit and delete passwords!&lt;/p&gt;&lt;p&gt;Since we take security very serious, the passwords are never on your computer, not even encrypted. Everytime you copy a password we automatically retrieve it from the ${SERVICE_NAME} server (encrypted) and decrypt it on the fly. Furthermore, the password will only stay a short time in your clipboard. We added a cleanup timer that will delete the clipboard after x seconds.&lt;/p&gt;&lt;p&gt;If you prefer not to use this feature, you can disable the Password Safe in the &quot;Settings&quot; tab.&lt;/p&gt;</source>
-        <translation>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Der Passwort-Tresor&lt;/span&gt;&lt;/p&gt;&lt;p&gt;Mit diesem Client können Sie jetzt sicher auf alle Ihre Passwörter zugreifen. Sie müssen sich also nicht mehr jedes Mal über den Webbrowser anmelden, wenn Sie ein Passwort benötigen.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:/res/wizard/wiz_page4_pwdsafe_view.png&quot;/&gt;&lt;/p&gt;&lt;p&gt;In der Ansicht „Passwort-Tresor“ können Sie einen Benutzernamen oder ein Passwort kopieren und Webseiten direkt öffnen. Sie können alle Felder durchsuchen (sogar Passwörter!) sowie Passwörter anlegen, bearbeiten und löschen!&lt;/p&gt;&lt;p&gt;Da wir Sicherheit sehr ernst nehmen, liegen die Passwörter nie auf Ihrem Computer, nicht einmal verschlüsselt. Jedes Mal, wenn Sie ein Passwort kopieren, rufen wir es (verschlüsselt) vom Server von ${SERVICE_NAME} ab und entschlüsseln es im Moment der Nutzung. Außerdem bleibt das Passwort nur kurze Zeit in Ihrer Zwischenablage: Ein Zeitgeber leert die Zwischenablage nach x Sekunden.&lt;/p&gt;&lt;p&gt;Wenn Sie diese Funktion nicht nutzen möchten, können Sie den Passwort-Tresor im Reiter „Einstellungen“ deaktivieren.&lt;/p&gt;</translation>
+        <translation>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Der Passwort Safe&lt;/span&gt;&lt;/p&gt;&lt;p&gt;Mit diesem Client können Sie jetzt sicher auf alle Ihre Passwörter zugreifen. Sie müssen sich also nicht mehr jedes Mal über den Webbrowser anmelden, wenn Sie ein Passwort benötigen.&lt;/p&gt;&lt;p&gt;&lt;img src=&quot;:/res/wizard/wiz_page4_pwdsafe_view_de.png&quot;/&gt;&lt;/p&gt;&lt;p&gt;In der Ansicht „Passwort Safe“ können Sie einen Benutzernamen oder ein Passwort kopieren und Webseiten direkt öffnen. Sie können alle Felder durchsuchen (sogar Passwörter!) sowie Passwörter anlegen, bearbeiten und löschen!&lt;/p&gt;&lt;p&gt;Da wir Sicherheit sehr ernst nehmen, liegen die Passwörter nie auf Ihrem Computer, nicht einmal verschlüsselt. Jedes Mal, wenn Sie ein Passwort kopieren, rufen wir es (verschlüsselt) vom Server von ${SERVICE_NAME} ab und entschlüsseln es im Moment der Nutzung. Außerdem bleibt das Passwort nur kurze Zeit in Ihrer Zwischenablage: Ein Zeitgeber leert die Zwischenablage nach x Sekunden.&lt;/p&gt;&lt;p&gt;Wenn Sie diese Funktion nicht nutzen möchten, können Sie den Passwort Safe im Reiter „Einstellungen“ deaktivieren.&lt;/p&gt;</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Setup finished&lt;/span&gt;&lt;/p&gt;&lt;p&gt;Congratulations! You have successfully setup the ${APP_NAME}. Click &quot;Finish&quot; to start using ${APP_NAME}.&lt;/p&gt;&lt;p align=&quot;center&quot;&gt;&lt;img src=&quot;:/res/wizard/wiz_page5_client_apps.png&quot;/&gt;&lt;/p&gt;&lt;p&gt;Read our &lt;a href=&quot;${URL_HELP}&quot;&gt;Frequently Asked Questions&lt;/a&gt; for further information.&lt;/p&gt;</source>
@@ -2673,15 +2728,15 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     </message>
     <message>
         <source>Automatically start ${APP_NAME} at login</source>
-        <translation>${APP_NAME} bei der Anmeldung am System automatisch starten</translation>
+        <translation>${APP_NAME} bei der Anmeldung automatisch starten</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Introduction to Local Encryption (1/3)&lt;/span&gt;&lt;/p&gt;&lt;p&gt;As an extra layer of security, the ${APP_NAME} is now able to store data on your machine in an encrypted form. Before you proceed to set up a locally encrypted folder, please read carefully the information on the following pages.&lt;/p&gt;&lt;p&gt;Locally encrypted data will only be available in a readable, decrypted format when the ${APP_NAME} is running. So it is highly recommended to allow the client to start automatically, when your computer performs a startup.&lt;/p&gt;&lt;p align=&quot;center&quot;&gt;&lt;img src=&quot;:/res/wizard/wiz_page6_encrypted_safe.png&quot;/&gt;&lt;/p&gt;</source>
-        <translation>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Einführung in die lokale Verschlüsselung (1/3)&lt;/span&gt;&lt;/p&gt;&lt;p&gt;Als zusätzliche Sicherheitsebene kann ${APP_NAME} Daten jetzt verschlüsselt auf Ihrem Computer speichern. Bevor Sie einen lokal verschlüsselten Ordner einrichten, lesen Sie bitte die Informationen auf den folgenden Seiten sorgfältig durch.&lt;/p&gt;&lt;p&gt;Lokal verschlüsselte Daten sind nur dann in lesbarer, entschlüsselter Form verfügbar, wenn ${APP_NAME} läuft. Es wird daher dringend empfohlen, den Client beim Hochfahren Ihres Computers automatisch starten zu lassen.&lt;/p&gt;&lt;p align=&quot;center&quot;&gt;&lt;img src=&quot;:/res/wizard/wiz_page6_encrypted_safe.png&quot;/&gt;&lt;/p&gt;</translation>
+        <translation>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Einführung in die lokale Verschlüsselung (1/3)&lt;/span&gt;&lt;/p&gt;&lt;p&gt;Als zusätzliche Sicherheitsebene kann ${APP_NAME} Daten jetzt verschlüsselt auf Ihrem Computer speichern. Bevor Sie einen lokal verschlüsselten Ordner einrichten, lesen Sie bitte die Informationen auf den folgenden Seiten sorgfältig durch.&lt;/p&gt;&lt;p&gt;Lokal verschlüsselte Daten sind nur dann in lesbarer, entschlüsselter Form verfügbar, wenn ${APP_NAME} läuft. Es wird daher dringend empfohlen, den Client beim Hochfahren Ihres Computers automatisch starten zu lassen.&lt;/p&gt;&lt;p align=&quot;center&quot;&gt;&lt;img src=&quot;:/res/wizard/wiz_page6_encrypted_safe_de.png&quot;/&gt;&lt;/p&gt;</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Introduction to Local Encryption (2/3)&lt;/span&gt;&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;What happens if I forget the password to my local user account?&lt;/span&gt;&lt;br/&gt;You lose access to the local copy of your data. However, the data is still available in your ${SERVICE_NAME} account and you can download it from there to any other local storage.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Can other users of my computer access my encrypted files?&lt;/span&gt;&lt;br/&gt;Other users of your computer will not have access to your data unless you provide them with your user account password. This also means that synchronizing the data to a NAS (network-attached-storage) or to a USB stick will make the data inaccessible on other machines.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Do I need to be online to access my locally encrypted data?&lt;/span&gt;&lt;br/&gt;No, it is not necessary to be online and logged in to the ${SERVICE_NAME} server to access your files in an unencrypted format, so you can still open, read and work with them while you are offline.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Which parts of my ${SERVICE_NAME} can I encrypt locally?&lt;/span&gt;&lt;br/&gt;When you sync a new safe (either your private safe or a team safe) you can decide whether you want to set up a normal folder or a locally encrypted folder. Be aware that once you have set up the local folder for a certain part of your ${SERVICE_NAME}, you cannot change its settings.&lt;/p&gt;</source>
-        <translation>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Einführung in die lokale Verschlüsselung (2/3)&lt;/span&gt;&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Was passiert, wenn ich das Passwort meines lokalen Benutzerkontos vergesse?&lt;/span&gt;&lt;br/&gt;Sie verlieren den Zugriff auf die lokale Kopie Ihrer Daten. Die Daten sind jedoch weiterhin in Ihrem Konto von ${SERVICE_NAME} verfügbar, und Sie können sie von dort auf jeden anderen lokalen Speicher herunterladen.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Können andere Benutzer meines Computers auf meine verschlüsselten Dateien zugreifen?&lt;/span&gt;&lt;br/&gt;Andere Benutzer Ihres Computers haben keinen Zugriff auf Ihre Daten, solange Sie ihnen nicht das Passwort Ihres Benutzerkontos geben. Das bedeutet auch, dass Daten, die Sie auf ein NAS (Network Attached Storage) oder einen USB-Stick synchronisieren, auf anderen Rechnern nicht lesbar sind.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Muss ich online sein, um auf meine lokal verschlüsselten Daten zuzugreifen?&lt;/span&gt;&lt;br/&gt;Nein, Sie müssen weder online noch beim Server von ${SERVICE_NAME} angemeldet sein, um unverschlüsselt auf Ihre Dateien zuzugreifen. Sie können sie also auch offline öffnen, lesen und bearbeiten.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Welche Teile meines ${SERVICE_NAME} kann ich lokal verschlüsseln?&lt;/span&gt;&lt;br/&gt;Wenn Sie einen neuen Tresor synchronisieren (Ihren privaten Tresor oder einen Team-Tresor), können Sie entscheiden, ob Sie einen normalen oder einen lokal verschlüsselten Ordner einrichten. Beachten Sie: Sobald Sie den lokalen Ordner für einen Teil Ihres ${SERVICE_NAME} eingerichtet haben, können Sie seine Einstellungen nicht mehr ändern.&lt;/p&gt;</translation>
+        <translation>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Einführung in die lokale Verschlüsselung (2/3)&lt;/span&gt;&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Was passiert, wenn ich das Passwort meines lokalen Benutzerkontos vergesse?&lt;/span&gt;&lt;br/&gt;Sie verlieren den Zugriff auf die lokale Kopie Ihrer Daten. Die Daten sind jedoch weiterhin in Ihrem Konto von ${SERVICE_NAME} verfügbar, und Sie können sie von dort auf jeden anderen lokalen Speicher herunterladen.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Können andere Benutzer meines Computers auf meine verschlüsselten Dateien zugreifen?&lt;/span&gt;&lt;br/&gt;Andere Benutzer Ihres Computers haben keinen Zugriff auf Ihre Daten, solange Sie ihnen nicht das Passwort Ihres Benutzerkontos geben. Das bedeutet auch, dass Daten, die Sie auf ein NAS (Network Attached Storage) oder einen USB-Stick synchronisieren, auf anderen Rechnern nicht lesbar sind.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Muss ich online sein, um auf meine lokal verschlüsselten Daten zuzugreifen?&lt;/span&gt;&lt;br/&gt;Nein, Sie müssen weder online noch beim Server von ${SERVICE_NAME} angemeldet sein, um unverschlüsselt auf Ihre Dateien zuzugreifen. Sie können sie also auch offline öffnen, lesen und bearbeiten.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Welche Teile meines ${SERVICE_NAME} kann ich lokal verschlüsseln?&lt;/span&gt;&lt;br/&gt;Wenn Sie einen neuen Safe synchronisieren (Ihren privaten Safe oder einen Team-Safe), können Sie entscheiden, ob Sie einen normalen oder einen lokal verschlüsselten Ordner einrichten. Beachten Sie: Sobald Sie den lokalen Ordner für einen Teil Ihres ${SERVICE_NAME} eingerichtet haben, können Sie seine Einstellungen nicht mehr ändern.&lt;/p&gt;</translation>
     </message>
     <message>
         <source>&lt;p&gt;&lt;span style=&quot;${HTML_CAPTION}&quot;&gt;Introduction to Local Encryption (3/3)&lt;/span&gt;&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;How will my files appear if I set up a locally encrypted folder?&lt;/span&gt;&lt;br/&gt;If you set up a locally encrypted folder, the data in it will automatically be decrypted when you put in the password, which you use to unlock your computer. To you, the locally encrypted folder and files will appear normal: You can open, read and edit your files as before.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;What’s the added value to local encryption?&lt;/span&gt;&lt;br/&gt;If someone steals your computer, removes the hard drive from it and installs it in another machine, he/she would be able to access your data. This is not possible with locally encrypted data because the decryption key is stored securely in your account.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;How is the data encrypted locally?&lt;/span&gt;&lt;br/&gt;The data is encrypted by an AES 128bit encryption.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Can I encrypt a folder locally and change it to a regular folder later on?&lt;/span&gt;&lt;br/&gt;No, once a folder is set up as encrypted, it cannot be changed back to decrypted and vice versa. As a workaround, you can create a new sync folder.&lt;/p&gt;&lt;p&gt;&lt;span style=&quot;font-weight:600;&quot;&gt;Where are the keys to decrypt my stored data?&lt;/span&gt;&lt;br/&gt;The encryption keys are stored securely on your user account on your computer. Specifically, they are stored in your desktop keyring (Secret Service) and are not sent to the ${SERVICE_NAME} server.&lt;/p&gt;</source>

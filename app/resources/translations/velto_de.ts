@@ -39,4 +39,45 @@
         <translation>Hilfe: ${URL_HELP}</translation>
     </message>
 </context>
+<context>
+    <name>MainView</name>
+    <message>
+        <source>File Safe</source>
+        <translation>Persönlicher Safe</translation>
+    </message>
+</context>
+<context>
+    <name>MainSettingsView</name>
+    <message>
+        <source>A logout is necessary to %1 Password Safe</source>
+        <translation>Eine Abmeldung ist nötig um den Passwort Safe zu %1.</translation>
+    </message>
+</context>
+<context>
+    <name>AddSettingView</name>
+    <message>
+        <source>Select the space - Team-Space or Private Safe - you would like to synchronize. In the next step, you will be able to configure advanced settings for the new item.</source>
+        <translation>Wählen Sie den Persönlichen Safe, den Sie synchronisieren möchten. Im nächsten Schritt können Sie weitere Einstellungen dafür festlegen.</translation>
+    </message>
+    <message>
+        <source>The local folder &quot;%1&quot; &lt;ul&gt;&lt;li&gt;is already synchronized&lt;/li&gt;&lt;li&gt;or contains a folder which is synchronized&lt;/li&gt;&lt;li&gt;or is within a folder which is synchronized&lt;/li&gt;&lt;/ul&gt;with the file safe &lt;b&gt;&quot;%2&quot;&lt;/b&gt; used by &lt;b&gt;yourself&lt;/b&gt;. &lt;br/&gt;&lt;br/&gt;Do you want to replace that synchronization setting?</source>
+        <translation>Der lokale Ordner „%1“ &lt;ul&gt;&lt;li&gt;wird bereits synchronisiert&lt;/li&gt;&lt;li&gt;oder enthält einen Ordner, der synchronisiert wird,&lt;/li&gt;&lt;li&gt;oder liegt in einem Ordner, der synchronisiert wird,&lt;/li&gt;&lt;/ul&gt;und zwar mit dem Persönlichen Safe &lt;b&gt;„%2“&lt;/b&gt;, den &lt;b&gt;Sie selbst&lt;/b&gt; verwenden. &lt;br/&gt;&lt;br/&gt;Möchten Sie diese Synchronisationseinstellung ersetzen?</translation>
+    </message>
+    <message>
+        <source>The local folder &quot;%1&quot; &lt;ul&gt;&lt;li&gt;is already synchronized&lt;/li&gt;&lt;li&gt;or contains a folder which is synchronized&lt;/li&gt;&lt;li&gt;or is within a folder which is synchronized&lt;/li&gt;&lt;/ul&gt;with the file safe &lt;b&gt;&quot;%2&quot;&lt;/b&gt; used by ${SERVICE_NAME} user &lt;b&gt;&quot;%3&quot;&lt;/b&gt;. &lt;br/&gt;&lt;br/&gt;Do you want to replace that synchronization setting?</source>
+        <translation>Der lokale Ordner „%1“ &lt;ul&gt;&lt;li&gt;wird bereits synchronisiert&lt;/li&gt;&lt;li&gt;oder enthält einen Ordner, der synchronisiert wird,&lt;/li&gt;&lt;li&gt;oder liegt in einem Ordner, der synchronisiert wird,&lt;/li&gt;&lt;/ul&gt;und zwar mit dem Persönlichen Safe &lt;b&gt;„%2“&lt;/b&gt;, den der Benutzer &lt;b&gt;„%3“&lt;/b&gt; von ${SERVICE_NAME} verwendet. &lt;br/&gt;&lt;br/&gt;Möchten Sie diese Synchronisationseinstellung ersetzen?</translation>
+    </message>
+    <message>
+        <source>When you sync a new safe (either your private safe or a team safe) you can decide whether you want to set up a normal folder or a locally encrypted folder. Be aware that once you have set up the local folder for a certain part of your ${SERVICE_NAME}, you cannot change its settings.</source>
+        <translation>Wenn Sie Ihren Persönlichen Safe synchronisieren, können Sie entscheiden, ob Sie einen normalen oder einen lokal verschlüsselten Ordner einrichten. Beachten Sie: Sobald Sie den lokalen Ordner für einen Teil Ihres ${SERVICE_NAME} eingerichtet haben, können Sie seine Einstellungen nicht mehr ändern.</translation>
+    </message>
+    <message>
+        <source>Failed to remove settings for filesafe %1</source>
+        <translation>Die Einstellungen für den Persönlichen Safe %1 konnten nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>Loading filesafe list...</source>
+        <translation>Ihr Persönlicher Safe wird geladen ...</translation>
+    </message>
+</context>
 </TS>
