@@ -436,22 +436,22 @@ void SyncPlanner::decideAllPresent(SyncAction &a, FileObject &l, const FileObjec
     }
     if (s.getLocalMtime().isNull()) {
         set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_LAST_LOCAL_MTIME,
-            QStringLiteral("(Z1) file: sizes same, stored last local mtime is empty"));
+            QStringLiteral("(Z1) file: stored last local mtime is empty"));
         return;
     }
     if (l.getLocalMtime().isNull()) {
         set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_LOCAL_MTIME,
-            QStringLiteral("(Z2) file: sizes same, local mtime is empty"));
+            QStringLiteral("(Z2) file: local mtime is empty"));
         return;
     }
     if (s.getRemoteMtime().isNull()) {
         set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_LAST_REMOTE_MTIME,
-            QStringLiteral("(Z3) file: sizes same, stored last remote mtime is empty"));
+            QStringLiteral("(Z3) file: stored last remote mtime is empty"));
         return;
     }
     if (r.getRemoteMtime().isNull()) {
         set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_REMOTE_MTIME,
-            QStringLiteral("(Z4) file: sizes same, remote mtime is empty"));
+            QStringLiteral("(Z4) file: remote mtime is empty"));
         return;
     }
 

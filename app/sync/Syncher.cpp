@@ -13,6 +13,7 @@
 #include "sync/ChecksumCache.h"
 #include "sync/FilesafeRI.h"
 #include "sync/LocalFileOperations.h"
+#include "sync/RemoteCheck.h"
 #include "sync/SyncPlanner.h"
 #include "sync/SyncState.h"
 
@@ -60,6 +61,13 @@ QString lastPathPart(const QString &path)
     return parts.isEmpty() ? QString() : parts.last();
 }
 
+// A path the plan left alone on purpose, which the user still learns of (a
+// name that another equals once normalised).
+bool isReportedSkip(const SyncAction &a)
+{
+    return a.actionType == SyncAction::NoAction && a.status == SyncAction::WARN_SKIPPED;
+}
+
 // A folder we could not list hides what is below it.
 bool canListFolder(const QString &path)
 {
@@ -76,16 +84,30 @@ struct LocalScan
     FileObjectHash map;
     bool ok = false;
     QStringList undecodable;
+    QStringList twins;
     QSet<QString> unlisted;
     int files = 0;
     int folders = 0;
 };
 
-LocalScan scanLocalFolder(const QString &base)
+LocalScan scanLocalFolder(const QString &base, const QRegularExpression &leftoverPattern)
 {
     LocalScan scan;
     SyncState scanner;
+    scanner.setLeftoverPattern(leftoverPattern);
     scan.map = scanner.scan(base, &scan.ok, &scan.undecodable);
+    scan.twins = scanner.unicodeTwins();
+    // Temporary files of downloads that a killed process (or a folder
+    // renamed under a download) left behind: ours alone, gone before the
+    // run acts.
+    for (const QString &leftover : scanner.leftovers()) {
+        const QString path = base + QLatin1Char('/') + leftover;
+        if (QFile::remove(path))
+            qWarning("Syncher::loadLocalStatus: removed a leftover temporary file: '%s'", qUtf8Printable(pathText(leftover)));
+        else
+            qWarning("Syncher::loadLocalStatus: cannot remove a leftover temporary file: '%s'",
+                     qUtf8Printable(pathText(leftover)));
+    }
     if (!scan.ok)
         return scan;
     for (auto it = scan.map.cbegin(); it != scan.map.cend(); ++it) {
@@ -274,6 +296,8 @@ bool Syncher::syncAnalyze(const SyncSetting &setting)
            qUtf8Printable(setting.safeType()), qUtf8Printable(pathText(setting.safeName())),
            qUtf8Printable(pathText(setting.remoteDir())), qUtf8Printable(pathText(setting.localDir())));
     clearSyncActionObjects();
+    remoteTwins.clear();
+    localTwins.clear();
     analyzeStep1();
     return true;
 }
@@ -399,11 +423,19 @@ void Syncher::on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result)
 
     const QString remoteDir = QDir::cleanPath(syncSetting.remoteDir());
     FileObjectHash remote;
+    remoteTwins.clear();
+    QStringList twinFolders;
     for (const FilesafeObjectRecord &record : objects.objects) {
         if (stopRequested) {
             abortSync();
             return;
         }
+        // Below a folder left out as a twin: reported with the folder.
+        if (!twinFolders.isEmpty()
+            && std::any_of(twinFolders.cbegin(), twinFolders.cend(), [&record](const QString &folder) {
+                   return record.path.startsWith(folder + QLatin1Char('/'));
+               }))
+            continue;
         FileObject object = record.toFileObject();
         if (remoteDir == QDir::cleanPath(QLatin1Char('/') + object.getPath())) {
             if (object.getObjectId() != syncSetting.rootFolderId()) {
@@ -418,6 +450,23 @@ void Syncher::on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result)
             qWarning("Syncher:on_analyzeStep2Finished: %s", qUtf8Printable(text));
             failAnalysis(SyncAction::ERR_OBJECT_NOT_IN_BASE, text, &object);
             return;
+        }
+        // Two names that differ only in Unicode form share one key: the
+        // first listed keeps it, the second is reported, never dropped in
+        // silence.
+        if (remote.contains(object.getPath())) {
+            QString shown = record.path;
+            if (remoteDir != QLatin1String("/")) {
+                const QString prefix = remoteDir.mid(1) + QLatin1Char('/');
+                const QString plain = shown.startsWith(QLatin1Char('/')) ? shown.mid(1) : shown;
+                shown = plain.startsWith(prefix) ? plain.mid(prefix.size()) : plain;
+            } else if (shown.startsWith(QLatin1Char('/'))) {
+                shown = shown.mid(1);
+            }
+            remoteTwins.append(shown);
+            if (object.isDir())
+                twinFolders.append(record.path);
+            continue;
         }
         remote.insert(object.getPath(), object);
         progressInfo.processed = remote.size();
@@ -503,7 +552,10 @@ bool Syncher::loadLocalStatus(FileObjectHash &local, bool &usable)
     // Handed back through a holder, not the future's result store, which
     // would keep a second reference to the tree alive.
     auto scanned = std::make_shared<LocalScan>();
-    QFuture<void> future = QtConcurrent::run([scanned, base]() { *scanned = scanLocalFolder(base); });
+    const QRegularExpression leftovers =
+        FilesafeRI::temporaryNamePattern(appLocations ? appLocations->appNameInternal : QString());
+    QFuture<void> future =
+        QtConcurrent::run([scanned, base, leftovers]() { *scanned = scanLocalFolder(base, leftovers); });
     waitInEventLoop(future);
     if (!self) {
         local.clear();
@@ -511,6 +563,7 @@ bool Syncher::loadLocalStatus(FileObjectHash &local, bool &usable)
     }
     LocalScan scan = std::move(*scanned);
     undecodableNames = scan.undecodable;
+    localTwins = scan.twins;
     if (!scan.ok) {
         usable = false;
         const QString message = QStringLiteral("Local folder '%1' is not readable").arg(base);
@@ -629,6 +682,30 @@ QList<SyncAction> Syncher::buildSyncActions(FileObjectHash local, FileObjectHash
                  qUtf8Printable(pathText(name)));
         list.append(action);
     }
+    // Names that another name of their folder equals once normalised: one
+    // warning each per run, in the history.
+    const auto reportTwin = [&](const QString &name, const char *side) {
+        SyncAction action;
+        action.setSyncSetting(syncSetting);
+        action.name = lastPathPart(name);
+        action.relativeDir = name.left(qMax(0, name.lastIndexOf(QLatin1Char('/'))));
+        action.actionType = SyncAction::NoAction;
+        action.objectType = QStringLiteral("f");
+        action.status = SyncAction::WARN_SKIPPED;
+        action.addReason(QStringLiteral("(X) name differs only in Unicode form from another (%1)")
+                             .arg(QLatin1String(side)));
+        action.execErrMsg = QStringLiteral("Not synchronised: another name in this folder differs from it only in "
+                                           "its Unicode form: '%1'")
+                                .arg(name);
+        qWarning("Syncher::buildSyncActions: not synchronised, %s name differs only in Unicode form from another: "
+                 "'%s'",
+                 side, qUtf8Printable(pathText(name)));
+        list.append(action);
+    };
+    for (const QString &name : qAsConst(localTwins))
+        reportTwin(name, "local");
+    for (const QString &name : qAsConst(remoteTwins))
+        reportTwin(name, "remote");
 
     // The counts and the sort read 100,000 actions: on a worker, the list
     // untouched meanwhile (a local, waited for even if the engine goes).
@@ -929,9 +1006,10 @@ bool Syncher::syncExecute(QList<SyncAction> actions)
         || !self)
         return false;
     clearSyncActionObjects();
-    if (SyncAction::countToDo(actions) > 0 || SyncAction::countErrors(actions) > 0) {
+    const bool reported = std::any_of(actions.cbegin(), actions.cend(), isReportedSkip);
+    if (SyncAction::countToDo(actions) > 0 || SyncAction::countErrors(actions) > 0 || reported) {
         for (const SyncAction &a : qAsConst(actions)) {
-            if (a.actionType != SyncAction::NoAction || a.isError())
+            if (a.actionType != SyncAction::NoAction || a.isError() || isReportedSkip(a))
                 syncActionList.append(new SyncAction(a));
         }
         qDebug("Syncher::syncExecute: sync actions to process or errors to report: %d", syncActionList.size());
@@ -992,7 +1070,7 @@ void Syncher::executeNextAction()
         ++actionIterator;
         takeInHand(a);
 
-        const bool passOver = (!a->isError()
+        const bool passOver = (!a->isError() && !isReportedSkip(*a)
                                && (a->actionType == SyncAction::NoAction || a->actionType == SyncAction::UpdateSyncState
                                    || a->actionType == SyncAction::RemoveSyncState))
                               || a->executed || a->requestPending;
@@ -1094,7 +1172,7 @@ void Syncher::executeNextAction()
             a->setExecuted(SyncAction::STATUS_OK, QString());
         } else if (a->actionType == SyncAction::NoAction) {
             qDebug("Syncher::executeNextAction: action is 'NoAction' (failed:%s); set to executed", "yes");
-            a->setExecuted(a->status, a->getActionStatusText());
+            a->setExecuted(a->status, a->execErrMsg.isEmpty() ? a->getActionStatusText() : a->execErrMsg);
         } else if (rule.skipMessage) {
             ++progressInfo.processed;
             if (a->skipped) {
@@ -1163,25 +1241,13 @@ void Syncher::executeNextAction()
                     break;
                 case SyncAction::UploadFile:
                 case SyncAction::UpdateRemoteFile:
-                    if (a->replacedObjectId.isEmpty())
-                        startUpload(a);
-                    else
-                        startReplacedTrash(a);
-                    startedRemote = true;
-                    break;
                 case SyncAction::CreateRemoteDir:
-                    if (a->replacedObjectId.isEmpty())
-                        startRemoteCreateDir(a);
-                    else
-                        startReplacedTrash(a);
-                    startedRemote = true;
-                    break;
                 case SyncAction::DeleteRemoteFile:
-                    startRemoteDeleteFile(a, fileSafe.hasTrash);
-                    startedRemote = true;
-                    break;
                 case SyncAction::DeleteRemoteDir:
-                    startRemoteDeleteDir(a, fileSafe.hasTrash);
+                    if (RemoteCheck::isNeededFor(*a))
+                        startRemoteCheck(a);
+                    else
+                        startCheckedRemoteAction(a);
                     startedRemote = true;
                     break;
                 default:
@@ -1293,6 +1359,69 @@ Callback<T> Syncher::completionOf(void (Syncher::*slot)(Result<T>))
         }
         (guard.data()->*slot)(result);
     };
+}
+
+void Syncher::startCheckedRemoteAction(SyncAction *a)
+{
+    switch (a->actionType) {
+    case SyncAction::UploadFile:
+    case SyncAction::UpdateRemoteFile:
+        if (a->replacedObjectId.isEmpty())
+            startUpload(a);
+        else
+            startReplacedTrash(a);
+        break;
+    case SyncAction::CreateRemoteDir:
+        if (a->replacedObjectId.isEmpty())
+            startRemoteCreateDir(a);
+        else
+            startReplacedTrash(a);
+        break;
+    case SyncAction::DeleteRemoteFile:
+        startRemoteDeleteFile(a, fileSafe.hasTrash);
+        break;
+    case SyncAction::DeleteRemoteDir:
+        startRemoteDeleteDir(a, fileSafe.hasTrash);
+        break;
+    default:
+        break;
+    }
+}
+
+void Syncher::startRemoteCheck(SyncAction *a)
+{
+    a->requestPending = true;
+    pendingAction = a;
+    const QString path = QLatin1Char('/') + a->getRemotePath();
+    startingRequest = true;
+    filesafeRI->getObjectInfo(syncSetting.safeId(), path, 0, QStringLiteral("any"),
+                              completionOf<FilesafeObjectsTO_v2>(&Syncher::on_remoteCheckFinished));
+    startingRequest = false;
+}
+
+void Syncher::on_remoteCheckFinished(Result<FilesafeObjectsTO_v2> result)
+{
+    SyncAction *a = currentAction();
+    if (!a)
+        return;
+    const QString path = a->getRelativePath();
+    const QString change = result.isOk()
+                               ? RemoteCheck::changes(path, RemoteCheck::toStatusMap(result.value(), syncSetting.remoteDir()),
+                                                      remoteStatus)
+                               : result.errorMessage();
+    if (change.isEmpty()) {
+        startCheckedRemoteAction(a);
+        return;
+    }
+    // Another device acted since the plan: nothing is sent for the path in
+    // this run, and its record stays, so the next run sees both sides.
+    qWarning("Syncher::on_remoteCheckFinished: %s '%s' left for the next run: %s",
+             qUtf8Printable(a->getActionTypeName(true)), qUtf8Printable(pathText(path)),
+             qUtf8Printable(pathText(change)));
+    a->setExecuted(SyncAction::WARN_SKIPPED,
+                   QStringLiteral("Changed on the service since the run began, left for the next run: '%1'")
+                       .arg(a->getRemotePath()));
+    completeRemoteAction(a, false, QStringLiteral("Synchronizing files and folders ..."), true);
 }
 
 void Syncher::startRemoteDeleteFile(SyncAction *a, bool toTrash)

@@ -140,6 +140,11 @@ private:
     template<typename T>
     Callback<T> completionOf(void (Syncher::*slot)(Result<T>));
 
+    // Asks the service for the object as it is now before a new version or
+    // a trash; the action goes on only while it is what the plan saw.
+    void startRemoteCheck(SyncAction *action);
+    void on_remoteCheckFinished(Result<FilesafeObjectsTO_v2> result);
+    void startCheckedRemoteAction(SyncAction *action);
     void startRemoteDeleteFile(SyncAction *action, bool toTrash);
     void startDownload(SyncAction *action);
     void startUpload(SyncAction *action);
@@ -177,6 +182,10 @@ private:
     QSet<QString> unlistedLocalFolders;
     // Names below the local folder that the listing cannot decode.
     QStringList undecodableNames;
+    // Names left out because another name of their folder equals them once
+    // normalised (as on disk, and as the service lists them).
+    QStringList localTwins;
+    QStringList remoteTwins;
     bool safeListFresh = true;
     bool localEmptied = false;
     // What the transfer in hand found out about its local file.
