@@ -32,6 +32,8 @@
 
 #include <dirent.h>
 
+#include <atomic>
+
 #include <algorithm>
 #include <memory>
 
@@ -922,11 +924,23 @@ bool Syncher::yieldToEvents()
     return true;
 }
 
+namespace {
+std::atomic<qint64> pausesMs{0};
+}
+
+qint64 Syncher::activityPausesMs()
+{
+    return pausesMs.load();
+}
+
 void Syncher::waitWithEvents(int ms)
 {
+    QElapsedTimer paused;
+    paused.start();
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+    pausesMs += paused.elapsed();
 }
 
 void Syncher::clearProgressInfo()

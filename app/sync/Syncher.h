@@ -65,6 +65,9 @@ public:
                                 const QString &message, const FileObject *object);
 
     const ProgressInfo &progress() const { return progressInfo; }
+    // The time that the pauses at changes of a run's activity took in this
+    // process so far (the benchmark tells them apart from the work).
+    static qint64 activityPausesMs();
     // Whether the file-safe list was refreshed for this run; only then may
     // an unchanged last event stand for an unchanged safe.
     void setSafeListFresh(bool fresh) { safeListFresh = fresh; }
