@@ -300,6 +300,7 @@ bool Syncher::syncAnalyze(const SyncSetting &setting)
     clearSyncActionObjects();
     remoteTwins.clear();
     localTwins.clear();
+    remotePathsAsListed.clear();
     analyzeStep1();
     return true;
 }
@@ -426,6 +427,7 @@ void Syncher::on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result)
     const QString remoteDir = QDir::cleanPath(syncSetting.remoteDir());
     FileObjectHash remote;
     remoteTwins.clear();
+    remotePathsAsListed.clear();
     QStringList twinFolders;
     for (const FilesafeObjectRecord &record : objects.objects) {
         if (stopRequested) {
@@ -471,6 +473,10 @@ void Syncher::on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result)
             continue;
         }
         remote.insert(object.getPath(), object);
+        // The service finds an object by its name as it holds it, which
+        // need not be the composed form of the key.
+        if (record.path.normalized(QString::NormalizationForm_C) != record.path)
+            remotePathsAsListed.insert(object.getPath(), record.path);
         progressInfo.processed = remote.size();
         if (object.isFile()) {
             ++progressInfo.files;
@@ -1406,9 +1412,26 @@ void Syncher::startRemoteCheck(SyncAction *a)
 {
     a->requestPending = true;
     pendingAction = a;
-    const QString path = QLatin1Char('/') + a->getRemotePath();
+    remoteCheckInParent = false;
+    const QString listed = remotePathsAsListed.value(a->getRelativePath());
+    const QString path = listed.isEmpty() ? QLatin1Char('/') + a->getRemotePath()
+                                          : (listed.startsWith(QLatin1Char('/')) ? listed : QLatin1Char('/') + listed);
     startingRequest = true;
     filesafeRI->getObjectInfo(syncSetting.safeId(), path, 0, QStringLiteral("any"),
+                              completionOf<FilesafeObjectsTO_v2>(&Syncher::on_remoteCheckFinished));
+    startingRequest = false;
+}
+
+void Syncher::startRemoteCheckInParent(SyncAction *a)
+{
+    a->requestPending = true;
+    pendingAction = a;
+    remoteCheckInParent = true;
+    QString parent = QDir::cleanPath(QStringLiteral("/%1/%2").arg(syncSetting.remoteDir(), a->relativeDir));
+    // A file needs its folder's own entries only; a folder everything below.
+    const int depth = a->objectType == QLatin1String("d") || !a->replacedType.isEmpty() ? 0 : 1;
+    startingRequest = true;
+    filesafeRI->getObjectInfo(syncSetting.safeId(), parent, depth, QStringLiteral("any"),
                               completionOf<FilesafeObjectsTO_v2>(&Syncher::on_remoteCheckFinished));
     startingRequest = false;
 }
@@ -1419,6 +1442,13 @@ void Syncher::on_remoteCheckFinished(Result<FilesafeObjectsTO_v2> result)
     if (!a)
         return;
     const QString path = a->getRelativePath();
+    // Not found under the composed name: the service may hold it in another
+    // form (known only from a listing, which this run may have skipped), so
+    // it is looked for in its folder's listing.
+    if (!result.isOk() && result.errorCode() == EC_STATUS_10904 && !remoteCheckInParent) {
+        startRemoteCheckInParent(a);
+        return;
+    }
     const QString change = result.isOk()
                                ? RemoteCheck::changes(path, RemoteCheck::toStatusMap(result.value(), syncSetting.remoteDir()),
                                                       remoteStatus)

@@ -148,6 +148,8 @@ private:
     void startRemoteCheck(SyncAction *action);
     void on_remoteCheckFinished(Result<FilesafeObjectsTO_v2> result);
     void startCheckedRemoteAction(SyncAction *action);
+    void startRemoteCheckInParent(SyncAction *action);
+    bool remoteCheckInParent = false;
     void startRemoteDeleteFile(SyncAction *action, bool toTrash);
     void startDownload(SyncAction *action);
     void startUpload(SyncAction *action);
@@ -189,6 +191,8 @@ private:
     // normalised (as on disk, and as the service lists them).
     QStringList localTwins;
     QStringList remoteTwins;
+    // Remote paths as the service lists them, where they are not composed.
+    QHash<QString, QString> remotePathsAsListed;
     bool safeListFresh = true;
     bool localEmptied = false;
     // What the transfer in hand found out about its local file.

@@ -100,6 +100,7 @@ private slots:
     void conflictOnLongestName();
     void unicodeTwins_data();
     void unicodeTwins();
+    void decomposedNameOnService();
     void leftovers();
     void downloadMode_data();
     void downloadMode();
@@ -230,6 +231,27 @@ void TestFileEdges::unicodeTwins()
     QCOMPARE(int(other.size()), folders ? 2 : 1);
     const QByteArray kept = other.rbegin()->second;
     QVERIFY2(kept == "composed" || kept == "decomposed", kept.constData());
+}
+
+// A file whose name the service holds decomposed: the check before its new
+// version and its trash asks for it by that name, so both go through.
+void TestFileEdges::decomposedNameOnService()
+{
+    START(h);
+    const QString decomposed = QStringLiteral("d/cafe\u0301.txt");
+    const QString composed = QStringLiteral("d/caf\u00e9.txt");
+    QVERIFY(writeFile(h.remote(decomposed), "from a device that decomposes"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("keep.txt")), "so that the folder is not emptied"));
+    QVERIFY(h.sync());
+    QCOMPARE(fileContent(h.local(composed)), QByteArray("from a device that decomposes"));
+    QVERIFY(writeFile(h.local(composed), "edited here, longer than before"));
+    QVERIFY(h.sync());
+    QCOMPARE(h.statuses().value(composed), int(SyncAction::STATUS_OK));
+    QCOMPARE(fileContent(h.remote(decomposed)), QByteArray("edited here, longer than before"));
+    QVERIFY(QFile::remove(h.local(composed)));
+    QVERIFY(h.sync());
+    QCOMPARE(h.statuses().value(composed), int(SyncAction::STATUS_OK));
+    QVERIFY(!QFileInfo::exists(h.remote(decomposed)));
 }
 
 // A run removes the temporary files that killed downloads left in the
