@@ -127,11 +127,13 @@ mode_t currentUmask()
 
 // The temporary file is made 0600; the download takes the mode of the file
 // it replaces, or that of any new file of the user.
-void giveDownloadItsMode(const QString &staging, const QString &destination)
+void giveDownloadItsMode(const QString &staging, const QString &destination, int modeOfMovedFile)
 {
     struct stat st;
     const bool replaces = ::stat(QFile::encodeName(destination).constData(), &st) == 0 && S_ISREG(st.st_mode);
-    const mode_t mode = replaces ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    const mode_t mode = replaces                ? (st.st_mode & 07777)
+                        : modeOfMovedFile >= 0 ? mode_t(modeOfMovedFile)
+                                               : (0666 & ~currentUmask());
     if (::chmod(QFile::encodeName(staging).constData(), mode) != 0)
         qWarning("FilesafeRI: cannot set the mode of '%s': %s", qUtf8Printable(escapeNonPrintable(staging)),
                  std::strerror(errno));
@@ -320,7 +322,7 @@ void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *
         invokeCallbackWithError(callback, EC_DOWNLOAD, QStringLiteral("Could not rename file."));
         return;
     }
-    giveDownloadItsMode(staging, localDestFilePath);
+    giveDownloadItsMode(staging, localDestFilePath, target ? target->mode : -1);
 
     if (!m_expectedChecksum.isEmpty() && !FileUtil::isEmptyCheckSum(m_expectedChecksum)) {
         const QString algorithm = FileUtil::checkSumAlgorithm(m_expectedChecksum);

@@ -43,6 +43,9 @@ public:
         qint64 size = -1;
         QDateTime mtime;
         QString keptAs;
+        // The mode of the local file that the download stands in for when
+        // that file was moved away before (a conflicted copy); -1: none.
+        int mode = -1;
     };
 
     void getFilesafes(Callback<FilesafesTO_v2> callback);

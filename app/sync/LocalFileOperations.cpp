@@ -15,6 +15,7 @@
 #include <QtDebug>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -103,6 +104,14 @@ QString LocalFileOperations::shortenedToBytes(const QString &text, int maxBytes)
     while (end > 0 && QFile::encodeName(text.left(end)).size() > maxBytes)
         end = finder.toPreviousBoundary();
     return end > 0 ? text.left(end) : QString();
+}
+
+int LocalFileOperations::fileMode(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return int(st.st_mode & 07777);
 }
 
 int LocalFileOperations::nameLimit(const QString &folder)

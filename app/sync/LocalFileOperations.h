@@ -31,6 +31,8 @@ public:
     // characters at the end of its base, never its suffix or the marker.
     static QString conflictedCopyName(const QString &fileName, const QString &hostName, const QDate &date,
                                       int counter, int maxBytes = defaultNameLimit);
+    // The permission bits of a regular file; -1 for anything else.
+    static int fileMode(const QString &path);
     // The longest name in bytes that the file system of the folder takes.
     static int nameLimit(const QString &folder);
     static const int defaultNameLimit = 255;

@@ -1187,6 +1187,7 @@ void Syncher::executeNextAction()
         }
 
         bool startedRemote = false;
+        modeOfMovedFile = -1;
         if (a->actionType == SyncAction::ActionUndefined) {
             qDebug("Syncher::executeNextAction: action is 'ActionUndefined': set to executed");
             a->setExecuted(SyncAction::STATUS_OK, QString());
@@ -1241,6 +1242,7 @@ void Syncher::executeNextAction()
                         if (R9Database *db = fileObjectDao->database())
                             db->flushBatch();
                     }
+                    modeOfMovedFile = LocalFileOperations::fileMode(a->getLocalPath());
                     proceed = LocalFileOperations::execBackupLocalFile(*a);
                     if (proceed) {
                         lastStatus.remove(relPath);
@@ -1252,6 +1254,8 @@ void Syncher::executeNextAction()
                     break;
                 }
                 case SyncAction::DownloadFile:
+                    if (a->replaceLocal != SyncAction::KeepLocal)
+                        modeOfMovedFile = LocalFileOperations::fileMode(a->getLocalPath());
                     if (a->replaceLocal != SyncAction::KeepLocal && !LocalFileOperations::execRemoveReplacedLocal(*a)) {
                         proceed = false;
                         break;
@@ -1501,6 +1505,8 @@ void Syncher::startDownload(SyncAction *a)
         downloadTarget->size = a->localSize;
         downloadTarget->mtime = a->localMtime;
     }
+    downloadTarget->mode = modeOfMovedFile;
+    modeOfMovedFile = -1;
     startingRequest = true;
     filesafeRI->downloadFile(
         a->objectId, a->getLocalPath(), a->remoteSize, completionOf<qint64>(&Syncher::on_downloadFileFinished),

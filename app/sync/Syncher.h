@@ -197,6 +197,8 @@ private:
     bool localEmptied = false;
     // What the transfer in hand found out about its local file.
     std::shared_ptr<FilesafeRI::DownloadTarget> downloadTarget;
+    // The mode of the local file that the next download stands in for.
+    int modeOfMovedFile = -1;
     std::shared_ptr<UploadSourceFile::Snapshot> uploadSource;
 
     ProgressInfo progressInfo;

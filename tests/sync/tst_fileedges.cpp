@@ -308,11 +308,13 @@ void TestFileEdges::downloadMode_data()
     QTest::addColumn<int>("existing"); // mode of the local file replaced, -1: none
     QTest::addColumn<int>("umask");
     QTest::addColumn<int>("expected");
-    QTest::newRow("0644 file replaced") << 0644 << 077 << 0644;
-    QTest::newRow("0640 file replaced") << 0640 << 022 << 0640;
-    QTest::newRow("0755 file replaced") << 0755 << 022 << 0755;
-    QTest::newRow("new file, umask 022") << -1 << 022 << 0644;
-    QTest::newRow("new file, umask 027") << -1 << 027 << 0640;
+    QTest::addColumn<bool>("conflict"); // both sides edited: the local file goes aside first
+    QTest::newRow("0644 file replaced") << 0644 << 077 << 0644 << false;
+    QTest::newRow("0640 file replaced") << 0640 << 022 << 0640 << false;
+    QTest::newRow("0755 file replaced") << 0755 << 022 << 0755 << false;
+    QTest::newRow("0640 file kept as a conflicted copy") << 0640 << 022 << 0640 << true;
+    QTest::newRow("new file, umask 022") << -1 << 022 << 0644 << false;
+    QTest::newRow("new file, umask 027") << -1 << 027 << 0640 << false;
 }
 
 void TestFileEdges::downloadMode()
@@ -320,11 +322,14 @@ void TestFileEdges::downloadMode()
     QFETCH(int, existing);
     QFETCH(int, umask);
     QFETCH(int, expected);
+    QFETCH(bool, conflict);
     START(h);
     const QString rel = QStringLiteral("notes.txt");
     if (existing >= 0) {
         QVERIFY(writeFile(h.local(rel), "first"));
         QVERIFY(h.sync());
+        if (conflict)
+            QVERIFY(writeFile(h.local(rel), "edited here too"));
         QVERIFY(::chmod(QFile::encodeName(h.local(rel)).constData(), mode_t(existing)) == 0);
         QVERIFY(writeFile(h.remote(rel), "edited on the service"));
     } else {
