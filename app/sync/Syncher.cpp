@@ -52,6 +52,15 @@ int &previousActivity()
     return activity;
 }
 
+// In a loop over every path a report (a signal with a copy of the progress
+// record, which the scheduler forwards) costs more than the path's own
+// work: one at a change of activity, then one a slice.
+bool progressDue(int activity)
+{
+    const QElapsedTimer &timer = progressTimer();
+    return activity != previousActivity() || !timer.isValid() || timer.elapsed() >= 20;
+}
+
 QString pathText(const QString &path)
 {
     return escapeNonPrintable(path);
@@ -485,12 +494,14 @@ void Syncher::on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result)
             ++progressInfo.folders;
             ++progressInfo.remoteFolders;
         }
-        progressInfo.itemName = lastPathPart(object.getPath());
-        progressInfo.itemFolder = object.getPath();
-        if (!checkStopAndReportProgress(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
-                                        QStringLiteral("Load remote status ..."), nullptr)
-            || !self)
-            return;
+        if (progressDue(ProgressInfo::Activity_CollectStatusInfo_Progress)) {
+            progressInfo.itemName = lastPathPart(object.getPath());
+            progressInfo.itemFolder = object.getPath();
+            if (!checkStopAndReportProgress(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
+                                            QStringLiteral("Load remote status ..."), nullptr)
+                || !self)
+                return;
+        }
     }
 
     FileObjectHash last;
@@ -664,11 +675,13 @@ QList<SyncAction> Syncher::buildSyncActions(FileObjectHash local, FileObjectHash
     for (const QString &path : paths) {
         if (stopRequested)
             return QList<SyncAction>();
-        progressInfo.itemName = lastPathPart(path);
-        if (!checkStopAndReportProgress(true, ProgressInfo::Activity_BuildSyncActions_Progress,
-                                        QStringLiteral("Build to do list ..."), nullptr)
-            || !self)
-            return QList<SyncAction>();
+        if (progressDue(ProgressInfo::Activity_BuildSyncActions_Progress)) {
+            progressInfo.itemName = lastPathPart(path);
+            if (!checkStopAndReportProgress(true, ProgressInfo::Activity_BuildSyncActions_Progress,
+                                            QStringLiteral("Build to do list ..."), nullptr)
+                || !self)
+                return QList<SyncAction>();
+        }
         ++progressInfo.processed;
         SyncAction action = planner.planPath(path, localStatus, lastStatus, remoteStatus);
         if (action.actionType == SyncAction::UpdateSyncState || action.actionType == SyncAction::RemoveSyncState)
