@@ -37,6 +37,18 @@
 #include <algorithm>
 #include <memory>
 
+// The local scan, made on a worker thread.
+struct LocalScan
+{
+    FileObjectHash map;
+    bool ok = false;
+    QStringList undecodable;
+    QStringList twins;
+    QSet<QString> unlisted;
+    int files = 0;
+    int folders = 0;
+};
+
 namespace {
 
 // Shared by every engine of the process: when events were last processed,
@@ -88,18 +100,6 @@ bool canListFolder(const QString &path)
     ::closedir(dir);
     return true;
 }
-
-// The local scan, made on a worker thread.
-struct LocalScan
-{
-    FileObjectHash map;
-    bool ok = false;
-    QStringList undecodable;
-    QStringList twins;
-    QSet<QString> unlisted;
-    int files = 0;
-    int folders = 0;
-};
 
 LocalScan scanLocalFolder(const QString &base, const QRegularExpression &leftoverPattern)
 {
@@ -314,6 +314,21 @@ bool Syncher::syncAnalyze(const SyncSetting &setting)
     return true;
 }
 
+void Syncher::startLocalScan()
+{
+    // A large tree takes seconds to walk: off the GUI thread, and from the
+    // start of the analysis, so that it overlaps the remote listing and the
+    // reading of the recorded rows.
+    // Handed back through a holder, not the future's result store, which
+    // would keep a second reference to the tree alive.
+    const QString base = syncSetting.localDir();
+    auto scanned = std::make_shared<LocalScan>();
+    const QRegularExpression leftovers =
+        FilesafeRI::temporaryNamePattern(appLocations ? appLocations->appNameInternal : QString());
+    localScanFuture = QtConcurrent::run([scanned, base, leftovers]() { *scanned = scanLocalFolder(base, leftovers); });
+    localScan = std::move(scanned);
+}
+
 void Syncher::analyzeStep1()
 {
     qDebug("Syncher::analyzeStep1");
@@ -332,6 +347,7 @@ void Syncher::analyzeStep1()
         emit syncAnalyzed(false, QStringLiteral("FileSafe does not exists."), QList<SyncAction>());
         return;
     }
+    startLocalScan();
     qDebug("Syncher::analyzeStep1: filesafe [id:%s,type:%.4s]'%s' access mode: '%s'", qUtf8Printable(fileSafe.safeId),
            qUtf8Printable(fileSafe.safeType), qUtf8Printable(pathText(fileSafe.safeName)),
            qUtf8Printable(fileSafe.access));
@@ -567,14 +583,11 @@ bool Syncher::loadLocalStatus(FileObjectHash &local, bool &usable)
         failAnalysis(missing ? SyncAction::ERR_DIR_MISSING : SyncAction::ERR_FILE_NOT_READABLE, message, nullptr);
         return true;
     }
-    // A large tree takes seconds to walk: off the GUI thread.
-    // Handed back through a holder, not the future's result store, which
-    // would keep a second reference to the tree alive.
-    auto scanned = std::make_shared<LocalScan>();
-    const QRegularExpression leftovers =
-        FilesafeRI::temporaryNamePattern(appLocations ? appLocations->appNameInternal : QString());
-    QFuture<void> future =
-        QtConcurrent::run([scanned, base, leftovers]() { *scanned = scanLocalFolder(base, leftovers); });
+    if (!localScan)
+        startLocalScan();
+    auto scanned = std::move(localScan);
+    QFuture<void> future = localScanFuture;
+    localScanFuture = QFuture<void>();
     waitInEventLoop(future);
     if (!self) {
         local.clear();

@@ -14,6 +14,7 @@
 #include "sync/ProgressInfo.h"
 #include "sync/SyncAction.h"
 
+#include <QFuture>
 #include <QList>
 #include <QElapsedTimer>
 #include <QObject>
@@ -25,6 +26,7 @@
 #include <memory>
 
 class AppLocations;
+struct LocalScan;
 class FileObjectDao;
 class FileSafeDao;
 class FilesafeRI;
@@ -117,6 +119,7 @@ private:
     QElapsedTimer transferReportTimer;
 
     void analyzeStep1();
+    void startLocalScan();
     void getRemoteObjects();
     bool loadLastStatus(FileObjectHash &last);
     // False when the run must not go on; usable tells a stop from a local
@@ -183,6 +186,9 @@ private:
     FileObjectHash localStatus;
     FileObjectHash lastStatus;
     FileObjectHash remoteStatus;
+    // The local scan of the analysis in hand, running from its start.
+    std::shared_ptr<LocalScan> localScan;
+    QFuture<void> localScanFuture;
     // Local folders whose listing failed in this run.
     QSet<QString> unlistedLocalFolders;
     // Names below the local folder that the listing cannot decode.

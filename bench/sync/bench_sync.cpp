@@ -208,10 +208,19 @@ void noChangeRun(int files)
         std::printf("fixed pauses of a run: %lld ms\n", (long long)lastPausesMs);
         pausesPrinted = true;
     }
+    // Every run starts with a refresh of the file-safe list, for which the
+    // stand-in walks the whole safe (its change marker): the service's
+    // share of the run, timed alone here.
+    QElapsedTimer refresh;
+    refresh.start();
+    h.refreshSafes();
+    const qint64 refreshMs = refresh.elapsed();
     std::printf("files %d: no-change sync, remote unchanged (no listing): %lld ms, stat walk of %d entries %lld ms, "
-                "ratio %.1f, without the pauses %.1f, event loop held at most %lld ms\n",
+                "ratio %.1f, without the pauses %.1f, without the pauses and the file-safe refresh (%lld ms) %.1f, "
+                "event loop held at most %lld ms\n",
                 files, (long long)ms, entries, (long long)walk, double(ms) / qMax<qint64>(1, walk),
-                double(ms - lastPausesMs) / qMax<qint64>(1, walk), (long long)held);
+                double(ms - lastPausesMs) / qMax<qint64>(1, walk), (long long)refreshMs,
+                double(ms - lastPausesMs - refreshMs) / qMax<qint64>(1, walk), (long long)held);
     h.syncSettingsDao->setLastSync(h.settingId, QString());
     timedSync(h, watch, &ms, &held);
     std::printf("files %d: no-change sync with the remote listing: %lld ms, ratio %.1f, event loop held at most %lld "
