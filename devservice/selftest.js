@@ -407,6 +407,11 @@ async function main() {
       r = await c.request('GET', `/api/sync/1/files/info/${safe.safe_id}?depth=0&type=d`, {
         headers: { 'X-Object-Path': encodeURIComponent('/Docs 2018') } });
       assert.deepStrictEqual(r.env.data.filesafe_objects.map((o) => o.path), ['Docs 2018']);
+      // The path of a file: that file alone, as it is now.
+      r = await c.request('GET', `/api/sync/1/files/info/${safe.safe_id}?depth=0&type=any`, {
+        headers: { 'X-Object-Path': encodeURIComponent('/Docs 2018/dätä.bin') } });
+      assert.deepStrictEqual(r.env.data.filesafe_objects.map((o) => [o.path, o.object_id, o.checksum]),
+        [['Docs 2018/dätä.bin', uploaded.object_id, uploaded.checksum]]);
 
       const d = await c.download(uploaded.object_id);
       assert.ok(d.plain && d.plain.equals(plain), 'downloaded bytes');

@@ -8,15 +8,10 @@
 
 namespace {
 
-qint64 toMsecs(const QDateTime &time)
-{
-    return time.isValid() ? time.toMSecsSinceEpoch() : 0;
-}
-
 FileObject fromRow(const QSqlQuery &query)
 {
     return FileObject(query.value(0).toString(), query.value(1).toString(), query.value(2).toLongLong(),
-                      R9Database::toDateTime(query.value(3)), R9Database::toDateTime(query.value(4)),
+                      R9Database::toFileTime(query.value(3)), R9Database::toFileTime(query.value(4)),
                       QString(), query.value(5).toString(), query.value(6).toString());
 }
 
@@ -39,8 +34,8 @@ void FileObjectDao::store(const FileObject &object, int settingId)
     query.bindValue(QStringLiteral(":path"), object.getPath());
     query.bindValue(QStringLiteral(":setting_id"), settingId);
     query.bindValue(QStringLiteral(":checksum"), object.getChecksum());
-    query.bindValue(QStringLiteral(":local_mtime"), toMsecs(object.getLocalMtime()));
-    query.bindValue(QStringLiteral(":remote_mtime"), toMsecs(object.getRemoteMtime()));
+    query.bindValue(QStringLiteral(":local_mtime"), R9Database::fromFileTime(object.getLocalMtime()));
+    query.bindValue(QStringLiteral(":remote_mtime"), R9Database::fromFileTime(object.getRemoteMtime()));
     query.bindValue(QStringLiteral(":type"), object.getType());
     query.bindValue(QStringLiteral(":size"), object.getSize());
     m_db->exec(query);

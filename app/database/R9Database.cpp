@@ -350,9 +350,23 @@ QDateTime R9Database::toDateTime(const QVariant &value)
         return QDateTime();
     bool ok = false;
     const qint64 ms = value.toLongLong(&ok);
-    if (!ok || ms <= 0)
+    if (!ok || ms == 0)
         return QDateTime();
     return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+QDateTime R9Database::toFileTime(const QVariant &value)
+{
+    if (value.isNull())
+        return QDateTime();
+    bool ok = false;
+    const qint64 ms = value.toLongLong(&ok);
+    return ok ? QDateTime::fromMSecsSinceEpoch(ms) : QDateTime();
+}
+
+QVariant R9Database::fromFileTime(const QDateTime &time)
+{
+    return time.isValid() ? QVariant(time.toMSecsSinceEpoch()) : QVariant(QVariant::LongLong);
 }
 
 QString R9Database::errorTypeName(int type)

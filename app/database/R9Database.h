@@ -59,7 +59,13 @@ public:
     bool exec(QSqlQuery &query);
 
     static bool changes(int &count);
+    // A stored time: 0 (or NULL) is no time; any other value, negative ones
+    // (before 1970) included, is that many milliseconds from the epoch.
     static QDateTime toDateTime(const QVariant &value);
+    // The times of a file: NULL is no time, so that a file dated exactly at
+    // the epoch (0) comes back as written.
+    static QDateTime toFileTime(const QVariant &value);
+    static QVariant fromFileTime(const QDateTime &time);
     static QString errorTypeName(int type);
 
     QStringList tables();

@@ -11,6 +11,7 @@
 #include "core/KeyDerivation.h"
 #include "core/TextUtil.h"
 #include "sync/LocalFileOperations.h"
+#include "sync/SyncState.h"
 
 #include <QDate>
 #include <QDir>
@@ -26,9 +27,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -82,7 +85,8 @@ bool targetUnchanged(const QString &path, const FilesafeRI::DownloadTarget &targ
     const QFileInfo info(path);
     if (target.expectAbsent)
         return !info.exists() && !info.isSymLink();
-    return info.isFile() && !info.isSymLink() && info.size() == target.size && info.lastModified() == target.mtime;
+    return info.isFile() && !info.isSymLink() && info.size() == target.size
+           && SyncState::modificationTime(info) == target.mtime;
 }
 
 // Moves a finished download beside its destination as a conflicted copy.
@@ -93,13 +97,48 @@ QString keepAsConflictedCopy(const QString &staging, const QString &destination)
     const QDate today = QDate::currentDate();
     for (int counter = 0; counter < 1000; ++counter) {
         const QString copy = info.absolutePath() + QLatin1Char('/')
-                             + LocalFileOperations::conflictedCopyName(info.fileName(), host, today, counter);
+                             + LocalFileOperations::conflictedCopyName(info.fileName(), host, today, counter,
+                                                                  LocalFileOperations::nameLimit(info.absolutePath()));
         if (renameNoReplace(staging, copy))
             return copy;
         if (errno != EEXIST)
             break;
     }
     return QString();
+}
+
+mode_t currentUmask()
+{
+    // Read, not set and reset: umask() would change it for every thread for
+    // a moment.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(value);
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// The temporary file is made 0600; the download takes the mode of the file
+// it replaces, or that of any new file of the user.
+void giveDownloadItsMode(const QString &staging, const QString &destination, int modeOfMovedFile)
+{
+    struct stat st;
+    const bool replaces = ::stat(QFile::encodeName(destination).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const mode_t mode = replaces                ? (st.st_mode & 07777)
+                        : modeOfMovedFile >= 0 ? mode_t(modeOfMovedFile)
+                                               : (0666 & ~currentUmask());
+    if (::chmod(QFile::encodeName(staging).constData(), mode) != 0)
+        qWarning("FilesafeRI: cannot set the mode of '%s': %s", qUtf8Printable(escapeNonPrintable(staging)),
+                 std::strerror(errno));
 }
 
 // A listing as the worker that parsed it hands it back.
@@ -132,9 +171,17 @@ void FilesafeRI::getFilesafes(Callback<FilesafesTO_v2> callback)
     request->sendWithCallback<FilesafesTO_v2>(m_session, callback);
 }
 
+QRegularExpression FilesafeRI::temporaryNamePattern(const QString &internalName)
+{
+    const QString name = QRegularExpression::escape(internalName);
+    return QRegularExpression(QStringLiteral("^~\\$\\$%1_[A-Za-z0-9]{6}\\.(%1|part)$").arg(name));
+}
+
 void FilesafeRI::getObjectInfo(const QString &safeId, const QString &path, int depth, const QString &type,
                                Callback<FilesafeObjectsTO_v2> callback)
 {
+    if (m_listingHook)
+        m_listingHook(path);
     Request *request = Request::get(basePath() + QStringLiteral("info/") + pathSegment(safeId));
     request->setQuery({{QStringLiteral("depth"), QString::number(depth)}, {QStringLiteral("type"), type}});
     request->setHeaders({{QByteArrayLiteral("X-Object-Path"), percentEncoded(path)}});
@@ -278,6 +325,7 @@ void FilesafeRI::on_finishedDownloadFile(qlonglong bytesExpected, DownloadFile *
         invokeCallbackWithError(callback, EC_DOWNLOAD, QStringLiteral("Could not rename file."));
         return;
     }
+    giveDownloadItsMode(staging, localDestFilePath, target ? target->mode : -1);
 
     if (!m_expectedChecksum.isEmpty() && !FileUtil::isEmptyCheckSum(m_expectedChecksum)) {
         const QString algorithm = FileUtil::checkSumAlgorithm(m_expectedChecksum);

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 
+#include <QRegularExpression>
 #include <QString>
 #include <QtGlobal>
 
@@ -42,6 +43,9 @@ public:
         qint64 size = -1;
         QDateTime mtime;
         QString keptAs;
+        // The mode of the local file that the download stands in for when
+        // that file was moved away before (a conflicted copy); -1: none.
+        int mode = -1;
     };
 
     void getFilesafes(Callback<FilesafesTO_v2> callback) override;
@@ -64,6 +68,14 @@ public:
     // once a download is complete, just before it replaces its destination.
     void setUploadReadHook(std::function<void(const QString &path)> hook) { m_uploadReadHook = std::move(hook); }
     void setBeforeReplaceHook(std::function<void(const QString &path)> hook) { m_beforeReplaceHook = std::move(hook); }
+    // Called with the path of every object listing just before it is sent:
+    // a test plays another device there, between a plan and its action.
+    void setListingHook(std::function<void(const QString &path)> hook) { m_listingHook = std::move(hook); }
+
+    // The names of the temporary files that downloads leave when they are
+    // killed: the engine removes them, and nothing else, from the folders
+    // it scans.
+    static QRegularExpression temporaryNamePattern(const QString &internalName);
 
     void trashFile(const QString &objectId, bool toTrash, Callback<Nothing> callback);
     void trashFolder(const QString &objectId, bool toTrash, Callback<Nothing> callback);
@@ -80,4 +92,5 @@ private:
     QString m_expectedChecksum;
     std::function<void(const QString &)> m_uploadReadHook;
     std::function<void(const QString &)> m_beforeReplaceHook;
+    std::function<void(const QString &)> m_listingHook;
 };

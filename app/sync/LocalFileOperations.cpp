@@ -3,6 +3,7 @@
 #include "core/TextUtil.h"
 #include "sync/MoveToTrashUtil.h"
 #include "sync/SyncAction.h"
+#include "sync/SyncState.h"
 
 #include <QDate>
 #include <QDir>
@@ -10,9 +11,12 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QtDebug>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,18 +61,63 @@ bool listNames(const QString &path, QStringList &names, int &undecodable)
 bool LocalFileOperations::isAsPlanned(const SyncAction &a)
 {
     const QFileInfo info(a.getLocalPath());
-    return info.isFile() && !info.isSymLink() && info.size() == a.localSize && info.lastModified() == a.localMtime;
+    return info.isFile() && !info.isSymLink() && info.size() == a.localSize
+           && SyncState::modificationTime(info) == a.localMtime;
 }
 
 QString LocalFileOperations::conflictedCopyName(const QString &fileName, const QString &hostName, const QDate &date,
-                                                int counter)
+                                                int counter, int maxBytes)
 {
     const int dot = fileName.indexOf(QLatin1Char('.'));
-    const QString base = dot < 0 ? fileName : fileName.left(dot);
-    const QString suffix = dot < 0 ? QString() : fileName.mid(dot);
+    QString base = dot < 0 ? fileName : fileName.left(dot);
+    QString suffix = dot < 0 ? QString() : fileName.mid(dot);
     const QString datePart = date.toString(QStringLiteral(" yyyy-MM-dd"));
     const QString counterPart = counter > 0 ? QStringLiteral(" %1").arg(counter) : QString();
-    return base + QStringLiteral("(%1conflicted copy%2%3)").arg(hostPart(hostName), datePart, counterPart) + suffix;
+    const QString marker = QStringLiteral("(%1conflicted copy%2%3)").arg(hostPart(hostName), datePart, counterPart);
+    const auto bytes = [](const QString &text) { return QFile::encodeName(text).size(); };
+    // A suffix of many dots keeps only its last part when the whole would
+    // leave no room; one longer than the limit loses its end, like a base.
+    if (bytes(marker + suffix) > maxBytes && dot >= 0) {
+        const int last = fileName.lastIndexOf(QLatin1Char('.'));
+        base = fileName.left(last);
+        suffix = fileName.mid(last);
+    }
+    if (bytes(marker + suffix) > maxBytes) {
+        base.clear();
+        suffix = shortenedToBytes(suffix, maxBytes - bytes(marker));
+    }
+    base = shortenedToBytes(base, maxBytes - bytes(marker + suffix));
+    return base + marker + suffix;
+}
+
+QString LocalFileOperations::shortenedToBytes(const QString &text, int maxBytes)
+{
+    if (QFile::encodeName(text).size() <= maxBytes)
+        return text;
+    if (maxBytes <= 0)
+        return QString();
+    // Cut between characters as the user sees them: never inside a
+    // surrogate pair or between a letter and its accent.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.toEnd();
+    int end = finder.position();
+    while (end > 0 && QFile::encodeName(text.left(end)).size() > maxBytes)
+        end = finder.toPreviousBoundary();
+    return end > 0 ? text.left(end) : QString();
+}
+
+int LocalFileOperations::fileMode(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+int LocalFileOperations::nameLimit(const QString &folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 && limit < 100000 ? int(limit) : defaultNameLimit;
 }
 
 bool LocalFileOperations::execDeleteLocalFile(SyncAction &a)
@@ -121,8 +170,9 @@ bool LocalFileOperations::execBackupLocalFile(SyncAction &a)
         const QString host = QHostInfo::localHostName();
         const QDate today = QDate::currentDate();
         QString newPath;
+        const int limit = nameLimit(info.path());
         for (int counter = 0;; ++counter) {
-            newName = conflictedCopyName(info.fileName(), host, today, counter);
+            newName = conflictedCopyName(info.fileName(), host, today, counter, limit);
             newPath = folder + newName;
             if (!QFileInfo::exists(newPath) && !QFileInfo(newPath).isSymLink())
                 break;

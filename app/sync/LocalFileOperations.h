@@ -26,7 +26,16 @@ public:
     // True when the local file still has the size and time the plan saw.
     static bool isAsPlanned(const SyncAction &action);
 
-    // "name(<host>'s conflicted copy <date>[ n]).suffix" for the given parts.
+    // "name(<host>'s conflicted copy <date>[ n]).suffix" for the given parts,
+    // at most maxBytes long in the file system's encoding: a long name loses
+    // characters at the end of its base, never its suffix or the marker.
     static QString conflictedCopyName(const QString &fileName, const QString &hostName, const QDate &date,
-                                      int counter);
+                                      int counter, int maxBytes = defaultNameLimit);
+    // The permission bits of a regular file; -1 for anything else.
+    static int fileMode(const QString &path);
+    // The longest name in bytes that the file system of the folder takes.
+    static int nameLimit(const QString &folder);
+    static const int defaultNameLimit = 255;
+    // The text cut at a character boundary to at most maxBytes encoded.
+    static QString shortenedToBytes(const QString &text, int maxBytes);
 };

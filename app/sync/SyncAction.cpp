@@ -3,6 +3,7 @@
 #include "core/FileUtil.h"
 #include "database/SyncSetting.h"
 #include "sync/PatternFileReader.h"
+#include "sync/SyncState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -308,7 +309,7 @@ void SyncAction::setLocalMtime(const QDateTime &mtime)
         return;
     }
     const QFileInfo info(getLocalPath());
-    localMtime = info.exists() ? info.lastModified() : QDateTime();
+    localMtime = info.exists() ? SyncState::modificationTime(info) : QDateTime();
 }
 
 void SyncAction::setLocalChecksum(const QString &checksum)

@@ -48,6 +48,35 @@ SyncPlanner::SyncPlanner(const SyncSetting &setting)
 void SyncPlanner::setSilentExcludePatterns(const QList<QRegularExpression> &patterns)
 {
     m_silentPatterns = patterns;
+    // One expression for the whole list: each path part is matched once
+    // instead of once per pattern (a plan matches every part of every path).
+    QStringList alternatives;
+    for (const QRegularExpression &pattern : patterns)
+        alternatives << QStringLiteral("(?:%1)").arg(pattern.pattern());
+    m_silentCombined = QRegularExpression(alternatives.join(QLatin1Char('|')));
+    m_silentCombined.optimize();
+    m_allowedFolders.clear();
+}
+
+bool SyncPlanner::isSilentlyAllowed(const QString &path) const
+{
+    if (m_silentPatterns.isEmpty())
+        return true;
+    if (!m_silentCombined.isValid())
+        return ExclusionRules::isPathAllowed(path, m_silentPatterns);
+    // The folders of a path are the same for all their entries: each is
+    // judged once per plan.
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0) {
+        const QString folder = path.left(slash);
+        auto known = m_allowedFolders.constFind(folder);
+        if (known == m_allowedFolders.constEnd())
+            known = m_allowedFolders.insert(folder, isSilentlyAllowed(folder));
+        if (!known.value())
+            return false;
+    }
+    const QString name = slash < 0 ? path : path.mid(slash + 1);
+    return name.isEmpty() || !m_silentCombined.match(name).hasMatch();
 }
 
 void SyncPlanner::setUnlistedLocalFolders(const QSet<QString> &folders)
@@ -237,7 +266,7 @@ SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const St
     }
 
     // B. Exclusions.
-    if (!ExclusionRules::isPathAllowed(path, m_silentPatterns)) {
+    if (!isSilentlyAllowed(path)) {
         a.actionType = SyncAction::NoAction;
         a.status = SyncAction::STATUS_OK;
         a.addReason(QStringLiteral("(X) skip (silent exclude)"));
@@ -436,22 +465,22 @@ void SyncPlanner::decideAllPresent(SyncAction &a, FileObject &l, const FileObjec
     }
     if (s.getLocalMtime().isNull()) {
         set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_LAST_LOCAL_MTIME,
-            QStringLiteral("(Z1) file: sizes same, stored last local mtime is empty"));
+            QStringLiteral("(Z1) file: stored last local mtime is empty"));
         return;
     }
     if (l.getLocalMtime().isNull()) {
         set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_LOCAL_MTIME,
-            QStringLiteral("(Z2) file: sizes same, local mtime is empty"));
+            QStringLiteral("(Z2) file: local mtime is empty"));
         return;
     }
     if (s.getRemoteMtime().isNull()) {
         set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_LAST_REMOTE_MTIME,
-            QStringLiteral("(Z3) file: sizes same, stored last remote mtime is empty"));
+            QStringLiteral("(Z3) file: stored last remote mtime is empty"));
         return;
     }
     if (r.getRemoteMtime().isNull()) {
         set(SyncAction::NoAction, SyncAction::ERR_FILE_NO_REMOTE_MTIME,
-            QStringLiteral("(Z4) file: sizes same, remote mtime is empty"));
+            QStringLiteral("(Z4) file: remote mtime is empty"));
         return;
     }
 

@@ -54,12 +54,16 @@ private:
     void decideAllPresent(SyncAction &a, FileObject &l, const FileObject &s, const FileObject &r) const;
     QString computeLocalChecksum(FileObject &l, const FileObject &r) const;
     bool isBelowUnlistedFolder(const QString &path) const;
+    // As ExclusionRules::isPathAllowed with the silent list, faster.
+    bool isSilentlyAllowed(const QString &path) const;
     bool decideTypeChange(SyncAction &a, FileObject &l, const FileObject &s, const FileObject &r, bool hasL,
                           bool hasS, bool hasR) const;
     bool isUnchangedRemote(const FileObject &s, const FileObject &r) const;
 
     SyncSetting m_setting;
     QList<QRegularExpression> m_silentPatterns;
+    QRegularExpression m_silentCombined;
+    mutable QHash<QString, bool> m_allowedFolders;
     QSet<QString> m_unlisted;
     QSet<QString> m_localUnknown;
     QSet<QString> m_remoteUnknown;

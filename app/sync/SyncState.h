@@ -2,6 +2,9 @@
 
 #include "database/FileObject.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -21,10 +24,25 @@ public:
     // are not valid in the file name encoding.
     FileObjectHash scan(const QString &baseDir, bool *ok = nullptr, QStringList *undecodable = nullptr);
 
+    // The entry's modification time in milliseconds, rounded down; also a
+    // time at the epoch, which Qt reports as no time.
+    static QDateTime modificationTime(const QFileInfo &info);
+
+    // Files whose names match are the engine's own temporary files: they are
+    // left out of the map and listed in leftovers() (paths as on disk).
+    void setLeftoverPattern(const QRegularExpression &pattern) { m_leftoverPattern = pattern; }
+    const QStringList &leftovers() const { return m_leftovers; }
+    // Entries left out because an earlier name of their folder normalises to
+    // the same key (they differ only in Unicode form); paths as on disk.
+    const QStringList &unicodeTwins() const { return m_twins; }
+
 private:
     void walk(const QString &absoluteDir, const QString &prefix, const QString &diskPrefix, int depth,
               FileObjectHash &result);
     void collectUndecodable(const QString &absoluteDir, const QString &childPrefix);
 
     QStringList *m_undecodable = nullptr;
+    QRegularExpression m_leftoverPattern;
+    QStringList m_leftovers;
+    QStringList m_twins;
 };

@@ -15,6 +15,7 @@
 #include "sync/ChecksumCache.h"
 #include "sync/FilesafeRI.h"
 #include "sync/LocalFileOperations.h"
+#include "sync/RemoteCheck.h"
 #include "sync/SyncPlanner.h"
 #include "sync/SyncState.h"
 
@@ -33,8 +34,22 @@
 
 #include <dirent.h>
 
+#include <atomic>
+
 #include <algorithm>
 #include <memory>
+
+// The local scan, made on a worker thread.
+struct LocalScan
+{
+    FileObjectHash map;
+    bool ok = false;
+    QStringList undecodable;
+    QStringList twins;
+    QSet<QString> unlisted;
+    int files = 0;
+    int folders = 0;
+};
 
 namespace {
 
@@ -51,6 +66,15 @@ int &previousActivity()
     return activity;
 }
 
+// In a loop over every path a report (a signal with a copy of the progress
+// record, which the scheduler forwards) costs more than the path's own
+// work: one at a change of activity, then one a slice.
+bool progressDue(int activity)
+{
+    const QElapsedTimer &timer = progressTimer();
+    return activity != previousActivity() || !timer.isValid() || timer.elapsed() >= 20;
+}
+
 QString pathText(const QString &path)
 {
     return escapeNonPrintable(path);
@@ -60,6 +84,13 @@ QString lastPathPart(const QString &path)
 {
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     return parts.isEmpty() ? QString() : parts.last();
+}
+
+// A path the plan left alone on purpose, which the user still learns of (a
+// name that another equals once normalised).
+bool isReportedSkip(const SyncAction &a)
+{
+    return a.actionType == SyncAction::NoAction && a.status == SyncAction::WARN_SKIPPED;
 }
 
 // A folder we could not list hides what is below it.
@@ -72,22 +103,24 @@ bool canListFolder(const QString &path)
     return true;
 }
 
-// The local scan, made on a worker thread.
-struct LocalScan
-{
-    FileObjectHash map;
-    bool ok = false;
-    QStringList undecodable;
-    QSet<QString> unlisted;
-    int files = 0;
-    int folders = 0;
-};
-
-LocalScan scanLocalFolder(const QString &base)
+LocalScan scanLocalFolder(const QString &base, const QRegularExpression &leftoverPattern)
 {
     LocalScan scan;
     SyncState scanner;
+    scanner.setLeftoverPattern(leftoverPattern);
     scan.map = scanner.scan(base, &scan.ok, &scan.undecodable);
+    scan.twins = scanner.unicodeTwins();
+    // Temporary files of downloads that a killed process (or a folder
+    // renamed under a download) left behind: ours alone, gone before the
+    // run acts.
+    for (const QString &leftover : scanner.leftovers()) {
+        const QString path = base + QLatin1Char('/') + leftover;
+        if (QFile::remove(path))
+            qWarning("Syncher::loadLocalStatus: removed a leftover temporary file: '%s'", qUtf8Printable(pathText(leftover)));
+        else
+            qWarning("Syncher::loadLocalStatus: cannot remove a leftover temporary file: '%s'",
+                     qUtf8Printable(pathText(leftover)));
+    }
     if (!scan.ok)
         return scan;
     for (auto it = scan.map.cbegin(); it != scan.map.cend(); ++it) {
@@ -277,8 +310,29 @@ bool Syncher::syncAnalyze(const SyncSetting &setting)
            qUtf8Printable(setting.safeType()), qUtf8Printable(pathText(setting.safeName())),
            qUtf8Printable(pathText(setting.remoteDir())), qUtf8Printable(pathText(setting.localDir())));
     clearSyncActionObjects();
+    remoteTwins.clear();
+    localTwins.clear();
+    remotePathsAsListed.clear();
     analyzeStep1();
     return true;
+}
+
+void Syncher::startLocalScan()
+{
+    // A large tree takes seconds to walk: off the GUI thread, and from the
+    // start of the analysis, so that it overlaps the remote listing and the
+    // reading of the recorded rows.
+    // Handed back through a holder, not the future's result store, which
+    // would keep a second reference to the tree alive.
+    const QString base = syncSetting.localDir();
+    auto scanned = std::make_shared<LocalScan>();
+    const QRegularExpression leftovers =
+        FilesafeRI::temporaryNamePattern(appLocations ? appLocations->appNameInternal : QString());
+    localScanFuture = QtConcurrent::run([scanned, base, leftovers]() {
+        orbelin::crash::protectThread();
+        *scanned = scanLocalFolder(base, leftovers);
+    });
+    localScan = std::move(scanned);
 }
 
 void Syncher::analyzeStep1()
@@ -299,6 +353,7 @@ void Syncher::analyzeStep1()
         emit syncAnalyzed(false, QStringLiteral("FileSafe does not exists."), QList<SyncAction>());
         return;
     }
+    startLocalScan();
     qDebug("Syncher::analyzeStep1: filesafe [id:%s,type:%.4s]'%s' access mode: '%s'", qUtf8Printable(fileSafe.safeId),
            qUtf8Printable(fileSafe.safeType), qUtf8Printable(pathText(fileSafe.safeName)),
            qUtf8Printable(fileSafe.access));
@@ -402,11 +457,20 @@ void Syncher::on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result)
 
     const QString remoteDir = QDir::cleanPath(syncSetting.remoteDir());
     FileObjectHash remote;
+    remoteTwins.clear();
+    remotePathsAsListed.clear();
+    QStringList twinFolders;
     for (const FilesafeObjectRecord &record : objects.objects) {
         if (stopRequested) {
             abortSync();
             return;
         }
+        // Below a folder left out as a twin: reported with the folder.
+        if (!twinFolders.isEmpty()
+            && std::any_of(twinFolders.cbegin(), twinFolders.cend(), [&record](const QString &folder) {
+                   return record.path.startsWith(folder + QLatin1Char('/'));
+               }))
+            continue;
         FileObject object = record.toFileObject();
         if (remoteDir == QDir::cleanPath(QLatin1Char('/') + object.getPath())) {
             if (object.getObjectId() != syncSetting.rootFolderId()) {
@@ -422,7 +486,28 @@ void Syncher::on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result)
             failAnalysis(SyncAction::ERR_OBJECT_NOT_IN_BASE, text, &object);
             return;
         }
+        // Two names that differ only in Unicode form share one key: the
+        // first listed keeps it, the second is reported, never dropped in
+        // silence.
+        if (remote.contains(object.getPath())) {
+            QString shown = record.path;
+            if (remoteDir != QLatin1String("/")) {
+                const QString prefix = remoteDir.mid(1) + QLatin1Char('/');
+                const QString plain = shown.startsWith(QLatin1Char('/')) ? shown.mid(1) : shown;
+                shown = plain.startsWith(prefix) ? plain.mid(prefix.size()) : plain;
+            } else if (shown.startsWith(QLatin1Char('/'))) {
+                shown = shown.mid(1);
+            }
+            remoteTwins.append(shown);
+            if (object.isDir())
+                twinFolders.append(record.path);
+            continue;
+        }
         remote.insert(object.getPath(), object);
+        // The service finds an object by its name as it holds it, which
+        // need not be the composed form of the key.
+        if (record.path.normalized(QString::NormalizationForm_C) != record.path)
+            remotePathsAsListed.insert(object.getPath(), record.path);
         progressInfo.processed = remote.size();
         if (object.isFile()) {
             ++progressInfo.files;
@@ -431,12 +516,14 @@ void Syncher::on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result)
             ++progressInfo.folders;
             ++progressInfo.remoteFolders;
         }
-        progressInfo.itemName = lastPathPart(object.getPath());
-        progressInfo.itemFolder = object.getPath();
-        if (!checkStopAndReportProgress(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
-                                        QStringLiteral("Load remote status ..."), nullptr)
-            || !self)
-            return;
+        if (progressDue(ProgressInfo::Activity_CollectStatusInfo_Progress)) {
+            progressInfo.itemName = lastPathPart(object.getPath());
+            progressInfo.itemFolder = object.getPath();
+            if (!checkStopAndReportProgress(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
+                                            QStringLiteral("Load remote status ..."), nullptr)
+                || !self)
+                return;
+        }
     }
 
     FileObjectHash last;
@@ -502,14 +589,11 @@ bool Syncher::loadLocalStatus(FileObjectHash &local, bool &usable)
         failAnalysis(missing ? SyncAction::ERR_DIR_MISSING : SyncAction::ERR_FILE_NOT_READABLE, message, nullptr);
         return true;
     }
-    // A large tree takes seconds to walk: off the GUI thread.
-    // Handed back through a holder, not the future's result store, which
-    // would keep a second reference to the tree alive.
-    auto scanned = std::make_shared<LocalScan>();
-    QFuture<void> future = QtConcurrent::run([scanned, base]() {
-        orbelin::crash::protectThread();
-        *scanned = scanLocalFolder(base);
-    });
+    if (!localScan)
+        startLocalScan();
+    auto scanned = std::move(localScan);
+    QFuture<void> future = localScanFuture;
+    localScanFuture = QFuture<void>();
     waitInEventLoop(future);
     if (!self) {
         local.clear();
@@ -517,6 +601,7 @@ bool Syncher::loadLocalStatus(FileObjectHash &local, bool &usable)
     }
     LocalScan scan = std::move(*scanned);
     undecodableNames = scan.undecodable;
+    localTwins = scan.twins;
     if (!scan.ok) {
         usable = false;
         const QString message = QStringLiteral("Local folder '%1' is not readable").arg(base);
@@ -610,11 +695,13 @@ QList<SyncAction> Syncher::buildSyncActions(FileObjectHash local, FileObjectHash
     for (const QString &path : paths) {
         if (stopRequested)
             return QList<SyncAction>();
-        progressInfo.itemName = lastPathPart(path);
-        if (!checkStopAndReportProgress(true, ProgressInfo::Activity_BuildSyncActions_Progress,
-                                        QStringLiteral("Build to do list ..."), nullptr)
-            || !self)
-            return QList<SyncAction>();
+        if (progressDue(ProgressInfo::Activity_BuildSyncActions_Progress)) {
+            progressInfo.itemName = lastPathPart(path);
+            if (!checkStopAndReportProgress(true, ProgressInfo::Activity_BuildSyncActions_Progress,
+                                            QStringLiteral("Build to do list ..."), nullptr)
+                || !self)
+                return QList<SyncAction>();
+        }
         ++progressInfo.processed;
         SyncAction action = planner.planPath(path, localStatus, lastStatus, remoteStatus);
         if (action.actionType == SyncAction::UpdateSyncState || action.actionType == SyncAction::RemoveSyncState)
@@ -636,6 +723,30 @@ QList<SyncAction> Syncher::buildSyncActions(FileObjectHash local, FileObjectHash
                  qUtf8Printable(pathText(name)));
         list.append(action);
     }
+    // Names that another name of their folder equals once normalised: one
+    // warning each per run, in the history.
+    const auto reportTwin = [&](const QString &name, const char *side) {
+        SyncAction action;
+        action.setSyncSetting(syncSetting);
+        action.name = lastPathPart(name);
+        action.relativeDir = name.left(qMax(0, name.lastIndexOf(QLatin1Char('/'))));
+        action.actionType = SyncAction::NoAction;
+        action.objectType = QStringLiteral("f");
+        action.status = SyncAction::WARN_SKIPPED;
+        action.addReason(QStringLiteral("(X) name differs only in Unicode form from another (%1)")
+                             .arg(QLatin1String(side)));
+        action.execErrMsg = QStringLiteral("Not synchronised: another name in this folder differs from it only in "
+                                           "its Unicode form: '%1'")
+                                .arg(name);
+        qWarning("Syncher::buildSyncActions: not synchronised, %s name differs only in Unicode form from another: "
+                 "'%s'",
+                 side, qUtf8Printable(pathText(name)));
+        list.append(action);
+    };
+    for (const QString &name : qAsConst(localTwins))
+        reportTwin(name, "local");
+    for (const QString &name : qAsConst(remoteTwins))
+        reportTwin(name, "remote");
 
     // The counts and the sort read 100,000 actions: on a worker, the list
     // untouched meanwhile (a local, waited for even if the engine goes).
@@ -855,11 +966,23 @@ bool Syncher::yieldToEvents()
     return true;
 }
 
+namespace {
+std::atomic<qint64> pausesMs{0};
+}
+
+qint64 Syncher::activityPausesMs()
+{
+    return pausesMs.load();
+}
+
 void Syncher::waitWithEvents(int ms)
 {
+    QElapsedTimer paused;
+    paused.start();
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+    pausesMs += paused.elapsed();
 }
 
 void Syncher::clearProgressInfo()
@@ -939,9 +1062,10 @@ bool Syncher::syncExecute(QList<SyncAction> actions)
         || !self)
         return false;
     clearSyncActionObjects();
-    if (SyncAction::countToDo(actions) > 0 || SyncAction::countErrors(actions) > 0) {
+    const bool reported = std::any_of(actions.cbegin(), actions.cend(), isReportedSkip);
+    if (SyncAction::countToDo(actions) > 0 || SyncAction::countErrors(actions) > 0 || reported) {
         for (const SyncAction &a : qAsConst(actions)) {
-            if (a.actionType != SyncAction::NoAction || a.isError())
+            if (a.actionType != SyncAction::NoAction || a.isError() || isReportedSkip(a))
                 syncActionList.append(new SyncAction(a));
         }
         qDebug("Syncher::syncExecute: sync actions to process or errors to report: %d", syncActionList.size());
@@ -1002,7 +1126,7 @@ void Syncher::executeNextAction()
         ++actionIterator;
         takeInHand(a);
 
-        const bool passOver = (!a->isError()
+        const bool passOver = (!a->isError() && !isReportedSkip(*a)
                                && (a->actionType == SyncAction::NoAction || a->actionType == SyncAction::UpdateSyncState
                                    || a->actionType == SyncAction::RemoveSyncState))
                               || a->executed || a->requestPending;
@@ -1099,12 +1223,13 @@ void Syncher::executeNextAction()
         }
 
         bool startedRemote = false;
+        modeOfMovedFile = -1;
         if (a->actionType == SyncAction::ActionUndefined) {
             qDebug("Syncher::executeNextAction: action is 'ActionUndefined': set to executed");
             a->setExecuted(SyncAction::STATUS_OK, QString());
         } else if (a->actionType == SyncAction::NoAction) {
             qDebug("Syncher::executeNextAction: action is 'NoAction' (failed:%s); set to executed", "yes");
-            a->setExecuted(a->status, a->getActionStatusText());
+            a->setExecuted(a->status, a->execErrMsg.isEmpty() ? a->getActionStatusText() : a->execErrMsg);
         } else if (rule.skipMessage) {
             ++progressInfo.processed;
             if (a->skipped) {
@@ -1153,6 +1278,7 @@ void Syncher::executeNextAction()
                         if (R9Database *db = fileObjectDao->database())
                             db->flushBatch();
                     }
+                    modeOfMovedFile = LocalFileOperations::fileMode(a->getLocalPath());
                     proceed = LocalFileOperations::execBackupLocalFile(*a);
                     if (proceed) {
                         lastStatus.remove(relPath);
@@ -1164,6 +1290,8 @@ void Syncher::executeNextAction()
                     break;
                 }
                 case SyncAction::DownloadFile:
+                    if (a->replaceLocal != SyncAction::KeepLocal)
+                        modeOfMovedFile = LocalFileOperations::fileMode(a->getLocalPath());
                     if (a->replaceLocal != SyncAction::KeepLocal && !LocalFileOperations::execRemoveReplacedLocal(*a)) {
                         proceed = false;
                         break;
@@ -1173,25 +1301,13 @@ void Syncher::executeNextAction()
                     break;
                 case SyncAction::UploadFile:
                 case SyncAction::UpdateRemoteFile:
-                    if (a->replacedObjectId.isEmpty())
-                        startUpload(a);
-                    else
-                        startReplacedTrash(a);
-                    startedRemote = true;
-                    break;
                 case SyncAction::CreateRemoteDir:
-                    if (a->replacedObjectId.isEmpty())
-                        startRemoteCreateDir(a);
-                    else
-                        startReplacedTrash(a);
-                    startedRemote = true;
-                    break;
                 case SyncAction::DeleteRemoteFile:
-                    startRemoteDeleteFile(a, fileSafe.hasTrash);
-                    startedRemote = true;
-                    break;
                 case SyncAction::DeleteRemoteDir:
-                    startRemoteDeleteDir(a, fileSafe.hasTrash);
+                    if (RemoteCheck::isNeededFor(*a))
+                        startRemoteCheck(a);
+                    else
+                        startCheckedRemoteAction(a);
                     startedRemote = true;
                     break;
                 default:
@@ -1305,6 +1421,93 @@ Callback<T> Syncher::completionOf(void (Syncher::*slot)(Result<T>))
     };
 }
 
+void Syncher::startCheckedRemoteAction(SyncAction *a)
+{
+    switch (a->actionType) {
+    case SyncAction::UploadFile:
+    case SyncAction::UpdateRemoteFile:
+        if (a->replacedObjectId.isEmpty())
+            startUpload(a);
+        else
+            startReplacedTrash(a);
+        break;
+    case SyncAction::CreateRemoteDir:
+        if (a->replacedObjectId.isEmpty())
+            startRemoteCreateDir(a);
+        else
+            startReplacedTrash(a);
+        break;
+    case SyncAction::DeleteRemoteFile:
+        startRemoteDeleteFile(a, fileSafe.hasTrash);
+        break;
+    case SyncAction::DeleteRemoteDir:
+        startRemoteDeleteDir(a, fileSafe.hasTrash);
+        break;
+    default:
+        break;
+    }
+}
+
+void Syncher::startRemoteCheck(SyncAction *a)
+{
+    a->requestPending = true;
+    pendingAction = a;
+    remoteCheckInParent = false;
+    const QString listed = remotePathsAsListed.value(a->getRelativePath());
+    const QString path = listed.isEmpty() ? QLatin1Char('/') + a->getRemotePath()
+                                          : (listed.startsWith(QLatin1Char('/')) ? listed : QLatin1Char('/') + listed);
+    startingRequest = true;
+    filesafeRI->getObjectInfo(syncSetting.safeId(), path, 0, QStringLiteral("any"),
+                              completionOf<FilesafeObjectsTO_v2>(&Syncher::on_remoteCheckFinished));
+    startingRequest = false;
+}
+
+void Syncher::startRemoteCheckInParent(SyncAction *a)
+{
+    a->requestPending = true;
+    pendingAction = a;
+    remoteCheckInParent = true;
+    QString parent = QDir::cleanPath(QStringLiteral("/%1/%2").arg(syncSetting.remoteDir(), a->relativeDir));
+    // A file needs its folder's own entries only; a folder everything below.
+    const int depth = a->objectType == QLatin1String("d") || !a->replacedType.isEmpty() ? 0 : 1;
+    startingRequest = true;
+    filesafeRI->getObjectInfo(syncSetting.safeId(), parent, depth, QStringLiteral("any"),
+                              completionOf<FilesafeObjectsTO_v2>(&Syncher::on_remoteCheckFinished));
+    startingRequest = false;
+}
+
+void Syncher::on_remoteCheckFinished(Result<FilesafeObjectsTO_v2> result)
+{
+    SyncAction *a = currentAction();
+    if (!a)
+        return;
+    const QString path = a->getRelativePath();
+    // Not found under the composed name: the service may hold it in another
+    // form (known only from a listing, which this run may have skipped), so
+    // it is looked for in its folder's listing.
+    if (!result.isOk() && result.errorCode() == EC_STATUS_10904 && !remoteCheckInParent) {
+        startRemoteCheckInParent(a);
+        return;
+    }
+    const QString change = result.isOk()
+                               ? RemoteCheck::changes(path, RemoteCheck::toStatusMap(result.value(), syncSetting.remoteDir()),
+                                                      remoteStatus)
+                               : result.errorMessage();
+    if (change.isEmpty()) {
+        startCheckedRemoteAction(a);
+        return;
+    }
+    // Another device acted since the plan: nothing is sent for the path in
+    // this run, and its record stays, so the next run sees both sides.
+    qWarning("Syncher::on_remoteCheckFinished: %s '%s' left for the next run: %s",
+             qUtf8Printable(a->getActionTypeName(true)), qUtf8Printable(pathText(path)),
+             qUtf8Printable(pathText(change)));
+    a->setExecuted(SyncAction::WARN_SKIPPED,
+                   QStringLiteral("Changed on the service since the run began, left for the next run: '%1'")
+                       .arg(a->getRemotePath()));
+    completeRemoteAction(a, false, QStringLiteral("Synchronizing files and folders ..."), true);
+}
+
 void Syncher::startRemoteDeleteFile(SyncAction *a, bool toTrash)
 {
     a->requestPending = true;
@@ -1338,6 +1541,8 @@ void Syncher::startDownload(SyncAction *a)
         downloadTarget->size = a->localSize;
         downloadTarget->mtime = a->localMtime;
     }
+    downloadTarget->mode = modeOfMovedFile;
+    modeOfMovedFile = -1;
     startingRequest = true;
     filesafeRI->downloadFile(
         a->objectId, a->getLocalPath(), a->remoteSize, completionOf<qint64>(&Syncher::on_downloadFileFinished),

@@ -14,6 +14,7 @@
 #include "sync/ProgressInfo.h"
 #include "sync/SyncAction.h"
 
+#include <QFuture>
 #include <QList>
 #include <QElapsedTimer>
 #include <QObject>
@@ -25,6 +26,7 @@
 #include <memory>
 
 class AppLocations;
+struct LocalScan;
 class FileObjectDao;
 class FileSafeDao;
 class FilesafeRI;
@@ -65,6 +67,9 @@ public:
                                 const QString &message, const FileObject *object);
 
     const ProgressInfo &progress() const { return progressInfo; }
+    // The time that the pauses at changes of a run's activity took in this
+    // process so far (the benchmark tells them apart from the work).
+    static qint64 activityPausesMs();
     // Whether the file-safe list was refreshed for this run; only then may
     // an unchanged last event stand for an unchanged safe.
     void setSafeListFresh(bool fresh) { safeListFresh = fresh; }
@@ -114,6 +119,7 @@ private:
     QElapsedTimer transferReportTimer;
 
     void analyzeStep1();
+    void startLocalScan();
     void getRemoteObjects();
     bool loadLastStatus(FileObjectHash &last);
     // False when the run must not go on; usable tells a stop from a local
@@ -140,6 +146,13 @@ private:
     template<typename T>
     Callback<T> completionOf(void (Syncher::*slot)(Result<T>));
 
+    // Asks the service for the object as it is now before a new version or
+    // a trash; the action goes on only while it is what the plan saw.
+    void startRemoteCheck(SyncAction *action);
+    void on_remoteCheckFinished(Result<FilesafeObjectsTO_v2> result);
+    void startCheckedRemoteAction(SyncAction *action);
+    void startRemoteCheckInParent(SyncAction *action);
+    bool remoteCheckInParent = false;
     void startRemoteDeleteFile(SyncAction *action, bool toTrash);
     void startDownload(SyncAction *action);
     void startUpload(SyncAction *action);
@@ -173,14 +186,25 @@ private:
     FileObjectHash localStatus;
     FileObjectHash lastStatus;
     FileObjectHash remoteStatus;
+    // The local scan of the analysis in hand, running from its start.
+    std::shared_ptr<LocalScan> localScan;
+    QFuture<void> localScanFuture;
     // Local folders whose listing failed in this run.
     QSet<QString> unlistedLocalFolders;
     // Names below the local folder that the listing cannot decode.
     QStringList undecodableNames;
+    // Names left out because another name of their folder equals them once
+    // normalised (as on disk, and as the service lists them).
+    QStringList localTwins;
+    QStringList remoteTwins;
+    // Remote paths as the service lists them, where they are not composed.
+    QHash<QString, QString> remotePathsAsListed;
     bool safeListFresh = true;
     bool localEmptied = false;
     // What the transfer in hand found out about its local file.
     std::shared_ptr<FilesafeRI::DownloadTarget> downloadTarget;
+    // The mode of the local file that the next download stands in for.
+    int modeOfMovedFile = -1;
     std::shared_ptr<UploadSourceFile::Snapshot> uploadSource;
 
     ProgressInfo progressInfo;

@@ -29,7 +29,9 @@ bool UploadSourceFile::matchesSnapshot()
         s.mtimeNs = nanoseconds(st.st_mtim);
         s.ctimeNs = nanoseconds(st.st_ctim);
         s.inode = st.st_ino;
-        s.mtime = QDateTime::fromMSecsSinceEpoch(s.mtimeNs / 1000000);
+        // Rounded down, as the scan's times are, also before 1970.
+        s.mtime = QDateTime::fromMSecsSinceEpoch(s.mtimeNs >= 0 ? s.mtimeNs / 1000000
+                                                                : -((-s.mtimeNs + 999999) / 1000000));
         return true;
     }
     return s.size == st.st_size && s.mtimeNs == nanoseconds(st.st_mtim) && s.ctimeNs == nanoseconds(st.st_ctim);

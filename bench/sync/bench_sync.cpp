@@ -4,6 +4,7 @@
 #include "database/FileObjectDao.h"
 #include "database/R9Database.h"
 
+#include <QNetworkAccessManager>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -158,16 +159,20 @@ qint64 cpuMs()
 }
 
 qint64 lastCpuMs = 0;
+qint64 lastPausesMs = 0;
+bool pausesPrinted = false;
 
 bool timedSync(SyncHarness &h, LoopWatch &watch, qint64 *ms, qint64 *held)
 {
     QElapsedTimer t;
     watch.start();
     const qint64 cpu = cpuMs();
+    const qint64 paused = Syncher::activityPausesMs();
     t.start();
     const bool ok = h.sync(3600 * 1000);
     *ms = t.elapsed();
     lastCpuMs = cpuMs() - cpu;
+    lastPausesMs = Syncher::activityPausesMs() - paused;
     *held = watch.stop();
     return ok;
 }
@@ -192,11 +197,30 @@ void noChangeRun(int files)
     timedSync(h, watch, &ms, &held); // settles the marker
 
     int entries = 0;
-    const qint64 walk = statWalk(h.localRoot, &entries);
+    // The best of three walks: a cold or disturbed walk would flatter the ratio.
+    qint64 walk = statWalk(h.localRoot, &entries);
+    for (int i = 0; i < 2; ++i)
+        walk = qMin(walk, statWalk(h.localRoot, &entries));
     timedSync(h, watch, &ms, &held);
+    if (!pausesPrinted) {
+        // The pauses at the run's changes of activity that the engine's
+        // progress contract asks for: the same in every run.
+        std::printf("fixed pauses of a run: %lld ms\n", (long long)lastPausesMs);
+        pausesPrinted = true;
+    }
+    // Every run starts with a refresh of the file-safe list, for which the
+    // stand-in walks the whole safe (its change marker): the service's
+    // share of the run, timed alone here.
+    QElapsedTimer refresh;
+    refresh.start();
+    h.refreshSafes();
+    const qint64 refreshMs = refresh.elapsed();
     std::printf("files %d: no-change sync, remote unchanged (no listing): %lld ms, stat walk of %d entries %lld ms, "
-                "ratio %.1f, event loop held at most %lld ms\n",
-                files, (long long)ms, entries, (long long)walk, double(ms) / qMax<qint64>(1, walk), (long long)held);
+                "ratio %.1f, without the pauses %.1f, without the pauses and the file-safe refresh (%lld ms) %.1f, "
+                "event loop held at most %lld ms\n",
+                files, (long long)ms, entries, (long long)walk, double(ms) / qMax<qint64>(1, walk),
+                double(ms - lastPausesMs) / qMax<qint64>(1, walk), (long long)refreshMs,
+                double(ms - lastPausesMs - refreshMs) / qMax<qint64>(1, walk), (long long)held);
     h.syncSettingsDao->setLastSync(h.settingId, QString());
     timedSync(h, watch, &ms, &held);
     std::printf("files %d: no-change sync with the remote listing: %lld ms, ratio %.1f, event loop held at most %lld "
@@ -204,6 +228,96 @@ void noChangeRun(int files)
                 files, (long long)ms, double(ms) / qMax<qint64>(1, walk), (long long)held);
     std::printf("files %d: peak resident memory of the process so far %.0f MiB\n", files, peakMiB());
     std::fflush(stdout);
+}
+
+int endpointCount(SyncHarness &h, const QString &endpoint)
+{
+    return requestsTo(h, endpoint);
+}
+
+// The requests that the check before a new version or a trash adds: one
+// listing of the object's path each.
+void remoteChecks(int files)
+{
+    SyncHarness h;
+    if (!h.start())
+        return;
+    LoopWatch watch;
+    makeTree(h.localRoot, files, 20);
+    qint64 ms = 0, held = 0;
+    timedSync(h, watch, &ms, &held);
+    const int half = files / 2;
+    int changed = 0;
+    QDirIterator it(h.localRoot, QDir::Files, QDirIterator::Subdirectories);
+    QStringList paths;
+    while (it.hasNext())
+        paths << it.next();
+    paths.sort();
+    for (int i = 0; i < paths.size(); ++i) {
+        if (i < half) {
+            QFile f(paths.at(i));
+            f.open(QIODevice::Append);
+            f.write(" edited");
+        } else {
+            QFile::remove(paths.at(i));
+        }
+        ++changed;
+    }
+    h.service.control(QStringLiteral("/__control/requests/clear"));
+    h.confirmDeletes = true;
+    timedSync(h, watch, &ms, &held);
+    const int listings = endpointCount(h, QStringLiteral("listing"));
+    const int versions = endpointCount(h, QStringLiteral("newVersion"));
+    const int trashes = endpointCount(h, QStringLiteral("trashFile"));
+    std::printf("remote checks: %d new versions and %d file trashes in %lld ms (%.1f ms each), %d listing requests "
+                "(%d of them checks)\n",
+                versions, trashes, (long long)ms, double(ms) / qMax(1, changed), listings, qMax(0, listings - 1));
+    std::fflush(stdout);
+}
+
+// The stand-in's own speed for one transfer of the same bytes with the same
+// headers, sent by a bare client on the session's connection: the ceiling
+// that the engine's transfers are measured against.
+double bareTransferMiBps(SyncHarness &h, QNetworkRequest request, const QByteArray *body, qint64 bytes)
+{
+    QNetworkAccessManager *nam = h.session.networkAccessManager();
+    request.setSslConfiguration(h.session.sslConfiguration());
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("X-XSRF-TOKEN", h.session.xsrfToken());
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QElapsedTimer t;
+    t.start();
+    QNetworkReply *reply = body ? nam->post(request, *body) : nam->get(request);
+    qint64 received = 0;
+    QObject::connect(reply, &QNetworkReply::readyRead, [reply, &received]() { received += reply->readAll().size(); });
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const qint64 ms = t.elapsed();
+    received += reply->readAll().size();
+    const bool ok = reply->error() == QNetworkReply::NoError && (body || received >= bytes);
+    reply->deleteLater();
+    return ok ? bytes / 1048576.0 * 1000.0 / qMax<qint64>(1, ms) : -1;
+}
+
+QByteArray encrypted(const QByteArray &key, const QByteArray &iv, qint64 size)
+{
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                       reinterpret_cast<const unsigned char *>(iv.constData()));
+    QByteArray out(int(size + 32), Qt::Uninitialized);
+    const QByteArray chunk(1 << 20, 'b');
+    int length = 0, total = 0;
+    for (qint64 done = 0; done < size; done += chunk.size()) {
+        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()) + total, &length,
+                          reinterpret_cast<const unsigned char *>(chunk.constData()), chunk.size());
+        total += length;
+    }
+    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(out.data()) + total, &length);
+    total += length;
+    EVP_CIPHER_CTX_free(ctx);
+    out.resize(total);
+    return out;
 }
 
 void uploads(int smallFiles)
@@ -238,6 +352,8 @@ void uploads(int smallFiles)
                     "at most %lld ms\n",
                     (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), ok ? "" : " [NOT STORED]",
                     (long long)lastCpuMs, (long long)held);
+        const qint64 uploadMs = ms;
+        const qint64 upCpu = lastCpuMs;
         // The same file changed on the service: one download.
         QFile r(h.remote(QStringLiteral("big.bin")));
         r.open(QIODevice::ReadWrite);
@@ -260,6 +376,36 @@ void uploads(int smallFiles)
                     "most %lld ms; a run without transfer %lld ms\n",
                     (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), fetched ? "" : " [NOT FETCHED]",
                     (long long)lastCpuMs, (long long)held, (long long)empty);
+        const double downMiBps = 200.0 * 1000 / qMax<qint64>(1, ms - empty);
+        const double upMiBps = 200.0 * 1000 / qMax<qint64>(1, uploadMs - empty);
+        const qint64 downCpu = lastCpuMs;
+
+        // The ceiling, in the same run: the same bytes and headers from a
+        // bare client, the stand-in's work included.
+        const QString base = QStringLiteral("/api/sync/1/files/");
+        const QByteArray iv(16, '\x5a');
+        const QByteArray body = encrypted(h.session.sessionKey(), iv, size);
+        QNetworkRequest up(QUrl(h.service.url() + base + QStringLiteral("file")));
+        up.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+        up.setRawHeader("X-Filename", "ceiling.bin");
+        up.setRawHeader("X-Transport-Iv", iv.toHex());
+        up.setRawHeader("X-Destination",
+                        QUrl::toPercentEncoding(h.syncSettingsDao->get(h.settingId).rootFolderId()));
+        const double upCeiling = bareTransferMiBps(h, up, &body, size);
+        const QString id = h.service
+                               .control(QStringLiteral("/__control/object-id?safe_id=%1&path=big.bin").arg(h.safeId),
+                                        QJsonObject(), false)
+                               .value(QStringLiteral("object_id"))
+                               .toString();
+        const double downCeiling =
+            bareTransferMiBps(h, QNetworkRequest(QUrl(h.service.url() + base + QStringLiteral("file/") + id)), nullptr,
+                              size);
+        QFile::remove(h.remote(QStringLiteral("ceiling.bin")));
+        std::printf("stand-in ceiling: upload %.1f MiB/s, download %.1f MiB/s\n", upCeiling, downCeiling);
+        std::printf("engine against the ceiling (transfer alone, the run's own cost taken off): upload %.2f, "
+                    "download %.2f; client CPU per MiB: upload %.1f ms, download %.1f ms\n",
+                    upMiBps / qMax(0.001, upCeiling), downMiBps / qMax(0.001, downCeiling), upCpu / 200.0,
+                    downCpu / 200.0);
     }
     std::printf("bare AES-256-CBC encryption: %.1f MiB/s\n", cipherMiBps(512LL * 1024 * 1024));
     std::fflush(stdout);
@@ -340,6 +486,7 @@ int main(int argc, char *argv[])
         if (n > 0)
             noChangeRun(n);
     }
+    remoteChecks(200);
     if (qEnvironmentVariableIntValue("BENCH_NO_TRANSFERS") > 0)
         return 0;
     uploads(qEnvironmentVariableIntValue("BENCH_SMALL_FILES") > 0 ? qEnvironmentVariableIntValue("BENCH_SMALL_FILES") : 2000);

@@ -389,7 +389,12 @@ class FileSafes {
     if (!['any', 'd', 'f'].includes(type)) return fail(STATUS.BAD_REQUEST, 'Invalid type');
     const rel = parts.join('/');
     const top = this.entry(safeId, rel);
-    if (!top || top.type !== 'd') return fail(STATUS.NOT_FOUND, `Folder '/${rel}' not found`);
+    if (!top) return fail(STATUS.NOT_FOUND, `Folder '/${rel}' not found`);
+    // The path of a file: that file alone, as it is now (a client checks an
+    // object this way before it replaces or trashes it).
+    if (top.type === 'f') {
+      return ok({ filesafe_objects: type === 'd' ? [] : [this.record(safe, top)] });
+    }
     const base = parts.length;
     const objects = [];
     for (const e of this.walk(safeId, rel)) {

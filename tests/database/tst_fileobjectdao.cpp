@@ -42,22 +42,50 @@ private slots:
         QVERIFY(dao.getList(5).isEmpty());
     }
 
-    void nullTimesAreStoredAsZero()
+    void nullTimesAreStoredAsNull()
     {
         DatabaseFixture f;
         FileObjectDao dao(f.open());
         dao.store(FileObject(QString(), QStringLiteral("d"), 0, QDateTime(), QDateTime(), QString(),
                              QStringLiteral("d"), QString()),
                   1);
-        QCOMPARE(DatabaseFixture::scalar(QStringLiteral("SELECT local_mtime || '/' || remote_mtime FROM fs_object"))
-                     .toString(),
-                 QStringLiteral("0/0"));
-        QVERIFY(dao.get(QStringLiteral("d"), 1).getLocalMtime().isNull());
-
-        QVERIFY(DatabaseFixture::run(QStringLiteral("UPDATE fs_object SET local_mtime = -7, remote_mtime = NULL")));
+        QCOMPARE(DatabaseFixture::scalar(QStringLiteral("SELECT count(*) FROM fs_object WHERE local_mtime IS NULL "
+                                                        "AND remote_mtime IS NULL"))
+                     .toInt(),
+                 1);
         const FileObject loaded = dao.get(QStringLiteral("d"), 1);
         QVERIFY(loaded.getLocalMtime().isNull());
         QVERIFY(loaded.getRemoteMtime().isNull());
+    }
+
+    // A file dated at or before 1970 (an old archive, a service time of 1950)
+    // comes back as written; before, it came back empty and every later run
+    // of the file failed.
+    void fileTimesComeBackAsWritten_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("1969") << Q_INT64_C(-86400000);
+        QTest::newRow("epoch") << qint64(0);
+        QTest::newRow("1950") << Q_INT64_C(-631152000000);
+        QTest::newRow("sub-second before 1970") << qint64(-1);
+        QTest::newRow("2100") << Q_INT64_C(4102444800000);
+    }
+
+    void fileTimesComeBackAsWritten()
+    {
+        QFETCH(qint64, ms);
+        DatabaseFixture f;
+        FileObjectDao dao(f.open());
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        dao.store(FileObject(QStringLiteral("O"), QStringLiteral("a.txt"), 3, time, time, QString(),
+                             QStringLiteral("f"), QStringLiteral("sha256:aa")),
+                  1);
+        const FileObject loaded = dao.get(QStringLiteral("a.txt"), 1);
+        QVERIFY(loaded.getLocalMtime().isValid());
+        QVERIFY(loaded.getRemoteMtime().isValid());
+        QCOMPARE(loaded.getLocalMtime().toMSecsSinceEpoch(), ms);
+        QCOMPARE(loaded.getRemoteMtime().toMSecsSinceEpoch(), ms);
+        QCOMPARE(dao.getList(1).value(QStringLiteral("a.txt")).getLocalMtime().toMSecsSinceEpoch(), ms);
     }
 
     void storeAlwaysAddsARow()

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -23,6 +24,9 @@ QString fixture(const char *name)
 }
 
 } // namespace
+
+// The expectation of a value that reads as no time.
+const qint64 noTime = std::numeric_limits<qint64>::min();
 
 class TestSchema : public QObject
 {
@@ -296,11 +300,13 @@ private slots:
     void toDateTime_data()
     {
         QTest::addColumn<QVariant>("value");
-        QTest::addColumn<qint64>("expected"); // -1: null
-        QTest::newRow("zero") << QVariant(0) << qint64(-1);
-        QTest::newRow("negative") << QVariant(-5) << qint64(-1);
-        QTest::newRow("null") << QVariant() << qint64(-1);
-        QTest::newRow("text") << QVariant(QStringLiteral("soon")) << qint64(-1);
+        QTest::addColumn<qint64>("expected"); // noTime: null
+        QTest::newRow("zero") << QVariant(0) << noTime;
+        QTest::newRow("null") << QVariant() << noTime;
+        QTest::newRow("text") << QVariant(QStringLiteral("soon")) << noTime;
+        // Times before 1970 are times: a file from an old archive.
+        QTest::newRow("negative") << QVariant(-5) << qint64(-5);
+        QTest::newRow("1950") << QVariant(Q_INT64_C(-631152000000)) << Q_INT64_C(-631152000000);
         QTest::newRow("one") << QVariant(1) << qint64(1);
         QTest::newRow("64-bit") << QVariant(Q_INT64_C(1893456000123)) << Q_INT64_C(1893456000123);
         QTest::newRow("numeric text") << QVariant(QStringLiteral("1000")) << qint64(1000);
@@ -311,7 +317,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(qint64, expected);
         const QDateTime result = R9Database::toDateTime(value);
-        if (expected < 0) {
+        if (expected == noTime) {
             QVERIFY(result.isNull());
         } else {
             QCOMPARE(result.toMSecsSinceEpoch(), expected);

@@ -1,5 +1,5 @@
 # Tests that run against the stand-in service (tests/support's DevService).
-foreach(_standin syncrun syncfaults filesaferi scheduler engine userkeepsworking crashsafety)
+foreach(_standin syncrun syncfaults filesaferi scheduler engine userkeepsworking crashsafety twodevices fileedges)
   corvane_add_test(sync_${_standin}
                    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tst_${_standin}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/SyncHarness.h
                    LIBS ${CORVANE_TEST_LIBS} TIMEOUT 900)

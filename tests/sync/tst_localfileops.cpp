@@ -22,6 +22,8 @@ private slots:
     void cleanup();
     void conflictedCopyName_data();
     void conflictedCopyName();
+    void conflictedCopyNameFitsTheLimit_data();
+    void conflictedCopyNameFitsTheLimit();
     void backupPicksFreeName();
     void backupMissingFile();
     void deleteFile_data();
@@ -114,6 +116,47 @@ void TestLocalFileOps::conflictedCopyName()
     QFETCH(int, counter);
     QFETCH(QString, expected);
     QCOMPARE(LocalFileOperations::conflictedCopyName(file, host, QDate(2024, 12, 31), counter), expected);
+}
+
+void TestLocalFileOps::conflictedCopyNameFitsTheLimit_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("expected");
+    const QString marker = QStringLiteral("(ws-04's conflicted copy 2024-12-31)");
+    const QString cjk(85, QChar(0x6F22)); // 255 bytes
+    // 255 - 36 (marker) = 219 bytes: 73 characters of three bytes.
+    QTest::newRow("85 CJK characters") << cjk << 255 << QString(73, QChar(0x6F22)) + marker;
+    // 255 - 36 - 4 = 215 bytes: 71 characters (213 bytes).
+    QTest::newRow("CJK with .txt") << QString(81, QChar(0x6F22)) + QStringLiteral(".txt") << 255
+                                   << QString(71, QChar(0x6F22)) + marker + QStringLiteral(".txt");
+    QTest::newRow("short name untouched") << QStringLiteral("a.txt") << 255
+                                          << QStringLiteral("a") + marker + QStringLiteral(".txt");
+    // Four-byte characters (a surrogate pair each) are never cut in half:
+    // 60 - 36 - 4 = 20 bytes, five of them.
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("surrogate pairs") << emoji.repeated(10) + QStringLiteral(".txt") << 60
+                                     << emoji.repeated(5) + marker + QStringLiteral(".txt");
+    // A letter and its combining accent stay together: 44 - 36 = 8 bytes,
+    // "ab" and two of the three-byte "e + accent" (3 bytes each) would be 8;
+    // the third accent does not fit.
+    const QString accented = QStringLiteral("e\u0301");
+    QTest::newRow("combining accents") << QStringLiteral("ab") + accented.repeated(3) << 44
+                                       << QStringLiteral("ab") + accented.repeated(2) + marker;
+    // A long chain of suffixes gives way to its last part.
+    QTest::newRow("many suffixes") << QStringLiteral("a.") + QString(200, QLatin1Char('x')) + QStringLiteral(".gz") << 100
+                                   << QStringLiteral("a.") + QString(59, QLatin1Char('x')) + marker + QStringLiteral(".gz");
+}
+
+void TestLocalFileOps::conflictedCopyNameFitsTheLimit()
+{
+    QFETCH(QString, file);
+    QFETCH(int, limit);
+    QFETCH(QString, expected);
+    const QString name = LocalFileOperations::conflictedCopyName(file, QStringLiteral("ws-04"), QDate(2024, 12, 31), 0,
+                                                                 limit);
+    QCOMPARE(name, expected);
+    QVERIFY(QFile::encodeName(name).size() <= limit);
 }
 
 void TestLocalFileOps::backupPicksFreeName()
