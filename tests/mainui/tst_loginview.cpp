@@ -410,9 +410,10 @@ void TestLoginView::veltoPageFlow()
     f.view->resize(540, 620);
     f.view->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
-    const QWidget *holder = page->parentWidget();
-    QTRY_VERIFY2(qAbs(page->geometry().center().x() - holder->rect().center().x()) <= 1,
-                 qPrintable(QStringLiteral("%1 of %2").arg(page->x()).arg(holder->width())));
+    const auto *block = page->findChild<QWidget *>(QStringLiteral("selectionFrame"));
+    const auto middle = [&] { return block->mapTo(f.view.get(), block->rect().center()).x(); };
+    QTRY_VERIFY2(qAbs(middle() - f.view->rect().center().x()) <= 1,
+                 qPrintable(QStringLiteral("%1 of %2").arg(middle()).arg(f.view->width())));
     for (const char *name : {"introductionLabel", "mtanLabel"}) {
         QLabel *label = veltoLabel(f.view.get(), name);
         QVERIFY2(label->heightForWidth(label->width()) <= label->height(), name);
