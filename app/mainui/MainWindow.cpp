@@ -68,12 +68,15 @@ MainWindow::MainWindow(ApplicationLog *log, LoginController *loginController, Sy
     ui->setupUi(this);
     setWindowTitle(appLocations->appName);
 
+    // Flags first: changing them later makes a new native window, which
+    // takes the restored frame position for the client area and so opens
+    // the window lower by its title bar at every start.
+    setWindowFlags(windowFlags() & ~Qt::WindowFullscreenButtonHint);
     restoreGeometry(QSettings().value(QLatin1String(geometryKey)).toByteArray());
     if (windowState() & Qt::WindowFullScreen) {
         qDebug("MainWindow::MainWindow: loaded setting: Qt::WindowFullScreen");
         setWindowState(Qt::WindowNoState);
     }
-    setWindowFlags(windowFlags() & ~Qt::WindowFullscreenButtonHint);
 
     m_statusBarView = new StatusBarView(syncHistoryDao, this);
     connect(loginController, &LoginController::loggedIn, m_statusBarView, &StatusBarView::showAll);

@@ -21,6 +21,9 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const int PasswordColumn = 2;
@@ -116,6 +119,12 @@ void PasswordsView::initTable()
     table->setColumnWidth(1, 180);
     table->setColumnWidth(3, 120);
     table->setColumnWidth(4, 300);
+    // One line per entry, addresses cut at their end only: wrapping left
+    // "https://" alone in the cell, and rows grew when a search resized them.
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideRight);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->passwordsTableViewScrollBar->observe(table->horizontalScrollBar());
@@ -123,6 +132,7 @@ void PasswordsView::initTable()
     connect(table, &QAbstractItemView::doubleClicked, this, &PasswordsView::on_doubleClickRow);
     table->setMouseTracking(true);
     table->installEventFilter(this);
+    table->viewport()->installEventFilter(this);
 
     for (int column : {0, 2, 1, 3}) {
         auto *delegate = new PasswordCellDelegate(table, column);
@@ -515,8 +525,67 @@ void PasswordsView::initiateFiltering()
     ui->searchEdit->setFocus();
 }
 
+void PasswordsView::fitColumns()
+{
+    // The starting widths are wider than the page in the main window; share
+    // the table's width in their proportions instead, no column narrower than
+    // its header, so the table reads whole without scrolling sideways. The
+    // comment column takes what is left; a column the user widens stays so
+    // until the table's size changes.
+    QHeaderView *header = ui->passwordsTableView->horizontalHeader();
+    const int available = ui->passwordsTableView->viewport()->width();
+    const int columns = header->count();
+    if (available <= 0 || columns != 5)
+        return;
+    const int starting[5] = {200, 180, header->defaultSectionSize(), 120, 300};
+    int total = 0;
+    for (int width : starting)
+        total += width;
+    int widths[5];
+    if (total <= available) {
+        std::copy(std::begin(starting), std::end(starting), std::begin(widths));
+    } else {
+        bool pinned[5] = {false, false, false, false, false};
+        bool changed = true;
+        while (changed) {
+            changed = false;
+            int room = available;
+            int shared = 0;
+            for (int c = 0; c < columns; ++c) {
+                if (pinned[c])
+                    room -= widths[c];
+                else
+                    shared += starting[c];
+            }
+            for (int c = 0; c < columns && shared > 0; ++c) {
+                if (pinned[c])
+                    continue;
+                widths[c] = qMax(0, room) * starting[c] / shared;
+                // The header's own hint leaves room for a sort arrow in every
+                // column; only the sorted one shows it.
+                int least = header->sectionSizeHint(c);
+                if (c != header->sortIndicatorSection())
+                    least -= header->height() + header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                if (widths[c] < least) {
+                    widths[c] = least;
+                    pinned[c] = true;
+                    changed = true;
+                }
+            }
+        }
+    }
+    int rest = available;
+    for (int c = 0; c < columns - 1; ++c) {
+        header->resizeSection(c, widths[c]);
+        rest -= widths[c];
+    }
+    header->resizeSection(columns - 1, qMax(rest, header->sectionSizeHint(columns - 1)));
+}
+
 bool PasswordsView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->passwordsTableView->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     if (watched == ui->passwordsTableView && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Space || key == Qt::Key_Return) {

@@ -69,6 +69,7 @@ private:
     void on_getPasswordForDialog(const Result<SinglePasswordTO> &result, PasswordViewModel model);
 
     void initTable();
+    void fitColumns();
     void fillModel(const EmptyPasswordsTO &passwords);
     QList<QStandardItem *> createRow(const QString &title, const QString &username, const QString &url,
                                      const QString &pwdId, const QString &comment) const;

@@ -152,9 +152,12 @@ void AddSettingView::on_getFilesafes(Result<FileSafes> safes)
 {
     m_spinner->stop();
     if (!safes.isOk()) {
-        // Not an account without safes: say that the list could not be loaded.
+        // Not an account without safes: say that the list could not be loaded;
+        // the request's own words are for the log.
+        qWarning("AddSettingView::on_getFilesafes: unable to get list of file safes: %s",
+                 qUtf8Printable(safes.errorMessage()));
         ui->spinnerLabel->hide();
-        ui->messageLabel->setText(tr("The list of file safes could not be loaded: %1").arg(safes.errorMessage()));
+        ui->messageLabel->setText(tr("The list of file safes could not be loaded."));
         return;
     }
     const QList<FilesafeTO_v2> &list = safes.value().safes;

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSet>
@@ -86,6 +87,10 @@ SyncHistoryView::SyncHistoryView(SyncHistoryDao *dao, Clock clock, QWidget *pare
     form->selectFilterComboBox->addItem(tr("Show yesterday's activities"));
     form->selectFilterComboBox->addItem(tr("Show last hour's activities"));
     form->selectFilterComboBox->addItem(tr("Show activities"));
+    // The range reads as the table's times do.
+    const QString dateForm = form->historyTableView->locale().dateTimeFormat(QLocale::ShortFormat);
+    form->fromDateTimeEdit->setDisplayFormat(dateForm);
+    form->toDateTimeEdit->setDisplayFormat(dateForm);
     const QDateTime today(this->clock().date(), QTime(0, 0));
     form->fromDateTimeEdit->setDateTime(today);
     form->toDateTimeEdit->setDateTime(today.addDays(1));

@@ -406,6 +406,18 @@ void TestLoginView::veltoPageFlow()
     emit f.controller->smsCodeReferenceChanged(QStringLiteral("REF"));
     QCOMPARE(veltoLabel(f.view.get(), "mtanLabel")->text(),
              QStringLiteral("The TAN was sent to +00 &lt;i&gt;1&lt;/i&gt;. Please enter the TAN in the form field:"));
+    // The block stands in the middle of the page, its wrapped texts whole.
+    f.view->resize(540, 620);
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+    const auto *block = page->findChild<QWidget *>(QStringLiteral("selectionFrame"));
+    const auto middle = [&] { return block->mapTo(f.view.get(), block->rect().center()).x(); };
+    QTRY_VERIFY2(qAbs(middle() - f.view->rect().center().x()) <= 1,
+                 qPrintable(QStringLiteral("%1 of %2").arg(middle()).arg(f.view->width())));
+    for (const char *name : {"introductionLabel", "mtanLabel"}) {
+        QLabel *label = veltoLabel(f.view.get(), name);
+        QVERIFY2(label->heightForWidth(label->width()) <= label->height(), name);
+    }
 
     QSignalSpy sent(page, &VeltoTwoFactorView::sendTan);
     QTest::keyClicks(page->findChild<QLineEdit *>(QStringLiteral("tanInputLine")), QStringLiteral("123456"));

@@ -282,6 +282,24 @@ void TestMainWindow::geometry()
     QVERIFY(again.start());
     QVERIFY(!(again.window->windowState() & Qt::WindowFullScreen));
     QVERIFY(!(again.window->windowFlags() & Qt::WindowFullscreenButtonHint));
+
+    // A window opens where and as large as it was left, start after start.
+    QRect left(QPoint(140, 90), QSize(720, 540));
+    again.window->setGeometry(left);
+    again.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(again.window.get()));
+    left = again.window->geometry();
+    const QRect leftFrame = again.window->frameGeometry();
+    again.window->close();
+    for (int start = 1; start <= 3; ++start) {
+        ClientFixture next;
+        QVERIFY(next.start());
+        next.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(next.window.get()));
+        QCOMPARE(next.window->geometry(), left);
+        QCOMPARE(next.window->frameGeometry(), leftFrame);
+        next.window->close();
+    }
 }
 
 void TestMainWindow::debugTriggers()

@@ -76,12 +76,15 @@ int main(int argc, char *argv[])
     QSettings storageSettings;
     SettingsStorage storage{&storageSettings};
 
+    // The page's size in the main window at 900 x 620, as the main window's
+    // gallery shows it.
+    const QSize pageSize(694, 568);
     for (const gallery::Look look : {gallery::Look::Plain, gallery::Look::Velto}) {
         gallery::applyLook(look);
         suffix = QLatin1Char('_') + gallery::lookName(look);
         {
             PasswordsView page(&controller, &storage, nullptr, nullptr);
-            page.resize(960, 480);
+            page.resize(pageSize);
             remote.listCallback(Result<EmptyPasswordsTO>(sampleList()));
             save(&page, QStringLiteral("list_loaded"));
             page.findChild<QLineEdit *>(QStringLiteral("searchEdit"))->setText(QStringLiteral("ex*le"));
@@ -96,7 +99,7 @@ int main(int argc, char *argv[])
 
         {
             PasswordsView page(&controller, &storage, nullptr, nullptr);
-            page.resize(960, 480);
+            page.resize(pageSize);
             EmptyPasswordsTO none;
             none.fromJson(QJsonObject{{"passwordsMax", 100}, {"passwords", QJsonArray()}});
             remote.listCallback(Result<EmptyPasswordsTO>(none));

@@ -21,10 +21,12 @@
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QtTest>
@@ -82,6 +84,8 @@ private slots:
     void usageTexts();
     void limitReachedAndUnknown();
     void rowsShowTextsAndMaskedPassword();
+    void tableReadsWholeAtPageWidth_data();
+    void tableReadsWholeAtPageWidth();
     void viewByDoubleClickEditByButton();
     void undecryptablePasswordOpensNoDialog();
     void spaceClicksCellButton();
@@ -206,6 +210,48 @@ void TestPage::rowsShowTextsAndMaskedPassword()
     QCOMPARE(proxy->index(0, 4).data(Qt::ToolTipRole).toString(), QStringLiteral("note 2"));
     QCOMPARE(proxy->index(0, 3).data(Qt::UserRole).toString(), QStringLiteral("2"));
     QCOMPARE(proxy->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Web Address"));
+}
+
+void TestPage::tableReadsWholeAtPageWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("empty");
+    // The page in the main window at 800 and 900 px, and a wide window.
+    for (int width : {594, 694, 1200}) {
+        QTest::addRow("%d empty", width) << width << true;
+        QTest::addRow("%d with entries", width) << width << false;
+    }
+}
+
+void TestPage::tableReadsWholeAtPageWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, empty);
+    makePage();
+    page->resize(width, 548);
+    remote.listCallback(Result<EmptyPasswordsTO>(listOf(empty ? QStringList() : QStringList{"Mail", "Bank"}, 10)));
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    QHeaderView *header = table()->horizontalHeader();
+    QTRY_COMPARE(header->length(), table()->viewport()->width());
+    QCOMPARE(table()->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(!page->findChild<QScrollBar *>("passwordsTableViewScrollBar")->isVisible());
+    if (width >= 1200) { // room enough: the starting widths, the comment takes the rest
+        QCOMPARE(header->sectionSize(0), 200);
+        QCOMPARE(header->sectionSize(1), 180);
+        QCOMPARE(header->sectionSize(3), 120);
+        QVERIFY(header->sectionSize(4) >= 300);
+    }
+    if (empty)
+        return;
+    // An entry keeps one line, filtered or not: a wrapped address grew it.
+    const int line = table()->fontMetrics().height();
+    const int unfiltered = table()->rowHeight(0);
+    QVERIFY2(unfiltered < 3 * line, qPrintable(QString::number(unfiltered)));
+    QTest::keyClicks(search(), QStringLiteral("a"));
+    QCOMPARE(table()->model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row)
+        QCOMPARE(table()->rowHeight(row), unfiltered);
 }
 
 void TestPage::viewByDoubleClickEditByButton()

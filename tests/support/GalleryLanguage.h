@@ -16,6 +16,10 @@ inline void installGalleryLanguage(bool withoutStandIns = false)
 {
     const QString first = QLocale::system().uiLanguages().value(0);
     const bool english = first.isEmpty() || first == QLatin1String("C") || first.startsWith(QLatin1String("en"));
+    // A German interface comes with German dates and numbers, as on the
+    // systems of the users who read it.
+    if (!english)
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     if (english && !withoutStandIns)
         return;
     ConfigurationManager config;

@@ -191,6 +191,9 @@ inline QStringList cutTexts(QWidget *root)
             const bool empty = !view->model() || view->model()->rowCount(view->rootIndex()) == 0;
             if (empty && (view->horizontalScrollBar()->isVisibleTo(root) || view->verticalScrollBar()->isVisibleTo(root)))
                 note(view, QString(), QStringLiteral("scroll bar on an empty view"));
+            // Also when the view's own bar is off and another bar follows it.
+            else if (empty && view->horizontalScrollBar()->maximum() > 0)
+                note(view, QString(), QStringLiteral("an empty view scrolls sideways"));
         }
         if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
             if (area->horizontalScrollBar()->isVisibleTo(root) && area->horizontalScrollBar()->maximum() > 0

@@ -450,7 +450,9 @@ private slots:
             client.session.url = url;
             QCOMPARE(w.table()->rowCount(), 0);
             QVERIFY(w.child<QLabel>("spinnerLabel")->isHidden());
-            QVERIFY(w.child<QLabel>("messageLabel")->text().startsWith("The list of file safes could not be loaded"));
+            // The user's words, wrapped; the request's own words only in the log.
+            QCOMPARE(w.child<QLabel>("messageLabel")->text(), QStringLiteral("The list of file safes could not be loaded."));
+            QVERIFY(w.child<QLabel>("messageLabel")->wordWrap());
             QVERIFY(!w.button("nextButton")->isEnabled());
         }
         Wizard w(client);

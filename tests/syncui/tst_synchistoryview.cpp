@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <iterator>
@@ -207,6 +208,36 @@ private slots:
         QCOMPARE(view.items(), QStringList());
         view.view.findChild<QPushButton *>(QStringLiteral("refreshButton"))->click();
         QCOMPARE(view.items(), QStringList{"old"});
+    }
+
+    void rangeReadsAsTheTable_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+    }
+
+    void rangeReadsAsTheTable()
+    {
+        QFETCH(QLocale, locale);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        History history;
+        const QDateTime when(QDate(2026, 3, 9), QTime(17, 5));
+        history.addObject(history.addRun(when), QStringLiteral("a"), 6, when);
+        View view(history.dao.get());
+        view.filter()->setCurrentIndex(1);
+        QCOMPARE(view.items(), QStringList{"a"});
+        const QModelIndex time = view.model()->index(0, 3);
+        const auto *delegate = qobject_cast<QStyledItemDelegate *>(view.table()->itemDelegate(time));
+        QVERIFY(delegate);
+        const QString shown = delegate->displayText(time.data(), view.table()->locale());
+        for (const char *name : {"fromDateTimeEdit", "toDateTimeEdit"}) {
+            auto *edit = view.view.findChild<QDateTimeEdit *>(QLatin1String(name));
+            edit->setDateTime(when);
+            QCOMPARE(edit->text(), shown);
+        }
+        QLocale::setDefault(before);
     }
 
     void executedActionsAreListedLive()

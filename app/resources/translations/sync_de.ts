@@ -225,8 +225,8 @@
         <translation>Die Schlüssel werden sicher in Ihrem Benutzerkonto auf Ihrem Computer gespeichert, genauer gesagt in Ihrem Desktop-Schlüsselbund (Secret Service). Sie werden nicht an den Server von ${SERVICE_NAME} gesendet.</translation>
     </message>
     <message>
-        <source>The list of file safes could not be loaded: %1</source>
-        <translation>Die Liste der Datei-Safes konnte nicht geladen werden: %1</translation>
+        <source>The list of file safes could not be loaded.</source>
+        <translation>Die Liste der Datei-Safes konnte nicht geladen werden.</translation>
     </message>
     <message>
         <source>Select local folder to synchronize</source>
