@@ -43,8 +43,12 @@ int run(const std::function<int()> &op)
     return impl().call(op);
 }
 
-void *do_init(fuse_conn_info *, fuse_config *cfg)
+void *do_init(fuse_conn_info *conn, fuse_config *cfg)
 {
+    // The kernel turns any short answer to a direct write that it sent in
+    // parallel pieces into EIO; one piece at a time, a full disk reaches
+    // the writer as a short count or ENOSPC.
+    conn->want &= ~FUSE_CAP_ASYNC_DIO;
     // An unlinked file that is still open keeps its node under a hidden
     // name, so that stat of its descriptor still reaches us; the storage
     // file itself goes at once (see FuseDriverImpl::rename). Handle
@@ -232,8 +236,9 @@ std::string optionText(std::string text)
     return text;
 }
 
-constexpr std::chrono::milliseconds kFlushWait(1000);
-constexpr std::chrono::milliseconds kUnmountWait(1500);
+// The client kills a daemon that has not ended 2000 ms after it asked;
+// the stop keeps well inside that, also on a busy machine.
+constexpr std::chrono::milliseconds kFlushWait(300);
 
 // Writes back what the kernel holds dirty (shared mappings above all) while
 // the loop still serves; waits at most the given time.
@@ -252,21 +257,16 @@ void flushMount(const std::string &path, std::chrono::milliseconds wait)
     finished.wait_for(wait);
 }
 
-// Flushes and unmounts normally, retrying while the mount is busy; only
-// after a bounded wait is it detached lazily and its connection aborted, so
-// that a drive in use cannot hold the daemon up.
+// Flushes and unmounts normally; a mount in use (an open file, a working
+// folder) refuses that, and waiting would not change it: it is detached
+// lazily at once and its connection aborted, so that a drive in use cannot
+// hold the daemon up.
 void takeDown(const std::string &path, long connection, const std::shared_ptr<FuseDriver::Loop> &loop)
 {
-    const auto start = std::chrono::steady_clock::now();
     flushMount(path, kFlushWait);
-    for (;;) {
-        if (MountPoint::unmount(path))
-            return;
-        if (std::chrono::steady_clock::now() - start >= kUnmountWait)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    LOG_WARN("Drive still in use, detaching it");
+    if (MountPoint::unmount(path))
+        return;
+    LOG_WARN("Drive in use, detaching it");
     // The loop notices the exit only with its next request, and a mount in
     // use (an open file, a working folder) outlives a lazy unmount. So hold
     // the root, detach, and send one request through the held root.
