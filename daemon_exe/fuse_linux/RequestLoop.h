@@ -1,14 +1,19 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
+struct fuse_buf;
 struct fuse_session;
 
 namespace orbelin::daemon {
@@ -18,8 +23,9 @@ namespace orbelin::daemon {
 // are answered by the reading thread itself, which then reads the next one:
 // a caller that works one request after another always meets the same warm
 // thread, instead of waking a different sleeping one each time. Before a
-// request that may wait (contents, syncs, size changes), the reading is
-// handed to another thread, so parallel callers still run in parallel.
+// request that may wait (contents, syncs, size changes), or when more
+// requests are waiting already, the reading is handed to another thread, so
+// parallel callers still run in parallel.
 class RequestLoop
 {
 public:
@@ -41,18 +47,33 @@ public:
 private:
     void work();
     void touch();
+    // Ends the waits of threads still reading once the loop has ended.
+    void wakeReaders();
+    // Requests that nobody waits for (forgets, releases).
+    static bool isUnwaited(const fuse_buf &buffer, std::size_t length);
+    static std::int64_t now();
+    bool parallel(std::int64_t now) const;
+    // Gets one more thread reading; with the lock held.
+    void addReader();
 
     fuse_session *m_session;
     const std::size_t m_maxThreads;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_reading = false;
+    // Threads that read, or serve what they read and then read on.
+    std::size_t m_holders = 0;
+    // Threads inside a read of the device.
+    std::size_t m_inRead = 0;
+    std::set<pthread_t> m_reading;
+    std::atomic<bool> m_stopping{false};
     bool m_exit = false;
     int m_error = 0;
     std::size_t m_idle = 0;
     std::vector<std::thread> m_threads;
     std::atomic<int> m_inHand{0};
     std::atomic<std::int64_t> m_lastTouch{0};
+    std::atomic<std::uint32_t> m_lastCaller{0};
+    std::atomic<std::int64_t> m_lastParallel{std::numeric_limits<std::int64_t>::min() / 2};
 };
 
 } // namespace orbelin::daemon
