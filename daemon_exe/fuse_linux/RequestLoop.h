@@ -18,14 +18,14 @@ struct fuse_session;
 
 namespace orbelin::daemon {
 
-// Serves the kernel's requests on a few threads, one of which reads at a
-// time. Quick requests (names, attributes, creating and removing entries)
-// are answered by the reading thread itself, which then reads the next one:
-// a caller that works one request after another always meets the same warm
-// thread, instead of waking a different sleeping one each time. Before a
-// request that may wait (contents, syncs, size changes), or when more
-// requests are waiting already, the reading is handed to another thread, so
-// parallel callers still run in parallel.
+// Serves the kernel's requests on a few threads. While one caller works
+// alone, one thread reads: it answers quick requests (names, attributes,
+// creating and removing entries) itself and reads the next one, so that the
+// caller always meets the same warm thread instead of waking a different
+// sleeping one each time; before a request that may wait (contents, syncs,
+// size changes) it hands the reading to another thread. While requests of
+// several callers come in turns, every thread reads, so that they are
+// served in parallel.
 class RequestLoop
 {
 public:
