@@ -1,17 +1,27 @@
 #!/usr/bin/env python3
-"""Benchmark of the encrypted drive against gocryptfs and a plain folder.
+"""Benchmark of the encrypted drive against gocryptfs (and a plain folder).
 
-Measures, on each of the three in one run: sequential write and read (MB/s),
+Both file systems stay mounted side by side; every round runs each measure
+on each of them, in turns (the one that goes first changes every round), so
+that other load on a shared machine falls on both alike. The measures:
+sequential write and read (MB/s, page cache dropped before the read),
 extracting a generated source tree from a tar file, `ls -lR` over it and
-`rm -rf` of it, and dbench's throughput with 8 clients (MB/s); then prints
-the ratios of the drive to gocryptfs.
+`rm -rf` of it (s), and dbench's throughput with 8 clients (MB/s). Per
+measure it prints the median of each file system's figures and the median
+and spread (lowest-highest) of the per-round ratios drive / gocryptfs, and
+ends with one result line of those ratios.
 
-Usage: bench.py --daemon path/to/encrypted [--work DIR] [--size-mb N]
-       [--files N] [--dbench-seconds N] [--repeat N]
-       [--only drive|gocryptfs|plain]
+With --stops N it measures instead how long a stop takes: N stops of a drive
+with files, a working folder and a written shared mapping held open on it,
+and N stops while dbench runs on it, alternately through the "exit" event
+and SIGTERM; from the request to the end of the process.
+
+Usage: bench.py --daemon path/to/encrypted [--work DIR] [--rounds N]
+       [--size-mb N] [--files N] [--dbench-seconds N] [--dbench-runs N]
+       [--plain] [--stops N]
 Needs /dev/fuse, fusermount3, gocryptfs and dbench (Debian packages).
-Dropping the page cache between write and read needs root; without it reads
-may be served from memory on all three alike.
+Dropping the page cache before a read needs root; without it reads may be
+served from memory on both alike.
 """
 
 import argparse
@@ -20,12 +30,13 @@ import os
 import random
 import re
 import shutil
+import signal
 import socket
+import statistics
 import subprocess
 import sys
 import tarfile
 import tempfile
-import threading
 import time
 
 
@@ -91,8 +102,7 @@ def dbench(root, clients, seconds):
     """dbench's throughput in MB/s with its standard load file."""
     folder = os.path.join(root, "dbench")
     os.makedirs(folder)
-    loadfile = ["-c", "/usr/share/dbench/client.txt"] if os.path.exists("/usr/share/dbench/client.txt") else []
-    out = subprocess.run(["dbench", *loadfile, "-D", folder, "-t", str(seconds), str(clients)],
+    out = subprocess.run(["dbench", *dbench_loadfile(), "-D", folder, "-t", str(seconds), str(clients)],
                          check=True, capture_output=True, text=True).stdout
     shutil.rmtree(folder, ignore_errors=True)
     match = re.search(r"Throughput ([0-9.]+) MB/sec", out)
@@ -101,30 +111,35 @@ def dbench(root, clients, seconds):
     return float(match.group(1))
 
 
-def run_suite(root, tar_path, size_mb, dbench_seconds, repeat):
-    """Each measure is the best of `repeat` runs: on a shared machine the
-    other load only ever makes a run slower."""
-    results = {}
-    big = os.path.join(root, "big.bin")
-    for _ in range(repeat):
-        t = timed(lambda: seq_write(big, size_mb))
-        results["write MB/s"] = max(results.get("write MB/s", 0), size_mb / t)
+def dbench_loadfile():
+    path = "/usr/share/dbench/client.txt"
+    return ["-c", path] if os.path.exists(path) else []
+
+
+# Measures in the order they run; True where higher is better.
+MEASURES = [("write MB/s", True), ("read MB/s", True), ("extract s", False),
+            ("ls -lR s", False), ("rm -rf s", False), ("dbench MB/s", True)]
+
+
+def run_step(name, root, args, tar_path):
+    """One measure on one file system."""
+    if name == "write MB/s":
+        return args.size_mb / timed(lambda: seq_write(os.path.join(root, "big.bin"), args.size_mb))
+    if name == "read MB/s":
+        big = os.path.join(root, "big.bin")
         drop_caches()
         t = timed(lambda: seq_read(big))
-        results["read MB/s"] = max(results.get("read MB/s", 0), size_mb / t)
         os.unlink(big)
-    for _ in range(repeat):
-        steps = {
-            "extract s": ["tar", "-xf", tar_path, "-C", root],
-            "ls -lR s": ["ls", "-lR", root],
-            "rm -rf s": ["rm", "-rf", os.path.join(root, "tree")],
-        }
-        for name, command in steps.items():
-            t = timed(lambda: subprocess.run(command, check=True, stdout=subprocess.DEVNULL))
-            results[name] = min(results.get(name, t), t)
-    if dbench_seconds > 0:
-        results["dbench MB/s"] = dbench(root, 8, dbench_seconds)
-    return results
+        return args.size_mb / t
+    if name == "extract s":
+        return timed(lambda: subprocess.run(["tar", "-xf", tar_path, "-C", root], check=True))
+    if name == "ls -lR s":
+        return timed(lambda: subprocess.run(["ls", "-lR", root], check=True, stdout=subprocess.DEVNULL))
+    if name == "rm -rf s":
+        return timed(lambda: subprocess.run(["rm", "-rf", os.path.join(root, "tree")], check=True))
+    if name == "dbench MB/s":
+        return statistics.median(dbench(root, 8, args.dbench_seconds) for _ in range(args.dbench_runs))
+    raise ValueError(name)
 
 
 class DriveServer:
@@ -132,6 +147,8 @@ class DriveServer:
 
     def __init__(self, daemon, runtime, mount, storage):
         self.path = os.path.join(runtime, "qelo")
+        if os.path.exists(self.path):
+            os.unlink(self.path)
         self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.server.bind(self.path)
         self.server.listen(1)
@@ -156,85 +173,173 @@ class DriveServer:
     def send(self, obj):
         self.conn.sendall((json.dumps(obj, separators=(",", ":")) + "\n").encode())
 
-    def stop(self):
-        self.send({"body": {"event": "exit"}, "id": self.poll_id})
+    def stop(self, how="exit"):
+        """Asks the daemon to stop; returns (exit code, seconds to its end)."""
+        start = time.perf_counter()
+        if how == "exit":
+            self.send({"body": {"event": "exit"}, "id": self.poll_id})
+        else:
+            self.process.send_signal(signal.SIGTERM)
         code = self.process.wait(timeout=30)
+        elapsed = time.perf_counter() - start
         self.conn.close()
         self.server.close()
-        return code
+        return code, elapsed
+
+
+def mount_gocryptfs(work):
+    cipher = os.path.join(work, "gocrypt-cipher")
+    mount = os.path.join(work, "gocrypt")
+    passfile = os.path.join(work, "pass")
+    os.makedirs(cipher)
+    os.makedirs(mount)
+    with open(passfile, "w") as f:
+        f.write("benchmark password\n")
+    subprocess.run(["gocryptfs", "-init", "-q", "-passfile", passfile, cipher], check=True)
+    subprocess.run(["gocryptfs", "-q", "-nosyslog", "-passfile", passfile, cipher, mount], check=True)
+    return mount
+
+
+def spread(values):
+    return f"{min(values):.2f}-{max(values):.2f}"
+
+
+def benchmark(args, work):
+    tar_path = os.path.join(work, "tree.tar")
+    print(f"generating a tree of {args.files} files ...", flush=True)
+    generate_tree_tar(tar_path, args.files)
+
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    mount = os.path.join(work, "drive")
+    storage = os.path.join(work, ".drive-encrypted")
+    os.makedirs(storage)
+    roots = {}
+    drive = None
+    gocrypt = None
+    try:
+        drive = DriveServer(args.daemon, runtime, mount, storage)
+        roots["drive"] = mount
+        gocrypt = mount_gocryptfs(work)
+        roots["gocryptfs"] = gocrypt
+        if args.plain:
+            roots["plain"] = os.path.join(work, "plain")
+            os.makedirs(roots["plain"])
+
+        figures = {name: {m: [] for m, _ in MEASURES} for name in roots}
+        for r in range(args.rounds):
+            order = ["drive", "gocryptfs"] if r % 2 == 0 else ["gocryptfs", "drive"]
+            if args.plain:
+                order.append("plain")
+            line = []
+            for m, _ in MEASURES:
+                for name in order:
+                    figures[name][m].append(run_step(m, roots[name], args, tar_path))
+                line.append(f"{m.split()[0]} {figures['drive'][m][-1] / figures['gocryptfs'][m][-1]:.2f}")
+            print(f"round {r + 1}/{args.rounds} ({order[0]} first): " + ", ".join(line), flush=True)
+    finally:
+        if drive:
+            code, _ = drive.stop()
+            if code != 0:
+                print(f"daemon exited with {code}", file=sys.stderr)
+        if gocrypt and os.path.ismount(gocrypt):
+            subprocess.run(["fusermount3", "-u", gocrypt])
+
+    names = list(roots)
+    print()
+    header = f"{'median of ' + str(args.rounds) + ' rounds':24}" + "".join(f"{n:>12}" for n in names)
+    print(header + f"{'drive/gocryptfs median':>24}{'spread':>14}")
+    result = []
+    for m, _ in MEASURES:
+        ratios = [d / g for d, g in zip(figures["drive"][m], figures["gocryptfs"][m])]
+        row = f"{m:24}" + "".join(f"{statistics.median(figures[n][m]):12.2f}" for n in names)
+        row += f"{statistics.median(ratios):24.2f}{spread(ratios):>14}"
+        print(row)
+        result.append(f"{m.split()[0]} {statistics.median(ratios):.2f} [{spread(ratios)}]")
+    print("\nMB/s: higher is better; s: lower is better. Ratios are drive / gocryptfs per round.")
+    print("RESULT " + "; ".join(result))
+
+
+HOLDER = r"""
+import mmap, os, sys, time
+root = sys.argv[1]
+with open(os.path.join(root, "open.txt"), "w") as f:
+    f.write("held open\n")
+    f.flush()
+    folder = os.path.join(root, "work")
+    os.makedirs(folder, exist_ok=True)
+    os.chdir(folder)
+    fd = os.open(os.path.join(root, "mapped.bin"), os.O_RDWR | os.O_CREAT)
+    os.ftruncate(fd, 1 << 20)
+    m = mmap.mmap(fd, 1 << 20)
+    m[:5] = b"dirty"
+    print("ready", flush=True)
+    time.sleep(3600)
+"""
+
+
+def measure_stops(args, work):
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    mount = os.path.join(work, "drive")
+    storage = os.path.join(work, ".drive-encrypted")
+    os.makedirs(storage)
+    times = {"files open": [], "under dbench": []}
+    codes = []
+    for i in range(args.stops):
+        for kind in times:
+            how = "exit" if i % 2 == 0 else "SIGTERM"
+            drive = DriveServer(args.daemon, runtime, mount, storage)
+            load = None
+            if kind == "files open":
+                load = subprocess.Popen([sys.executable, "-c", HOLDER, mount], stdout=subprocess.PIPE, text=True)
+                load.stdout.readline()
+            else:
+                folder = os.path.join(mount, "dbench")
+                os.makedirs(folder, exist_ok=True)
+                load = subprocess.Popen(["dbench", *dbench_loadfile(), "-D", folder, "-t", "60", "8"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(2)
+            code, elapsed = drive.stop(how)
+            codes.append(code)
+            times[kind].append(elapsed * 1000)
+            load.kill()
+            load.wait()
+            print(f"stop {i + 1}/{args.stops} {kind}, {how}: {elapsed * 1000:.0f} ms, exit {code}", flush=True)
+            for entry in os.listdir(storage):
+                path = os.path.join(storage, entry)
+                shutil.rmtree(path) if os.path.isdir(path) else os.unlink(path)
+    print()
+    for kind, values in times.items():
+        print(f"stop, {kind}: median {statistics.median(values):.0f} ms, longest {max(values):.0f} ms "
+              f"({len(values)} stops)")
+    every = times["files open"] + times["under dbench"]
+    print(f"RESULT stop median {statistics.median(every):.0f} ms, longest {max(every):.0f} ms; "
+          f"exit codes {sorted(set(codes))}")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--daemon", required=True)
     parser.add_argument("--work", default=None)
+    parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--size-mb", type=int, default=512)
     parser.add_argument("--files", type=int, default=8000)
-    parser.add_argument("--dbench-seconds", type=int, default=30)
-    parser.add_argument("--repeat", type=int, default=3)
-    parser.add_argument("--only", action="append", choices=["plain", "drive", "gocryptfs"])
+    parser.add_argument("--dbench-seconds", type=int, default=10)
+    parser.add_argument("--dbench-runs", type=int, default=1,
+                        help="dbench runs per round and file system (their median counts)")
+    parser.add_argument("--plain", action="store_true", help="also a plain folder, for reference")
+    parser.add_argument("--stops", type=int, default=0, help="measure this many stops instead")
     args = parser.parse_args()
-    wanted = args.only or ["plain", "drive", "gocryptfs"]
 
     work = tempfile.mkdtemp(prefix="bench-daemon-", dir=args.work)
-    tar_path = os.path.join(work, "tree.tar")
-    print(f"generating a tree of {args.files} files ...", flush=True)
-    generate_tree_tar(tar_path, args.files)
-    results = {}
-    drive = None
-    gocrypt_mount = None
     try:
-        plain = os.path.join(work, "plain")
-        os.makedirs(plain)
-        if "plain" in wanted:
-            print("plain folder ...", flush=True)
-            results["plain"] = run_suite(plain, tar_path, args.size_mb, args.dbench_seconds, args.repeat)
-
-        runtime = os.path.join(work, "runtime")
-        os.makedirs(runtime, mode=0o700)
-        mount = os.path.join(work, "drive")
-        storage = os.path.join(work, ".drive-encrypted")
-        os.makedirs(storage)
-        if "drive" in wanted:
-            print("encrypted drive ...", flush=True)
-            drive = DriveServer(args.daemon, runtime, mount, storage)
-            results["drive"] = run_suite(mount, tar_path, args.size_mb, args.dbench_seconds, args.repeat)
-            code = drive.stop()
-            drive = None
-            if code != 0:
-                print(f"daemon exited with {code}", file=sys.stderr)
-
-        cipher = os.path.join(work, "gocrypt-cipher")
-        gocrypt_mount = os.path.join(work, "gocrypt")
-        passfile = os.path.join(work, "pass")
-        os.makedirs(cipher)
-        os.makedirs(gocrypt_mount)
-        with open(passfile, "w") as f:
-            f.write("benchmark password\n")
-        if "gocryptfs" in wanted:
-            subprocess.run(["gocryptfs", "-init", "-q", "-passfile", passfile, cipher], check=True)
-            subprocess.run(["gocryptfs", "-q", "-nosyslog", "-passfile", passfile, cipher, gocrypt_mount],
-                           check=True)
-            print("gocryptfs ...", flush=True)
-            results["gocryptfs"] = run_suite(gocrypt_mount, tar_path, args.size_mb, args.dbench_seconds, args.repeat)
+        if args.stops:
+            measure_stops(args, work)
+        else:
+            benchmark(args, work)
     finally:
-        if drive:
-            drive.stop()
-        if gocrypt_mount and os.path.ismount(gocrypt_mount):
-            subprocess.run(["fusermount3", "-u", gocrypt_mount])
         shutil.rmtree(work, ignore_errors=True)
-
-    names = [n for n in ["plain", "drive", "gocryptfs"] if n in results]
-    metrics = list(results[names[0]].keys())
-    both = "drive" in results and "gocryptfs" in results
-    print()
-    print(f"{'':12}" + "".join(f"{n:>12}" for n in names) + (f"{'drive/gocryptfs':>18}" if both else ""))
-    for m in metrics:
-        row = f"{m:12}" + "".join(f"{results[n][m]:12.2f}" for n in names)
-        if both:
-            row += f"{results['drive'][m] / results['gocryptfs'][m]:18.2f}"
-        print(row)
-    print("\nMB/s: higher is better; s: lower is better.")
 
 
 if __name__ == "__main__":

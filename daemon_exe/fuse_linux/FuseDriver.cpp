@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "MountPoint.h"
 #include "RequestKind.h"
+#include "RequestLoop.h"
 #include "DriveStatus.h"
 
 #include <fuse.h>
@@ -43,8 +44,12 @@ int run(const std::function<int()> &op)
     return impl().call(op);
 }
 
-void *do_init(fuse_conn_info *, fuse_config *cfg)
+void *do_init(fuse_conn_info *conn, fuse_config *cfg)
 {
+    // The kernel turns any short answer to a direct write that it sent in
+    // parallel pieces into EIO; one piece at a time, a full disk reaches
+    // the writer as a short count or ENOSPC.
+    conn->want &= ~FUSE_CAP_ASYNC_DIO;
     // An unlinked file that is still open keeps its node under a hidden
     // name, so that stat of its descriptor still reaches us; the storage
     // file itself goes at once (see FuseDriverImpl::rename). Handle
@@ -232,8 +237,11 @@ std::string optionText(std::string text)
     return text;
 }
 
-constexpr std::chrono::milliseconds kFlushWait(1000);
-constexpr std::chrono::milliseconds kUnmountWait(1500);
+// The client kills a daemon that has not ended 2000 ms after it asked;
+// the stop keeps well inside that, also on a busy machine.
+constexpr std::chrono::milliseconds kFlushWait(250);
+constexpr std::chrono::milliseconds kServeWait(350);
+constexpr std::chrono::milliseconds kQuiet(20);
 
 // Writes back what the kernel holds dirty (shared mappings above all) while
 // the loop still serves; waits at most the given time.
@@ -252,31 +260,37 @@ void flushMount(const std::string &path, std::chrono::milliseconds wait)
     finished.wait_for(wait);
 }
 
-// Flushes and unmounts normally, retrying while the mount is busy; only
-// after a bounded wait is it detached lazily and its connection aborted, so
-// that a drive in use cannot hold the daemon up.
+// Flushes and unmounts normally. A mount in use (an open file, a working
+// folder) refuses that, and waiting would not change it: it is detached at
+// once, served on until nothing more comes (the write-back of mapped pages
+// reaches us after the flush has returned) or the time is up, and then its
+// loop is ended, so that a drive in use cannot hold the daemon up.
 void takeDown(const std::string &path, long connection, const std::shared_ptr<FuseDriver::Loop> &loop)
 {
     const auto start = std::chrono::steady_clock::now();
     flushMount(path, kFlushWait);
-    for (;;) {
-        if (MountPoint::unmount(path))
-            return;
-        if (std::chrono::steady_clock::now() - start >= kUnmountWait)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    LOG_WARN("Drive still in use, detaching it");
-    // The loop notices the exit only with its next request, and a mount in
-    // use (an open file, a working folder) outlives a lazy unmount. So hold
-    // the root, detach, and send one request through the held root.
+    if (MountPoint::unmount(path))
+        return;
+    LOG_WARN("Drive in use, detaching it");
+    // The loop notices the exit only with its next request, and a detached
+    // mount in use outlives the detach: hold the root to send that request.
     const int root = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    MountPoint::detach(path);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(loop->mutex);
+            if (!loop->requests || loop->requests->quietFor(kQuiet))
+                break;
+        }
+        if (std::chrono::steady_clock::now() - start >= kServeWait)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     {
         std::lock_guard<std::mutex> lock(loop->mutex);
         if (loop->fuse)
             fuse_exit(loop->fuse);
     }
-    MountPoint::detach(path);
     MountPoint::abortConnection(connection);
     if (root >= 0) {
         struct statfs st;
@@ -369,16 +383,18 @@ int FuseDriver::exec()
             detachLocked();
     }
 
-    struct fuse_loop_config *loop = fuse_loop_cfg_create();
-    fuse_loop_cfg_set_clone_fd(loop, 0);
-    fuse_loop_cfg_set_max_threads(loop, 16);
-    const int result = fuse_loop_mt(f, loop);
-    fuse_loop_cfg_destroy(loop);
+    RequestLoop requests(fuse_get_session(f), 16);
+    {
+        std::lock_guard<std::mutex> lock(m_loop->mutex);
+        m_loop->requests = &requests;
+    }
+    const int result = requests.run();
     LOG_INFO("FUSE main result {}", result);
 
     {
         std::lock_guard<std::mutex> lock(m_loop->mutex);
         m_loop->fuse = nullptr;
+        m_loop->requests = nullptr;
     }
     bool detached;
     {

@@ -11,6 +11,7 @@ struct fuse;
 namespace orbelin::daemon {
 
 class FuseDriverImpl;
+class RequestLoop;
 
 // Mounts the mount folder through libfuse3 and serves the kernel's requests
 // on the driver thread's loop until unmounted.
@@ -34,6 +35,7 @@ public:
     {
         std::mutex mutex;
         struct fuse *fuse = nullptr;
+        RequestLoop *requests = nullptr;
     };
 
 private:

@@ -25,10 +25,9 @@
 
 namespace orbelin::daemon {
 
-OpenFile::OpenFile(std::shared_ptr<SharedFile> s, bool a)
+OpenFile::OpenFile(std::shared_ptr<SharedFile> s)
     : FuseHandle(false)
     , shared(std::move(s))
-    , append(a)
 {
 }
 
@@ -86,7 +85,7 @@ void setHandle(fuse_file_info *fi, FuseHandle *h)
 
 void attach(std::shared_ptr<SharedFile> shared, fuse_file_info *fi)
 {
-    setHandle(fi, new OpenFile(std::move(shared), (fi->flags & O_APPEND) != 0));
+    setHandle(fi, new OpenFile(std::move(shared)));
 }
 
 int errnoResult()
@@ -388,17 +387,18 @@ int FuseDriverImpl::write(const char *path, const char *buf, std::size_t size, o
 {
     std::shared_ptr<SharedFile> temporary;
     EncryptedFile *file = nullptr;
-    bool append = false;
     if (OpenFile *of = openFileOf(fi)) {
         file = of->file();
-        append = of->append;
     } else {
         LOG_DEBUG("Invalid handle when writing file");
         temporary = openByPath(path, true);
         file = temporary->file();
     }
-    // The end is read under the write's own lock, so that two appends
-    // cannot both take the same end.
+    // An append is what the kernel says this write is: the descriptor's
+    // flags as they are now (fcntl may have changed them since the open),
+    // never for the write-back of mapped pages. The end is read under the
+    // write's own lock, so that two appends cannot both take the same end.
+    const bool append = fi && !fi->writepage && (fi->flags & O_APPEND) != 0;
     if (append)
         return static_cast<int>(file->append(buf, size));
     return static_cast<int>(m_driver->write(buf, size, static_cast<std::uint64_t>(offset), file));

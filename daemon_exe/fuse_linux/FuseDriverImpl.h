@@ -25,15 +25,14 @@ struct FuseHandle
     const bool isDir;
 };
 
-// An open regular file: its shared encrypted state and how it was opened.
+// An open regular file: its shared encrypted state.
 struct OpenFile : FuseHandle
 {
-    OpenFile(std::shared_ptr<SharedFile> s, bool a);
+    explicit OpenFile(std::shared_ptr<SharedFile> s);
     EncryptedFile *file() const;
     int fd() const;
 
     std::shared_ptr<SharedFile> shared;
-    bool append;
 };
 
 struct DirHandle : FuseHandle

@@ -98,6 +98,17 @@ long connectionId(const std::string &path)
     return found;
 }
 
+long waitingRequests(long id)
+{
+    if (id < 0)
+        return -1;
+    std::ifstream file("/sys/fs/fuse/connections/" + std::to_string(id) + "/waiting");
+    long count = -1;
+    if (!(file >> count))
+        return -1;
+    return count;
+}
+
 void abortConnection(long id)
 {
     if (id < 0)

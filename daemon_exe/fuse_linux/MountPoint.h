@@ -14,6 +14,9 @@ bool unmount(const std::string &path);
 // The FUSE connection number of the mount at the path, from the process's
 // mount table without touching the mount itself; -1 when not found.
 long connectionId(const std::string &path);
+// Requests of a FUSE connection that the kernel still waits for (queued or
+// being served); -1 when unknown.
+long waitingRequests(long id);
 // Aborts a FUSE connection so that its server loop ends even while the
 // mount is busy; best effort.
 void abortConnection(long id);

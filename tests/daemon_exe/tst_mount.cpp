@@ -21,6 +21,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <vector>
 
@@ -156,6 +158,34 @@ private slots:
         QCOMPARE(::pwrite(fd, "third\n", 6, 0), ssize_t(6)); // appends all the same
         fd.release();
         checkContent("log", "first line\nsecond\nthird\n");
+    }
+
+    void appendFollowsCurrentFlags_data()
+    {
+        QTest::addColumn<int>("openFlags");
+        QTest::addColumn<int>("laterFlags");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("O_APPEND taken away") << int(O_WRONLY | O_APPEND) << 0 << QByteArray("XY23456789");
+        QTest::newRow("O_APPEND added") << int(O_WRONLY) << int(O_APPEND) << QByteArray("0123456789XY");
+        QTest::newRow("O_APPEND kept") << int(O_WRONLY | O_APPEND) << int(O_APPEND) << QByteArray("0123456789XY");
+        QTest::newRow("never O_APPEND") << int(O_WRONLY) << 0 << QByteArray("XY23456789");
+    }
+
+    void appendFollowsCurrentFlags()
+    {
+        // A write appends when the descriptor's flags say so at the time of
+        // the write, whatever they were at the open.
+        QFETCH(int, openFlags);
+        QFETCH(int, laterFlags);
+        QFETCH(QByteArray, expected);
+        QVERIFY(writeAt(d->m("f"), "0123456789", 0));
+        Fd fd(::open(path8(d->m("f")).constData(), openFlags));
+        QVERIFY(fd >= 0);
+        QCOMPARE(::fcntl(fd, F_SETFL, laterFlags), 0);
+        QCOMPARE(::fcntl(fd, F_GETFL) & O_APPEND, laterFlags & O_APPEND);
+        QCOMPARE(::pwrite(fd, "XY", 2, 0), ssize_t(2));
+        fd.release();
+        checkContent("f", expected);
     }
 
     void truncate_data()
@@ -674,6 +704,52 @@ private slots:
             expected.append(data);
         expected.truncate(int(acknowledged));
         checkContent("big", expected);
+    }
+
+    void fullDiskDirectWrites_data()
+    {
+        QTest::addColumn<bool>("newFile");
+        QTest::addColumn<int>("beyondFree");
+        QTest::newRow("new file, twice the disk") << true << (2 << 20);
+        QTest::newRow("new file, just past the free space") << true << 8192;
+        QTest::newRow("over a file's end, just past the free space") << false << 8192;
+    }
+
+    void fullDiskDirectWrites()
+    {
+        // A direct write that runs out of room part-way is answered with the
+        // count that went in, or ENOSPC; never EIO. What the writer was told
+        // is what the file holds.
+        QFETCH(bool, newFile);
+        QFETCH(int, beyondFree);
+        if (!remountOnSmallDisk(2 << 20))
+            QSKIP("needs root for a small file system");
+        const off_t start = newFile ? 0 : 256 << 10;
+        QByteArray before;
+        if (!newFile) {
+            before = randomBytes(512 << 10);
+            QVERIFY(writeAt(d->m("f"), before, 0));
+        }
+        const int size = int(freeBytes() + before.size() - start + beyondFree) / 4096 * 4096;
+        void *memory = nullptr;
+        QCOMPARE(::posix_memalign(&memory, 4096, size_t(size)), 0);
+        std::unique_ptr<void, void (*)(void *)> buffer(memory, ::free);
+        const QByteArray data = randomBytes(size);
+        std::memcpy(memory, data.constData(), size_t(size));
+        Fd fd(::open(path8(d->m("f")).constData(), O_WRONLY | O_CREAT | O_DIRECT, 0644));
+        if (fd < 0 && errno == EINVAL)
+            QSKIP("no direct I/O here");
+        QVERIFY(fd >= 0);
+        const ssize_t n = ::pwrite(fd, memory, size_t(size), start);
+        const int error = errno;
+        fd.release();
+        if (n < 0) {
+            QCOMPARE(error, ENOSPC);
+            return;
+        }
+        QVERIFY(n > 0);
+        QVERIFY(n < size);
+        checkContent("f", before.left(int(start)) + data.left(int(n)) + before.mid(int(start + n)));
     }
 
     void fullDiskNewFileRecovers()
