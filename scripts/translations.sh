@@ -2,8 +2,9 @@
 # Refreshes the German catalogue from the sources: new texts arrive
 # unfinished, texts no longer in the code are dropped, translations stay.
 # Texts that pass through tr() without being user texts are removed again:
-# the temporary download file name, the translator's log check and the
-# brand keys whose texts only the brand catalogues hold.
+# the temporary download file name and the brand keys whose texts only the
+# brand catalogues hold. The translator's log check stays: its German line
+# shows that the German catalogue is the one loaded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ts=app/resources/translations/sync_de.ts
@@ -15,7 +16,6 @@ import re, sys
 import xml.etree.ElementTree as ET
 not_user_texts = {
     ("FilesafeRI", "%1/~$$%2_XXXXXX.${APP_NAME_INTERNAL}"),
-    ("QTranslator", "This sentence is in English."),
 }
 path = sys.argv[1]
 tree = ET.parse(path)
