@@ -1048,6 +1048,10 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
         <source>Login automatically</source>
         <translation>Automatisch anmelden</translation>
     </message>
+    <message>
+        <source>The SMS code could not be requested.</source>
+        <translation>Der SMS-Code konnte nicht angefordert werden.</translation>
+    </message>
 </context>
 <context>
     <name>MainFileSafeView</name>
@@ -2675,6 +2679,10 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     <message>
         <source>Please enter the TAN with the number %1 in the form field:</source>
         <translation>Bitte geben Sie die TAN mit der Nummer %1 in das Formularfeld ein:</translation>
+    </message>
+    <message>
+        <source>The TAN could not be requested. Please try again or select another TAN procedure.</source>
+        <translation>Die TAN konnte nicht angefordert werden. Bitte versuchen Sie es erneut oder wählen Sie ein anderes TAN-Verfahren.</translation>
     </message>
 </context>
 <context>
