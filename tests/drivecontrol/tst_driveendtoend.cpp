@@ -2,20 +2,11 @@
 // encrypted folder set to stay readable offline, the program started as a
 // user starts it, the drive used, and the program ended by SIGTERM.
 
+#include "ClientProfile.h"
 #include "DevService.h"
 #include "TestMain.h"
 
 #include "../daemon_exe/CtrReference.h"
-#include "core/AppLocations.h"
-#include "core/ConfigurationManager.h"
-#include "core/CredentialStore.h"
-#include "core/LocalValueCipher.h"
-#include "database/CredentialKeyStore.h"
-#include "database/FileSafeDao.h"
-#include "database/ILoggedInUser.h"
-#include "database/R9Database.h"
-#include "database/SyncSettingsDao.h"
-#include "database/UserDao.h"
 #include "drivecontrol/DaemonProcess.h"
 #include "drivecontrol/MountCleanup.h"
 
@@ -23,10 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
-#include <QSqlDatabase>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <signal.h>
@@ -37,20 +24,9 @@ namespace {
 const QByteArray kAccounts = R"({"accounts": [{"username": "plain", "password": "plain-pw"}]})";
 const QByteArray kKey = QByteArray::fromHex("00112233445566778899aabbccddeeff");
 
-// The owner of the profile's rows while the test writes them.
-class ProfileUser : public ILoggedInUser
-{
-public:
-    qint64 id = 0;
-    qint64 userId() const override { return id; }
-    QString accountName() const override { return QStringLiteral("plain"); }
-    QString serverId() const override { return QStringLiteral("CUSTOM"); }
-};
-
 QByteArray readAll(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ClientProfile::readAll(path);
 }
 
 QByteArray procField(qint64 pid, const char *name)
@@ -88,14 +64,12 @@ class TestDriveEndToEnd : public QObject
 
 private:
     DevService m_service;
-    QTemporaryDir m_home;
-    QProcessEnvironment m_env;
+    ClientProfile m_profile;
     std::unique_ptr<QProcess> m_client;
     QString m_local;
     QString m_storage;
 
-    QString profile(const QString &folder) const { return m_home.path() + QLatin1Char('/') + folder; }
-    QString cacheFolder() const { return profile(QStringLiteral("cache/Calvenor/corvaneclient")); }
+    QString cacheFolder() const { return m_profile.cacheFolder(); }
 
     QString logs() const
     {
@@ -103,60 +77,6 @@ private:
         for (const QString &name : QDir(cacheFolder()).entryList({QStringLiteral("*.daemon.*.log")}, QDir::Files))
             all += QStringLiteral("\n--- %1\n").arg(name) + QString::fromUtf8(readAll(cacheFolder() + '/' + name));
         return all;
-    }
-
-    // The profile as the program finds it: its settings file, and a database
-    // with one encrypted sync setting whose key sits in the secret store.
-    bool writeProfile()
-    {
-        for (const char *var : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-            qputenv(var, m_env.value(QLatin1String(var)).toLocal8Bit());
-        QStandardPaths::setTestModeEnabled(false);
-
-        ConfigurationManager config;
-        config.load(QStringLiteral(":/config.json"));
-        LocalValueCipher::setConfiguration(&config);
-        QCoreApplication::setOrganizationName(config.getString(QStringLiteral("brand/orgName"), QString()));
-        QCoreApplication::setApplicationName(config.getString(QStringLiteral("brand/appNameInternal"), QString()));
-        {
-            QSettings settings(profile(QStringLiteral("config/Calvenor/corvaneclient.conf")), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("net/server"), QStringLiteral("CUSTOM"));
-            settings.setValue(QStringLiteral("ui/dbg_dialog_server_url"), m_service.url());
-            settings.setValue(QStringLiteral("app/log_level"), QStringLiteral("DBG"));
-            settings.setValue(QStringLiteral("feature/encryption"), true);
-            settings.setValue(QStringLiteral("app/decrypt_when_offline"), true);
-        }
-
-        AppLocations locations(&config);
-        bool added = false;
-        {
-            R9Database db;
-            db.init(&locations);
-            ProfileUser user;
-            user.id = UserDao(&db).loadOrCreateUser(user.accountName(), user.serverId()).id();
-            FilesafeTO_v2 safe;
-            safe.safeId = QStringLiteral("private-plain");
-            safe.safeName = QStringLiteral("Private");
-            safe.safeType = QStringLiteral("PRIVATE");
-            safe.access = QStringLiteral("rcud");
-            safe.rootFolderId = QStringLiteral("0");
-            FileSafeDao(&db, &locations, nullptr, &user).insert(safe);
-
-            SyncSetting setting;
-            setting.setSafeId(safe.safeId);
-            setting.setSafeName(safe.safeName);
-            setting.setSafeType(safe.safeType);
-            setting.setRemoteDir(QStringLiteral("/"));
-            setting.setLocalDir(m_local);
-            setting.setRootFolderId(safe.rootFolderId);
-            setting.setEncryption(1);
-            setting.setEncryptionKey(kKey);
-            SyncSettingsDao dao(std::make_shared<CredentialKeyStore>(&locations), &db, &user);
-            added = dao.add(setting) && CredentialStore(&locations).loadSyncSettingKey(setting.id()) == kKey;
-        }
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-        LocalValueCipher::setConfiguration(nullptr);
-        return added;
     }
 
 private slots:
@@ -169,24 +89,20 @@ private slots:
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "needs the keyring wrapper");
         QVERIFY2(m_service.start(kAccounts), qPrintable(m_service.error()));
 
-        for (const char *folder : {"home", "cache", "config", "data", "run"})
-            QDir().mkpath(profile(QLatin1String(folder)));
-        QFile::setPermissions(profile(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_local = profile(QStringLiteral("home/Private"));
+        // The program shares the secret store's session bus with the test.
+        m_profile.create();
+        m_profile.environment().insert("SSL_CERT_FILE", m_service.caCertificatePath());
+        m_local = m_profile.path(QStringLiteral("home/Private"));
         QDir().mkpath(m_local);
         m_storage = DaemonProcess::storageFolderFor(m_local);
-
-        // The program shares the secret store's session bus with the test.
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("HOME", profile(QStringLiteral("home")));
-        m_env.insert("XDG_CACHE_HOME", profile(QStringLiteral("cache")));
-        m_env.insert("XDG_CONFIG_HOME", profile(QStringLiteral("config")));
-        m_env.insert("XDG_DATA_HOME", profile(QStringLiteral("data")));
-        m_env.insert("XDG_RUNTIME_DIR", profile(QStringLiteral("run")));
-        m_env.insert("QT_QPA_PLATFORM", "xcb");
-        m_env.insert("SSL_CERT_FILE", m_service.caCertificatePath());
-        QVERIFY(writeProfile());
+        // One encrypted folder, set to stay readable offline, with a known key.
+        QVERIFY(m_profile.write({{QStringLiteral("net/server"), QStringLiteral("CUSTOM")},
+                                 {QStringLiteral("ui/dbg_dialog_server_url"), m_service.url()},
+                                 {QStringLiteral("app/log_level"), QStringLiteral("DBG")},
+                                 {QStringLiteral("feature/encryption"), true},
+                                 {QStringLiteral("app/decrypt_when_offline"), true}},
+                                {{QStringLiteral("private-plain"), QStringLiteral("Private"), QStringLiteral("PRIVATE"),
+                                  m_local, kKey}}));
     }
 
     void cleanup()
@@ -206,7 +122,7 @@ private slots:
     void driveServesWhileTheProgramRunsAndEndsWithIt()
     {
         m_client = std::make_unique<QProcess>();
-        m_client->setProcessEnvironment(m_env);
+        m_client->setProcessEnvironment(m_profile.environment());
         m_client->setProcessChannelMode(QProcess::ForwardedChannels);
         m_client->start(QStringLiteral(CLIENT_PROGRAM), QStringList());
         QVERIFY(m_client->waitForStarted(10000));

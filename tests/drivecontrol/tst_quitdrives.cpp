@@ -1,118 +1,30 @@
-// Quitting the client program with two encrypted folders: each drive's stop
+// Quitting the client program with several encrypted folders: each drive's stop
 // is reported while the other drives are still looked up, so no drive may be
 // freed before all have stopped. The program ends with 0 and leaves no dump.
 
+#include "ClientProfile.h"
 #include "TestMain.h"
 
-#include "core/AppLocations.h"
-#include "core/ConfigurationManager.h"
-#include "core/CredentialStore.h"
-#include "core/LocalValueCipher.h"
-#include "database/CredentialKeyStore.h"
-#include "database/FileSafeDao.h"
-#include "database/ILoggedInUser.h"
-#include "database/R9Database.h"
-#include "database/SyncSettingsDao.h"
-#include "database/UserDao.h"
 #include "drivecontrol/MountCleanup.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QSqlDatabase>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <signal.h>
 #include <unistd.h>
-
-namespace {
-
-class ProfileUser : public ILoggedInUser
-{
-public:
-    qint64 id = 0;
-    qint64 userId() const override { return id; }
-    QString accountName() const override { return QStringLiteral("plain"); }
-    QString serverId() const override { return QStringLiteral("CUSTOM"); }
-};
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestQuitDrives : public QObject
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    QProcessEnvironment m_env;
+    ClientProfile m_profile;
     QStringList m_folders;
     std::unique_ptr<QProcess> m_client;
 
-    QString profile(const QString &folder) const { return m_home.path() + QLatin1Char('/') + folder; }
-    QString cacheFolder() const { return profile(QStringLiteral("cache/Calvenor/corvaneclient")); }
-    QString log() const { return QString::fromUtf8(readAll(cacheFolder() + QStringLiteral("/corvaneclient.log"))); }
-
-    // Two encrypted settings, each with its own key in the secret store, set
-    // to stay readable offline so that the drives start without a login.
-    bool writeProfile()
-    {
-        for (const char *var : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-            qputenv(var, m_env.value(QLatin1String(var)).toLocal8Bit());
-        QStandardPaths::setTestModeEnabled(false);
-
-        ConfigurationManager config;
-        config.load(QStringLiteral(":/config.json"));
-        LocalValueCipher::setConfiguration(&config);
-        QCoreApplication::setOrganizationName(config.getString(QStringLiteral("brand/orgName"), QString()));
-        QCoreApplication::setApplicationName(config.getString(QStringLiteral("brand/appNameInternal"), QString()));
-        {
-            QSettings settings(profile(QStringLiteral("config/Calvenor/corvaneclient.conf")), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("app/log_level"), QStringLiteral("DBG"));
-            settings.setValue(QStringLiteral("feature/encryption"), true);
-            settings.setValue(QStringLiteral("app/decrypt_when_offline"), true);
-        }
-
-        AppLocations locations(&config);
-        int stored = 0;
-        {
-            R9Database db;
-            db.init(&locations);
-            ProfileUser user;
-            user.id = UserDao(&db).loadOrCreateUser(user.accountName(), user.serverId()).id();
-            SyncSettingsDao dao(std::make_shared<CredentialKeyStore>(&locations), &db, &user);
-            for (int i = 0; i < m_folders.size(); ++i) {
-                FilesafeTO_v2 safe;
-                safe.safeId = QStringLiteral("safe-%1").arg(i);
-                safe.safeName = QStringLiteral("Safe %1").arg(i);
-                safe.safeType = QStringLiteral("TEAMSAFE");
-                safe.access = QStringLiteral("rcud");
-                safe.rootFolderId = QStringLiteral("0");
-                FileSafeDao(&db, &locations, nullptr, &user).insert(safe);
-                SyncSetting setting;
-                setting.setSafeId(safe.safeId);
-                setting.setSafeName(safe.safeName);
-                setting.setSafeType(safe.safeType);
-                setting.setRemoteDir(QStringLiteral("/"));
-                setting.setLocalDir(m_folders.at(i));
-                setting.setRootFolderId(safe.rootFolderId);
-                setting.setEncryption(1);
-                stored += dao.add(setting) ? 1 : 0;
-            }
-        }
-        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
-        LocalValueCipher::setConfiguration(nullptr);
-        return stored == m_folders.size();
-    }
+    QString log() const { return m_profile.log(); }
 
 private slots:
     void initTestCase()
@@ -122,22 +34,23 @@ private slots:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (run under xvfb-run)");
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "needs the keyring wrapper");
-        for (const char *folder : {"home", "cache", "config", "data", "run"})
-            QDir().mkpath(profile(QLatin1String(folder)));
-        QFile::setPermissions(profile(QStringLiteral("run")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_profile.create();
+        // Three encrypted settings, each with its own key in the secret
+        // store, set to stay readable offline so that the drives start
+        // without a login.
+        QList<ClientProfile::EncryptedFolder> folders;
+        int i = 0;
         for (const char *name : {"First", "Second", "Third"}) {
-            m_folders << profile(QStringLiteral("home/") + QLatin1String(name));
+            m_folders << m_profile.path(QStringLiteral("home/") + QLatin1String(name));
             QDir().mkpath(m_folders.last());
+            folders.append({QStringLiteral("safe-%1").arg(i), QStringLiteral("Safe %1").arg(i), QStringLiteral("TEAMSAFE"),
+                            m_folders.last(), QByteArray()});
+            ++i;
         }
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("HOME", profile(QStringLiteral("home")));
-        m_env.insert("XDG_CACHE_HOME", profile(QStringLiteral("cache")));
-        m_env.insert("XDG_CONFIG_HOME", profile(QStringLiteral("config")));
-        m_env.insert("XDG_DATA_HOME", profile(QStringLiteral("data")));
-        m_env.insert("XDG_RUNTIME_DIR", profile(QStringLiteral("run")));
-        m_env.insert("QT_QPA_PLATFORM", "xcb");
-        QVERIFY(writeProfile());
+        QVERIFY(m_profile.write({{QStringLiteral("app/log_level"), QStringLiteral("DBG")},
+                                 {QStringLiteral("feature/encryption"), true},
+                                 {QStringLiteral("app/decrypt_when_offline"), true}},
+                                folders));
     }
 
     void cleanup()
@@ -157,7 +70,7 @@ private slots:
     void quitWithSeveralDrivesEndsCleanly()
     {
         m_client = std::make_unique<QProcess>();
-        m_client->setProcessEnvironment(m_env);
+        m_client->setProcessEnvironment(m_profile.environment());
         m_client->setProcessChannelMode(QProcess::ForwardedChannels);
         m_client->start(QStringLiteral(CLIENT_PROGRAM), QStringList());
         QVERIFY(m_client->waitForStarted(10000));
@@ -177,7 +90,7 @@ private slots:
             QVERIFY2(!MountCleanup::isMounted(folder), qPrintable(folder));
         QCOMPARE(log().count(QStringLiteral("FS daemon finished with return value 0")), m_folders.size());
         // No crash, so nothing for the next start to offer.
-        QCOMPARE(QDir(cacheFolder()).entryList({QStringLiteral("*.dmp")}, QDir::Files), QStringList());
+        QCOMPARE(QDir(m_profile.cacheFolder()).entryList({QStringLiteral("*.dmp")}, QDir::Files), QStringList());
     }
 };
 
