@@ -25,12 +25,6 @@
 
 namespace {
 
-bool isTransfer(int actionType)
-{
-    return actionType == SyncAction::DownloadFile || actionType == SyncAction::UploadFile
-        || actionType == SyncAction::UpdateRemoteFile || actionType == SyncAction::BackupDownloadFile;
-}
-
 QStandardItem *newItem(const QString &text = QString())
 {
     auto *item = new QStandardItem(text);
@@ -334,7 +328,7 @@ void SyncHistoryView::on_syncProgress(bool, ProgressInfo pi)
         return;
     if (!model)
         clear();
-    if (pi.activity == ProgressInfo::Activity_ProcessSyncActions_Progress && isTransfer(pi.actionType)) {
+    if (pi.activity == ProgressInfo::Activity_ProcessSyncActions_Progress && SyncAction::isTransfer(pi.actionType)) {
         QTableView *table = form->historyTableView;
         if (pi.processed != lastProgressDone || action.id != lastProgressActionId) {
             // A new transfer has started.
