@@ -7,6 +7,7 @@
 #include "syncui/ActivityProgressBarView.h"
 #include "syncui/ActivityStatusView.h"
 #include "syncui/IndexOfMax.h"
+#include "syncui/widgets/ItemViewUtil.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -146,17 +147,8 @@ void SyncHistoryView::on_selectFilterComboBox_currentIndexChanged(int index)
 
 void SyncHistoryView::installModel(QStandardItemModel *newModel)
 {
-    QStandardItemModel *old = model;
-    QItemSelectionModel *oldSelection = form->historyTableView->selectionModel();
-    // Setting a model resets the view, which releases the old index widgets.
-    form->historyTableView->setModel(newModel);
+    replaceModel(form->historyTableView, newModel);
     model = newModel;
-    // The view keeps neither: without this every reload and logout would
-    // grow the process by a table.
-    if (oldSelection && oldSelection != form->historyTableView->selectionModel())
-        oldSelection->deleteLater();
-    if (old)
-        old->deleteLater();
 }
 
 void SyncHistoryView::initHistoryTable()
