@@ -207,16 +207,21 @@ QList<SyncAction> Syncher::buildSyncActions(FileObjectHash local, FileObjectHash
             updateSyncState(&action);
         list.append(action);
     }
-    // Names that cannot be synchronised because they cannot even be read
-    // as text; reported to the user, once each per run.
-    for (const QString &name : qAsConst(undecodableNames)) {
+    // A name left alone, for the history.
+    const auto nameAction = [this](const QString &name, SyncAction::ActionStatus status) {
         SyncAction action;
         action.setSyncSetting(syncSetting);
         action.name = lastPathPart(name);
         action.relativeDir = name.left(qMax(0, name.lastIndexOf(QLatin1Char('/'))));
         action.actionType = SyncAction::NoAction;
         action.objectType = QStringLiteral("f");
-        action.status = SyncAction::ERR_FILE_BAD_NAME;
+        action.status = status;
+        return action;
+    };
+    // Names that cannot be synchronised because they cannot even be read
+    // as text; reported to the user, once each per run.
+    for (const QString &name : qAsConst(undecodableNames)) {
+        SyncAction action = nameAction(name, SyncAction::ERR_FILE_BAD_NAME);
         action.addReason(QStringLiteral("(X) name is not valid UTF-8"));
         qWarning("Syncher::buildSyncActions: not synchronised, name is not valid UTF-8: '%s'",
                  qUtf8Printable(pathText(name)));
@@ -225,13 +230,7 @@ QList<SyncAction> Syncher::buildSyncActions(FileObjectHash local, FileObjectHash
     // Names that another name of their folder equals once normalised: one
     // warning each per run, in the history.
     const auto reportTwin = [&](const QString &name, const char *side) {
-        SyncAction action;
-        action.setSyncSetting(syncSetting);
-        action.name = lastPathPart(name);
-        action.relativeDir = name.left(qMax(0, name.lastIndexOf(QLatin1Char('/'))));
-        action.actionType = SyncAction::NoAction;
-        action.objectType = QStringLiteral("f");
-        action.status = SyncAction::WARN_SKIPPED;
+        SyncAction action = nameAction(name, SyncAction::WARN_SKIPPED);
         action.addReason(QStringLiteral("(X) name differs only in Unicode form from another (%1)")
                              .arg(QLatin1String(side)));
         action.execErrMsg = QStringLiteral("Not synchronised: another name in this folder differs from it only in "

@@ -132,15 +132,8 @@ bool Syncher::checkStopAndReportProgress(bool ok, int activity, const QString &t
         // instead of a frozen thread.
         if (changed && self)
             waitWithEvents(activityPauseMs);
-        if (!self) {
-            qWarning("Syncher was deleted in the event loop!");
+        if (!goesOnAfterEvents(self))
             return false;
-        }
-        if (stopRequested) {
-            qWarning("Syncher::Request to stop from the event loop!");
-            deleteLater();
-            return false;
-        }
         timer.restart();
     }
     if (changed)
@@ -155,16 +148,23 @@ bool Syncher::yieldToEvents()
         return true;
     QPointer<Syncher> self(this);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (!goesOnAfterEvents(self))
+        return false;
+    timer.restart();
+    return true;
+}
+
+bool Syncher::goesOnAfterEvents(const QPointer<Syncher> &self)
+{
     if (!self) {
         qWarning("Syncher was deleted in the event loop!");
         return false;
     }
-    if (stopRequested) {
+    if (self->stopRequested) {
         qWarning("Syncher::Request to stop from the event loop!");
-        deleteLater();
+        self->deleteLater();
         return false;
     }
-    timer.restart();
     return true;
 }
 
