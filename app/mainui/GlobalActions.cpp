@@ -2,9 +2,9 @@
 
 #include "connection/R9Session.h"
 #include "core/AppLocations.h"
+#include "core/BuildPlatform.h"
 #include "core/ClientApplication.h"
 #include "mainui/AboutDialog.h"
-#include "mainui/BuildPlatform.h"
 #include "mainui/LogDialog.h"
 #include "mainui/MainView.h"
 #include "mainui/MainWindow.h"

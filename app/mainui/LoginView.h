@@ -109,6 +109,7 @@ private:
     void writeUsernameCharCodes();
     void writePasswordCharCodes();
     QString selectedServerPrefix() const;
+    static void showStatusMessage(const QString &text);
 
     AppLocations *appLocations;
     LoginController *loginController;

@@ -18,12 +18,6 @@ namespace {
 const int hiddenPresses = 5;
 const int hiddenWindowMs = 2000;
 
-bool isTransfer(int actionType)
-{
-    return actionType == SyncAction::DownloadFile || actionType == SyncAction::BackupDownloadFile
-           || actionType == SyncAction::UploadFile || actionType == SyncAction::UpdateRemoteFile;
-}
-
 QString transferSize(qint64 done, qint64 total)
 {
     const QLocale locale = QLocale::system();
@@ -99,7 +93,7 @@ void StatusBarView::on_syncProgress(bool, ProgressInfo pi)
     detailText.clear();
     if (activity == ProgressInfo::Activity_ProcessSyncActions_Progress) {
         detailText = QStringLiteral("%1: %2").arg(pi.actionTypeName, pi.itemName);
-        if (isTransfer(pi.actionType))
+        if (SyncAction::isTransfer(pi.actionType))
             detailText += transferSize(pi.bytesTransferred, pi.bytesToTransfer);
     }
 

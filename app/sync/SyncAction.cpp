@@ -455,6 +455,12 @@ QString SyncAction::actionStatusText(int status)
     return sentence;
 }
 
+bool SyncAction::isTransfer(int actionType)
+{
+    return actionType == DownloadFile || actionType == UploadFile || actionType == UpdateRemoteFile
+        || actionType == BackupDownloadFile;
+}
+
 QString SyncAction::actionStatusHelpUrl(int status)
 {
     const StatusText *entry = findStatus(status);

@@ -142,6 +142,8 @@ public:
     static QString actionStatusText(int status);
     static QString actionStatusHelpUrl(int status);
     static QString actionStatusDescription(int status, const QString &reason);
+    // Moves a file's contents across the network (the progress shows bytes).
+    static bool isTransfer(int actionType);
 
     QString getActionTypeName(bool technical = false) const { return actionTypeName(actionType, technical); }
     QString getActionStatusName(bool technical = false) const { return actionStatusName(status, technical); }

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QVector>
 #include <QString>
@@ -114,6 +115,9 @@ private:
     // Lets events run once a slice of work has passed, without a report;
     // false as the progress check's.
     bool yieldToEvents();
+    // After events have run: whether the engine is still there and not asked
+    // to stop (then it deletes itself). Static, as the engine may be gone.
+    static bool goesOnAfterEvents(const QPointer<Syncher> &self);
     static const int transferReportMs = 50;
     bool transferReportDue(qint64 done, qint64 total);
     QElapsedTimer transferReportTimer;

@@ -5,6 +5,7 @@
 #include "core/DirUtil.h"
 #include "database/SyncSettingsDao.h"
 #include "syncui/ISettingsSyncSettingView.h"
+#include "syncui/widgets/ItemViewUtil.h"
 #include "syncui/widgets/SpacePresentation.h"
 
 #include <QDir>
@@ -157,15 +158,8 @@ void FileSyncSettingsView::fillTable(const QList<SyncSetting> &settings)
     }
     model->setSortRole(SortRole);
 
-    // The old model goes with its row widgets; the table has let go of both.
-    QStandardItemModel *old = m_model;
-    QItemSelectionModel *oldSelection = ui->tableView->selectionModel();
-    ui->tableView->setModel(model);
+    replaceModel(ui->tableView, model);
     m_model = model;
-    if (oldSelection)
-        oldSelection->deleteLater();
-    if (old)
-        old->deleteLater();
     connect(ui->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &FileSyncSettingsView::on_tableViewSelectionChanged, Qt::UniqueConnection);
     ui->tableView->sortByColumn(0, Qt::AscendingOrder);

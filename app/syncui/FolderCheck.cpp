@@ -1,6 +1,7 @@
 #include "FolderCheck.h"
 
 #include "database/SyncSettingsDao.h"
+#include "drivecontrol/DaemonProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,12 +47,6 @@ QString FolderCheck::resolvedPath(const QString &folder)
     for (const QString &part : missingParts)
         canonical = canonical == QLatin1String("/") ? canonical + part : canonical + QLatin1Char('/') + part;
     return QDir::cleanPath(canonical);
-}
-
-QString FolderCheck::storageFolder(const QString &folder)
-{
-    const QFileInfo info(QDir::cleanPath(QDir::fromNativeSeparators(folder)));
-    return QDir::cleanPath(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral("-encrypted"));
 }
 
 bool FolderCheck::isInside(const QString &path, const QString &folder)
@@ -102,7 +97,7 @@ QString FolderCheck::storageRefusal(const QString &path) const
     for (const SyncSetting &setting : m_dao->getListOfAllUsers()) {
         if (!setting.isEncrypted())
             continue;
-        const QString storage = resolvedPath(storageFolder(setting.localDir()));
+        const QString storage = resolvedPath(DaemonProcess::storageFolderFor(setting.localDir()));
         if (isInside(path, storage))
             return tr("The folder \"%1\" holds the encrypted files of the synchronized folder \"%2\" and cannot be "
                       "synchronized. <br/><br/>Please choose a different folder.")
@@ -144,7 +139,7 @@ FolderCheck::Result FolderCheck::check(const QString &folder, bool encrypted) co
                                  .arg(shown);
             return result;
         }
-        const QString storage = storageFolder(result.path);
+        const QString storage = DaemonProcess::storageFolderFor(result.path);
         if (!isEmptyOrMissing(storage)) {
             result.refusal = tr("The folder \"%1\" cannot be encrypted: \"%2\" beside it already holds "
                                 "encrypted files of an earlier setting. <br/><br/>Please choose a different folder.")

@@ -40,8 +40,6 @@ public:
 
     // Absolute and cleaned, links resolved up to the nearest existing folder.
     static QString resolvedPath(const QString &folder);
-    // Where the drive of an encrypted setting keeps its files: beside it.
-    static QString storageFolder(const QString &folder);
     // True when a and b are equal or one lies in the other, by whole segments.
     static bool nested(const QString &a, const QString &b);
     static bool isInside(const QString &path, const QString &folder);

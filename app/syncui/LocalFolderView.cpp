@@ -1,21 +1,12 @@
 #include "LocalFolderView.h"
 #include "ui_LocalFolderView.h"
 
+#include "core/TextUtil.h"
 #include "syncui/AdvancedStorageLocationView.h"
 #include "syncui/DialogHelper.h"
 
 #include <QDir>
 #include <QMessageBox>
-
-namespace {
-// First n/2 characters, "...", last n/2 characters, for texts of n or more.
-QString elideMiddle(const QString &text, int n)
-{
-    if (text.size() < n)
-        return text;
-    return text.left(n / 2) + QStringLiteral("...") + text.right(n / 2);
-}
-} // namespace
 
 LocalFolderView::LocalFolderView(int displayLength, SyncSettingsDao *syncSettingsDao,
                                  AdvancedStorageLocationView *owner)

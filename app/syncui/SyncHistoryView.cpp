@@ -7,6 +7,7 @@
 #include "syncui/ActivityProgressBarView.h"
 #include "syncui/ActivityStatusView.h"
 #include "syncui/IndexOfMax.h"
+#include "syncui/widgets/ItemViewUtil.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -25,12 +26,6 @@
 #include <QToolTip>
 
 namespace {
-
-bool isTransfer(int actionType)
-{
-    return actionType == SyncAction::DownloadFile || actionType == SyncAction::UploadFile
-        || actionType == SyncAction::UpdateRemoteFile || actionType == SyncAction::BackupDownloadFile;
-}
 
 QStandardItem *newItem(const QString &text = QString())
 {
@@ -157,17 +152,8 @@ void SyncHistoryView::on_selectFilterComboBox_currentIndexChanged(int index)
 
 void SyncHistoryView::installModel(QStandardItemModel *newModel)
 {
-    QStandardItemModel *old = model;
-    QItemSelectionModel *oldSelection = form->historyTableView->selectionModel();
-    // Setting a model resets the view, which releases the old index widgets.
-    form->historyTableView->setModel(newModel);
+    replaceModel(form->historyTableView, newModel);
     model = newModel;
-    // The view keeps neither: without this every reload and logout would
-    // grow the process by a table.
-    if (oldSelection && oldSelection != form->historyTableView->selectionModel())
-        oldSelection->deleteLater();
-    if (old)
-        old->deleteLater();
 }
 
 void SyncHistoryView::initHistoryTable()
@@ -339,7 +325,7 @@ void SyncHistoryView::on_syncProgress(bool, ProgressInfo pi)
         return;
     if (!model)
         clear();
-    if (pi.activity == ProgressInfo::Activity_ProcessSyncActions_Progress && isTransfer(pi.actionType)) {
+    if (pi.activity == ProgressInfo::Activity_ProcessSyncActions_Progress && SyncAction::isTransfer(pi.actionType)) {
         QTableView *table = form->historyTableView;
         if (pi.processed != lastProgressDone || action.id != lastProgressActionId) {
             // A new transfer has started.
