@@ -72,6 +72,7 @@ cat <<INFO
 Client profile:            $profile
   settings:                $conf
   log:                     $profile/cache/Calvenor/corvaneclient/corvaneclient.log
+  database:                $profile/config/example.calvenor.corvaneclient.db3
 INFO
 # The client trusts the stand-in's test authority through SSL_CERT_FILE.
 XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" XDG_CACHE_HOME="$profile/cache" \
