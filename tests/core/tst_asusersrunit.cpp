@@ -123,28 +123,9 @@ private:
         return column(QStringLiteral("SELECT safe_id FROM file_safe WHERE user_id = %1").arg(userId(account)));
     }
 
-    void addTeamSafe(const QString &id, const QString &name)
-    {
-        service.control(QStringLiteral("/__control/safe"),
-                        {{QStringLiteral("safe_id"), id},
-                         {QStringLiteral("safe_type"), QStringLiteral("TEAMSAFE")},
-                         {QStringLiteral("safe_name"), name},
-                         {QStringLiteral("access"), QStringLiteral("rcud")},
-                         {QStringLiteral("storage_quota"), 1073741824},
-                         {QStringLiteral("has_trash"), true},
-                         {QStringLiteral("role_type"), 1},
-                         {QStringLiteral("expiry_date"), QStringLiteral("2099-12-31 23:59:59")},
-                         {QStringLiteral("members"), QJsonArray{QStringLiteral("alice")}}});
-    }
+    void addTeamSafe(const QString &id, const QString &name) { service.addTeamSafe(id, name); }
 
-    QStringList requests()
-    {
-        QStringList names;
-        const QJsonObject log = service.control(QStringLiteral("/__control/requests"), QJsonObject(), false);
-        for (const QJsonValue &v : log.value(QStringLiteral("requests")).toArray())
-            names << v.toObject().value(QStringLiteral("endpoint")).toString();
-        return names;
-    }
+    QStringList requests() { return service.requestedEndpoints(); }
 
 private slots:
     void initTestCase()

@@ -86,19 +86,7 @@ struct ClientFixture
         return QTest::qWaitFor([this] { return h.scheduler->isSyncing(); }, 15000);
     }
 
-    void addRemoteSafe(const QString &id)
-    {
-        h.service.control(QStringLiteral("/__control/safe"),
-                          {{QStringLiteral("safe_id"), id},
-                           {QStringLiteral("safe_type"), QStringLiteral("TEAMSAFE")},
-                           {QStringLiteral("safe_name"), QStringLiteral("Team ") + id},
-                           {QStringLiteral("access"), QStringLiteral("rcud")},
-                           {QStringLiteral("storage_quota"), 1073741824},
-                           {QStringLiteral("has_trash"), true},
-                           {QStringLiteral("role_type"), 1},
-                           {QStringLiteral("expiry_date"), QStringLiteral("2099-12-31 23:59:59")},
-                           {QStringLiteral("members"), QJsonArray{QStringLiteral("alice")}}});
-    }
+    void addRemoteSafe(const QString &id) { h.service.addTeamSafe(id, QStringLiteral("Team ") + id); }
 
     // The first login of a user: nothing stored yet.
     void forgetStoredSafes()

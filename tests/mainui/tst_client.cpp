@@ -144,14 +144,7 @@ struct Client
     void fault(const QJsonObject &fault) { service.control(QStringLiteral("/__control/fault"), fault); }
 
     // Endpoints of the service's request log, in order.
-    QStringList requests()
-    {
-        QStringList names;
-        const QJsonObject log = service.control(QStringLiteral("/__control/requests"), QJsonObject(), false);
-        for (const QJsonValue &v : log.value(QStringLiteral("requests")).toArray())
-            names << v.toObject().value(QStringLiteral("endpoint")).toString();
-        return names;
-    }
+    QStringList requests() { return service.requestedEndpoints(); }
 
     QTemporaryDir dir;
     DevService service;

@@ -72,6 +72,24 @@ private:
         f.edit("usernameInput")->setText(QStringLiteral("alice"));
         f.edit("passwordInput")->setText(QStringLiteral("pw"));
     }
+    // The velto brand and one other, for the second-factor rows that differ by brand.
+    static void brandRows()
+    {
+        QTest::addColumn<QString>("brand");
+        QTest::newRow("velto") << "velto";
+        QTest::newRow("other brand") << "orbelin";
+    }
+    // A login that offers a stored Kestrix value first and waits for its answer.
+    void waitForKestrix(const QString &brand)
+    {
+        f.makeView(brand);
+        fillValid();
+        emit f.controller->twoFactorMethodsChanged({{TwoFactorMethod::KESTRIX, TwoFactorMethodState::ACTIVE},
+                                                    {TwoFactorMethod::SMS, TwoFactorMethodState::ACTIVE},
+                                                    {TwoFactorMethod::MTAN, TwoFactorMethodState::ACTIVE}});
+        emitTanRequired(false);
+        QCOMPARE(f.view->uiState(), LoginView::Wait4MtanResponse);
+    }
 
     LoginViewFixture f;
 };
@@ -315,21 +333,15 @@ void TestLoginView::smsFrameFlow()
 
 void TestLoginView::kestrixIsChosenOnce_data()
 {
-    QTest::addColumn<QString>("brand");
-    QTest::newRow("velto") << "velto";
-    QTest::newRow("other brand") << "orbelin";
+    brandRows();
 }
 
 void TestLoginView::kestrixIsChosenOnce()
 {
     QFETCH(QString, brand);
-    f.makeView(brand);
-    fillValid();
-    emit f.controller->twoFactorMethodsChanged({{TwoFactorMethod::KESTRIX, TwoFactorMethodState::ACTIVE},
-                                                {TwoFactorMethod::SMS, TwoFactorMethodState::ACTIVE},
-                                                {TwoFactorMethod::MTAN, TwoFactorMethodState::ACTIVE}});
-    emitTanRequired(false);
-    QCOMPARE(f.view->uiState(), LoginView::Wait4MtanResponse);
+    waitForKestrix(brand);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(f.page(), 0);
     QVERIFY(!f.shown("mtanFrame"));
 
@@ -343,21 +355,15 @@ void TestLoginView::kestrixIsChosenOnce()
 
 void TestLoginView::refusedKestrixFallsBackToTheForm_data()
 {
-    QTest::addColumn<QString>("brand");
-    QTest::newRow("velto") << "velto";
-    QTest::newRow("other brand") << "orbelin";
+    brandRows();
 }
 
 void TestLoginView::refusedKestrixFallsBackToTheForm()
 {
     QFETCH(QString, brand);
-    f.makeView(brand);
-    fillValid();
-    emit f.controller->twoFactorMethodsChanged({{TwoFactorMethod::KESTRIX, TwoFactorMethodState::ACTIVE},
-                                                {TwoFactorMethod::SMS, TwoFactorMethodState::ACTIVE},
-                                                {TwoFactorMethod::MTAN, TwoFactorMethodState::ACTIVE}});
-    emitTanRequired(false);
-    QCOMPARE(f.view->uiState(), LoginView::Wait4MtanResponse);
+    waitForKestrix(brand);
+    if (QTest::currentTestFailed())
+        return;
 
     // The stored value's method is refused: the user answers with a code instead.
     emit f.controller->tanMethodFailed(TwoFactorMethod::KESTRIX, EC_RESPONSE_STATUS, QStringLiteral("refused"));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -104,4 +105,26 @@ QJsonObject DevService::control(const QString &path, const QJsonObject &body, bo
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
     return answer;
+}
+
+void DevService::addTeamSafe(const QString &id, const QString &name)
+{
+    control(QStringLiteral("/__control/safe"), {{QStringLiteral("safe_id"), id},
+                                                {QStringLiteral("safe_type"), QStringLiteral("TEAMSAFE")},
+                                                {QStringLiteral("safe_name"), name},
+                                                {QStringLiteral("access"), QStringLiteral("rcud")},
+                                                {QStringLiteral("storage_quota"), 1073741824},
+                                                {QStringLiteral("has_trash"), true},
+                                                {QStringLiteral("role_type"), 1},
+                                                {QStringLiteral("expiry_date"), QStringLiteral("2099-12-31 23:59:59")},
+                                                {QStringLiteral("members"), QJsonArray{QStringLiteral("alice")}}});
+}
+
+QStringList DevService::requestedEndpoints()
+{
+    QStringList names;
+    const QJsonObject log = control(QStringLiteral("/__control/requests"), QJsonObject(), false);
+    for (const QJsonValue &v : log.value(QStringLiteral("requests")).toArray())
+        names << v.toObject().value(QStringLiteral("endpoint")).toString();
+    return names;
 }

@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class DevService
@@ -33,6 +34,10 @@ public:
 
     // One call of the control interface; the answer's JSON object.
     QJsonObject control(const QString &path, const QJsonObject &body = QJsonObject(), bool post = true);
+    // A team safe that alice may read and change, made on the service.
+    void addTeamSafe(const QString &id, const QString &name);
+    // The endpoints of the service's request log, in order.
+    QStringList requestedEndpoints();
 
 private:
     QTemporaryDir m_dir;
