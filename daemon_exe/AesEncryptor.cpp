@@ -22,6 +22,12 @@ AesEncryptor::~AesEncryptor()
     EVP_CIPHER_CTX_free(m_ctx);
 }
 
+std::unique_ptr<CtrEncryptor> AesEncryptor::clone() const
+{
+    // The first eight bytes of the counter block are the nonce.
+    return std::make_unique<AesEncryptor>(m_ctx, counterBlock);
+}
+
 void AesEncryptor::update(const unsigned char *input, std::uint64_t length, unsigned char *output)
 {
     while (length > 0) {

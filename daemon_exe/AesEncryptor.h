@@ -18,6 +18,7 @@ public:
 
     void crypt(const unsigned char *input, std::uint64_t offset, std::uint64_t length,
                unsigned char *output) override;
+    std::unique_ptr<CtrEncryptor> clone() const override;
 
     unsigned char counterBlock[16] = {};
     unsigned int blockOffset = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace orbelin::daemon {
 
@@ -12,6 +13,9 @@ public:
     virtual ~CtrEncryptor() = default;
     virtual void crypt(const unsigned char *input, std::uint64_t offset, std::uint64_t length,
                        unsigned char *output) = 0;
+    // A state of its own for the same file (key and nonce), so that another
+    // thread can work on the file beside this one.
+    virtual std::unique_ptr<CtrEncryptor> clone() const = 0;
 };
 
 } // namespace orbelin::daemon

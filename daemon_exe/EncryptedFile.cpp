@@ -18,6 +18,9 @@ namespace orbelin::daemon {
 
 namespace {
 constexpr std::uint64_t kChunk = 65536;
+// Read from the storage straight into the caller's buffer and decrypted
+// there while the piece is still in the processor's cache.
+constexpr std::uint64_t kReadPiece = 131072;
 
 bool isSpaceError(int code)
 {
@@ -42,6 +45,7 @@ EncryptedFile::~EncryptedFile()
 
 void EncryptedFile::setUpEncryptor()
 {
+    dropReadCiphers();
     try {
         encryptor = m_factory.buildEncryptor(*backing);
         m_headerMissing = false;
@@ -58,6 +62,7 @@ void EncryptedFile::ensureHeader()
 {
     if (!m_headerMissing)
         return;
+    dropReadCiphers();
     encryptor = m_factory.buildEncryptor(*backing);
     m_headerMissing = false;
 }
@@ -70,28 +75,53 @@ std::uint64_t EncryptedFile::plainSize()
 
 std::uint64_t EncryptedFile::size()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::shared_lock<ReadWriteLock> lock(m_mutex);
     return plainSize();
+}
+
+std::unique_ptr<CtrEncryptor> EncryptedFile::takeReadCipher()
+{
+    std::lock_guard<std::mutex> lock(m_readCiphersMutex);
+    if (m_readCiphers.empty())
+        return encryptor->clone();
+    auto cipher = std::move(m_readCiphers.back());
+    m_readCiphers.pop_back();
+    return cipher;
+}
+
+void EncryptedFile::returnReadCipher(std::unique_ptr<CtrEncryptor> cipher)
+{
+    std::lock_guard<std::mutex> lock(m_readCiphersMutex);
+    m_readCiphers.push_back(std::move(cipher));
+}
+
+void EncryptedFile::dropReadCiphers()
+{
+    std::lock_guard<std::mutex> lock(m_readCiphersMutex);
+    m_readCiphers.clear();
 }
 
 std::uint64_t EncryptedFile::read(void *buffer, std::uint64_t count, std::uint64_t offset)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_headerMissing)
+    // Writers wait for the reads, so the nonce stays for this one's length.
+    std::shared_lock<ReadWriteLock> lock(m_mutex);
+    if (m_headerMissing || count == 0)
         return 0;
+    std::unique_ptr<CtrEncryptor> cipher = takeReadCipher();
     auto *out = static_cast<unsigned char *>(buffer);
     std::uint64_t total = 0;
     while (count > 0) {
-        const std::uint64_t chunk = std::min(kChunk, count);
-        const std::uint64_t n = backing->read(m_scratch.data(), chunk, offset + headerSize);
+        const std::uint64_t piece = std::min(kReadPiece, count);
+        const std::uint64_t n = backing->read(out, piece, offset + headerSize);
         if (n == 0)
             break;
-        encryptor->crypt(m_scratch.data(), offset, n, out);
+        cipher->crypt(out, offset, n, out);
         out += n;
         offset += n;
         total += n;
         count -= n;
     }
+    returnReadCipher(std::move(cipher));
     return total;
 }
 
@@ -185,7 +215,7 @@ std::uint64_t EncryptedFile::writeAt(const unsigned char *in, std::uint64_t coun
 
 std::uint64_t EncryptedFile::write(const void *buffer, std::uint64_t count, std::uint64_t offset)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<ReadWriteLock> lock(m_mutex);
     const std::uint64_t total = writeAt(static_cast<const unsigned char *>(buffer), count, offset);
     LOG_VERB("Wrote {} bytes", total);
     return total;
@@ -193,7 +223,7 @@ std::uint64_t EncryptedFile::write(const void *buffer, std::uint64_t count, std:
 
 std::uint64_t EncryptedFile::append(const void *buffer, std::uint64_t count)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<ReadWriteLock> lock(m_mutex);
     const std::uint64_t total = writeAt(static_cast<const unsigned char *>(buffer), count, plainSize());
     LOG_VERB("Wrote {} bytes", total);
     return total;
@@ -201,13 +231,13 @@ std::uint64_t EncryptedFile::append(const void *buffer, std::uint64_t count)
 
 void EncryptedFile::flush()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<ReadWriteLock> lock(m_mutex);
     backing->flush();
 }
 
 void EncryptedFile::truncate(std::uint64_t size)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<ReadWriteLock> lock(m_mutex);
     if (size == 0) {
         // Content first, then the new nonce: a crash in between leaves an
         // empty file, never old ciphertext under a new nonce.
@@ -226,7 +256,7 @@ void EncryptedFile::truncate(std::uint64_t size)
 
 void EncryptedFile::extend(std::uint64_t size)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<ReadWriteLock> lock(m_mutex);
     ensureHeader();
     const std::uint64_t end = plainSize();
     if (size > end)
@@ -235,7 +265,7 @@ void EncryptedFile::extend(std::uint64_t size)
 
 void EncryptedFile::reserve(std::uint64_t offset, std::uint64_t length)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<ReadWriteLock> lock(m_mutex);
     ensureHeader();
     constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
     if (offset > kLargest - headerSize || length > kLargest - headerSize - offset)

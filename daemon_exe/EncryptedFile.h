@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ReadWriteLock.h"
 #include "VirtualFile.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace orbelin::daemon {
@@ -14,7 +16,8 @@ class CtrEncryptor;
 class EncryptorFactory;
 
 // A storage file seen as plain content: 8-byte nonce, then the counter-mode
-// ciphertext, exactly as long as the content. Operations are serialized.
+// ciphertext, exactly as long as the content. Reads of the file run beside
+// one another; every other operation runs alone.
 class EncryptedFile : public VirtualFile
 {
 public:
@@ -54,12 +57,19 @@ private:
     // empty file; a full disk leaves the header to the next write.
     void setUpEncryptor();
     void ensureHeader();
+    // A cipher state for one read, and back with it; states of an old nonce
+    // are dropped while nothing reads.
+    std::unique_ptr<CtrEncryptor> takeReadCipher();
+    void returnReadCipher(std::unique_ptr<CtrEncryptor> cipher);
+    void dropReadCiphers();
 
     const EncryptorFactory &m_factory;
     const std::atomic<bool> *m_cancel = nullptr;
     bool m_headerMissing = false;
-    std::mutex m_mutex;
+    ReadWriteLock m_mutex;
     std::vector<unsigned char> m_scratch;
+    std::mutex m_readCiphersMutex;
+    std::vector<std::unique_ptr<CtrEncryptor>> m_readCiphers;
 };
 
 } // namespace orbelin::daemon

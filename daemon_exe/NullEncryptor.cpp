@@ -9,4 +9,9 @@ void NullEncryptor::crypt(const unsigned char *, std::uint64_t, std::uint64_t, u
     throw std::runtime_error("Unable to encrypt data - encryptor not set up");
 }
 
+std::unique_ptr<CtrEncryptor> NullEncryptor::clone() const
+{
+    return std::make_unique<NullEncryptor>();
+}
+
 } // namespace orbelin::daemon

@@ -15,6 +15,8 @@ namespace orbelin::daemon {
 
 namespace {
 constexpr std::uint64_t kPiece = 100000;
+// One call per read; the kernel caps a single transfer just below 2 GiB.
+constexpr std::uint64_t kLargestRead = std::uint64_t(1) << 30;
 }
 
 FdFile::FdFile(int fd)
@@ -41,7 +43,7 @@ std::uint64_t FdFile::read(void *buffer, std::uint64_t count, std::uint64_t offs
     auto *out = static_cast<char *>(buffer);
     std::uint64_t total = 0;
     while (count > 0) {
-        const ssize_t n = ::pread(m_fd, out + total, std::min(kPiece, count), static_cast<off_t>(offset + total));
+        const ssize_t n = ::pread(m_fd, out + total, std::min(kLargestRead, count), static_cast<off_t>(offset + total));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

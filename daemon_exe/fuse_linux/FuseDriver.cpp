@@ -39,6 +39,12 @@ FuseDriverImpl &impl()
     return *driverOf()->impl;
 }
 
+// How far the kernel reads ahead in a file of the drive. Its default for a
+// FUSE mount (128 KiB) keeps at most two reads in flight, each waiting for
+// the storage and the cipher in turn; a larger window lets the reads of one
+// file run in parallel, in requests of up to 1 MiB.
+constexpr unsigned kReadAheadKiB = 4096;
+
 int run(const std::function<int()> &op)
 {
     return impl().call(op);
@@ -50,6 +56,9 @@ void *do_init(fuse_conn_info *conn, fuse_config *cfg)
     // parallel pieces into EIO; one piece at a time, a full disk reaches
     // the writer as a short count or ENOSPC.
     conn->want &= ~FUSE_CAP_ASYNC_DIO;
+    // The kernel keeps the smaller of this and the read-ahead set on the
+    // mount before this answer (see exec).
+    conn->max_readahead = kReadAheadKiB * 1024;
     // An unlinked file that is still open keeps its node under a hidden
     // name, so that stat of its descriptor still reaches us; the storage
     // file itself goes at once (see FuseDriverImpl::rename). Handle
@@ -368,6 +377,10 @@ int FuseDriver::exec()
         LOG_INFO("FUSE main result {}", -5);
         return api::MOUNT_ERROR;
     }
+    // Before the kernel's first request is answered, which caps it by our
+    // offer. Only root may raise it; others read with the default.
+    if (!MountPoint::setReadAhead(resolved, kReadAheadKiB))
+        LOG_DEBUG("Read-ahead of the drive left at the kernel's default");
     if (!RequestKind::install(fuse_get_session(f)))
         LOG_ERROR("Unable to watch request kinds; removing open files keeps their storage");
     {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace orbelin::daemon::MountPoint {
@@ -56,6 +57,30 @@ bool runUnmount(const std::string &path, bool lazy)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The device ("major:minor") of the FUSE mount at the path, from the
+// process's mount table without touching the mount itself; empty when none.
+std::string deviceOf(const std::string &path)
+{
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    std::string found;
+    while (std::getline(table, line)) {
+        // id parent major:minor root mountpoint options ... - fstype source
+        std::istringstream fields(line);
+        std::string id, parent, device, root, mountPoint;
+        if (!(fields >> id >> parent >> device >> root >> mountPoint))
+            continue;
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos || line.compare(dash + 3, 4, "fuse") != 0)
+            continue;
+        if (unescape(mountPoint) != path)
+            continue;
+        // The last one: a mount over an older one hides it.
+        found = device;
+    }
+    return found;
+}
+
 } // namespace
 
 bool isStale(const std::string &path)
@@ -77,25 +102,30 @@ bool unmount(const std::string &path)
 
 long connectionId(const std::string &path)
 {
-    std::ifstream table("/proc/self/mountinfo");
-    std::string line;
-    long found = -1;
-    while (std::getline(table, line)) {
-        // id parent major:minor root mountpoint options ... - fstype source
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mountPoint;
-        if (!(fields >> id >> parent >> device >> root >> mountPoint))
-            continue;
-        const std::size_t dash = line.find(" - ");
-        if (dash == std::string::npos || line.compare(dash + 3, 4, "fuse") != 0)
-            continue;
-        if (unescape(mountPoint) != path)
-            continue;
-        const std::size_t colon = device.find(':');
-        if (colon != std::string::npos)
-            found = std::stol(device.substr(colon + 1));
+    const std::string device = deviceOf(path);
+    const std::size_t colon = device.find(':');
+    if (colon == std::string::npos)
+        return -1;
+    try {
+        return std::stol(device.substr(colon + 1));
+    } catch (const std::exception &) {
+        return -1;
     }
-    return found;
+}
+
+bool setReadAhead(const std::string &path, unsigned kibibytes)
+{
+    const std::string device = deviceOf(path);
+    if (device.empty() || device.find('/') != std::string::npos)
+        return false;
+    const std::string file = "/sys/class/bdi/" + device + "/read_ahead_kb";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const std::string text = std::to_string(kibibytes);
+    const bool done = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return done;
 }
 
 long waitingRequests(long id)

@@ -14,6 +14,10 @@ bool unmount(const std::string &path);
 // The FUSE connection number of the mount at the path, from the process's
 // mount table without touching the mount itself; -1 when not found.
 long connectionId(const std::string &path);
+// Sets how far the kernel reads ahead on the mount at the path (its
+// backing device info in sysfs, which only root may change). Returns
+// whether it was set.
+bool setReadAhead(const std::string &path, unsigned kibibytes);
 // Requests of a FUSE connection that the kernel still waits for (queued or
 // being served); -1 when unknown.
 long waitingRequests(long id);

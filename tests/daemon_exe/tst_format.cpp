@@ -26,6 +26,8 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace orbelin::daemon;
 
@@ -366,6 +368,67 @@ private slots:
         file->truncate(5);
         QCOMPARE(readAll(path).left(8), header);
         QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), plain.left(5));
+    }
+
+    void readsBesideOneAnother()
+    {
+        // Reads of one file run in parallel, each with a cipher state of its
+        // own, while a writer empties the file (a new nonce) and fills it
+        // with the next version: every read sees nothing or one whole
+        // version, never bytes decrypted under another nonce.
+        auto factory = factoryFor(kDigitKeyText);
+        const QString path = newFile({});
+        auto file = open(*factory, path);
+        const int length = 300000;
+        const QVector<QByteArray> versions = {randomBytes(length), randomBytes(length), randomBytes(length)};
+        QCOMPARE(file->write(versions[0].constData(), length, 0), quint64(length));
+        QByteArray back(length, '\0');
+        QCOMPARE(file->read(back.data(), length, 0), quint64(length));
+        // The state the first read left behind belongs to the old nonce.
+        file->truncate(0);
+        QCOMPARE(file->write(versions[1].constData(), length, 0), quint64(length));
+        QCOMPARE(file->read(back.data(), length, 0), quint64(length));
+        QCOMPARE(back, versions[1]);
+
+        std::atomic<bool> writing{true};
+        std::atomic<int> wrong{0};
+        auto reader = [&](quint32 seed) {
+            QRandomGenerator random(seed);
+            QByteArray buffer(length, '\0');
+            // On until the writer is done and at least one read found content.
+            int whole = 0;
+            while (writing.load() || whole == 0) {
+                const int offset = random.bounded(length);
+                const int count = 1 + random.bounded(length - offset);
+                const quint64 n = file->read(buffer.data(), quint64(count), quint64(offset));
+                if (n == 0)
+                    continue;
+                const QByteArray got = buffer.left(int(n));
+                bool known = n == quint64(count);
+                if (known) {
+                    known = false;
+                    for (const QByteArray &v : versions)
+                        known = known || got == v.mid(offset, count);
+                }
+                if (known)
+                    ++whole;
+                else
+                    ++wrong;
+            }
+        };
+        std::vector<std::thread> readers;
+        for (quint32 t = 0; t < 4; ++t)
+            readers.emplace_back(reader, t + 1);
+        for (int round = 0; round < 60; ++round) {
+            file->truncate(0);
+            const QByteArray &next = versions[round % versions.size()];
+            QCOMPARE(file->write(next.constData(), length, 0), quint64(length));
+        }
+        writing = false;
+        for (auto &t : readers)
+            t.join();
+        QCOMPARE(wrong.load(), 0);
+        QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), versions[59 % versions.size()]);
     }
 
     void filesNeverShareKeystream()
