@@ -18,9 +18,9 @@ namespace orbelin::daemon {
 
 namespace {
 constexpr std::uint64_t kChunk = 65536;
-// Read from the storage straight into the caller's buffer and decrypted
-// there while the piece is still in the processor's cache.
-constexpr std::uint64_t kReadPiece = 131072;
+// Read from the storage straight into the caller's buffer, in one call for
+// a whole request of the kernel (at most 1 MiB), and decrypted in place.
+constexpr std::uint64_t kReadPiece = 1 << 20;
 
 bool isSpaceError(int code)
 {

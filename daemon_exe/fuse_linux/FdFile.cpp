@@ -22,6 +22,10 @@ constexpr std::uint64_t kLargestRead = std::uint64_t(1) << 30;
 FdFile::FdFile(int fd)
     : m_fd(fd)
 {
+    // Reads of a drive file arrive as several large requests at once, out
+    // of order; a wider read-ahead on the storage file keeps the disk ahead
+    // of them. Random access is still told apart by the kernel.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 FdFile::~FdFile()

@@ -43,7 +43,10 @@ FuseDriverImpl &impl()
 // FUSE mount (128 KiB) keeps at most two reads in flight, each waiting for
 // the storage and the cipher in turn; a larger window lets the reads of one
 // file run in parallel, in requests of up to 1 MiB.
-constexpr unsigned kReadAheadKiB = 4096;
+constexpr unsigned kReadAheadKiB = 16384;
+// Read-ahead requests the kernel keeps in flight (its default: 12, and it
+// holds back new read-ahead from 9 on); enough for a window and the next.
+constexpr unsigned kBackgroundRequests = 64;
 
 int run(const std::function<int()> &op)
 {
@@ -59,6 +62,8 @@ void *do_init(fuse_conn_info *conn, fuse_config *cfg)
     // The kernel keeps the smaller of this and the read-ahead set on the
     // mount before this answer (see exec).
     conn->max_readahead = kReadAheadKiB * 1024;
+    conn->max_background = kBackgroundRequests;
+    conn->congestion_threshold = kBackgroundRequests * 3 / 4;
     // An unlinked file that is still open keeps its node under a hidden
     // name, so that stat of its descriptor still reaches us; the storage
     // file itself goes at once (see FuseDriverImpl::rename). Handle

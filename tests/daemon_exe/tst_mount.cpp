@@ -472,6 +472,88 @@ private slots:
             checkContent(QStringLiteral("n%1").arg(i), QByteArray(5000, 'a') + QByteArray(5000, 'b'));
     }
 
+    void parallelReadsOfOneFile()
+    {
+        // Several readers of one large file at once, the kernel reading
+        // ahead in requests of up to 1 MiB that the drive serves in
+        // parallel: each reader gets exactly the content, through the page
+        // cache (emptied first) and past it.
+        const QByteArray data = randomBytes((6 << 20) + 12344);
+        QVERIFY(writeAt(d->m("big"), data, 0));
+        struct Reader
+        {
+            int flags;
+            int piece;
+            int start;
+        };
+        const std::vector<Reader> readers = {
+            {O_RDONLY, 1 << 20, 0},
+            {O_RDONLY, 65536, 3 << 20},
+            {O_RDONLY, 4099, 1},
+            {O_RDONLY | O_DIRECT, 3 << 20, 0},
+        };
+        for (int pass = 0; pass < 3; ++pass) {
+            {
+                Fd fd(::open(path8(d->m("big")).constData(), O_RDONLY));
+                QVERIFY(fd >= 0);
+                QCOMPARE(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+            }
+            std::vector<std::future<QByteArray>> results;
+            for (const Reader &r : readers) {
+                results.push_back(std::async(std::launch::async, [&, r] {
+                    Fd fd(::open(path8(d->m("big")).constData(), r.flags));
+                    if (fd < 0)
+                        return QByteArray("<unopened>");
+                    // Aligned for direct reads.
+                    void *memory = nullptr;
+                    if (::posix_memalign(&memory, 4096, size_t(r.piece)) != 0)
+                        return QByteArray("<no memory>");
+                    QByteArray got;
+                    off_t at = r.start;
+                    for (;;) {
+                        const ssize_t n = ::pread(fd, memory, size_t(r.piece), at);
+                        if (n <= 0) {
+                            if (n < 0)
+                                got = "<failed>";
+                            break;
+                        }
+                        got.append(static_cast<const char *>(memory), int(n));
+                        at += n;
+                    }
+                    std::free(memory);
+                    return got;
+                }));
+            }
+            for (std::size_t i = 0; i < readers.size(); ++i) {
+                const QByteArray got = results[i].get();
+                QCOMPARE(got.size(), data.size() - readers[i].start);
+                QVERIFY2(got == data.mid(readers[i].start), qPrintable(QStringLiteral("reader %1").arg(i)));
+            }
+        }
+        checkContent("big", data);
+    }
+
+    void readAheadKeptAfterMount()
+    {
+        // The kernel caps the mount's read-ahead by what the drive offers
+        // when it first answers; the raised window must survive that.
+        if (::geteuid() != 0)
+            QSKIP("only root may change a mount's read-ahead");
+        QFile table(QStringLiteral("/proc/self/mountinfo"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        QString device;
+        for (const QByteArray &line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() > 4 && QFile::decodeName(fields[4]) == d->mount)
+                device = QString::fromLatin1(fields[2]);
+        }
+        QVERIFY(!device.isEmpty());
+        QFile readAhead(QStringLiteral("/sys/class/bdi/%1/read_ahead_kb").arg(device));
+        QVERIFY(readAhead.open(QIODevice::ReadOnly));
+        const int kibibytes = readAhead.readAll().trimmed().toInt();
+        QVERIFY2(kibibytes >= 4096, qPrintable(QStringLiteral("read-ahead %1 KiB").arg(kibibytes)));
+    }
+
     void parallelWriters()
     {
         // Several threads on one file (disjoint regions) and on files of
