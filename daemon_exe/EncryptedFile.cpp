@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <shared_mutex>
 
 namespace orbelin::daemon {
 
@@ -120,6 +121,9 @@ std::uint64_t EncryptedFile::read(void *buffer, std::uint64_t count, std::uint64
         offset += n;
         total += n;
         count -= n;
+        // Short only at the end of the file.
+        if (n < piece)
+            break;
     }
     returnReadCipher(std::move(cipher));
     return total;
