@@ -281,6 +281,35 @@ function startService(certs, data, accounts) {
   });
 }
 
+// What another device may do to a safe's folder on disk, one row a step:
+// [what, the change, whether the safe's content changed]. Works below "disk";
+// `outside` is a path beside the safe.
+function diskChanges(at, outside) {
+  const old = new Date('2001-02-03T04:05:06Z');
+  return [
+    ['nothing', () => {}, false],
+    ['new folders with a file', () => { fs.mkdirSync(at('disk/a/b'), { recursive: true }); fs.writeFileSync(at('disk/a/b/c.txt'), 'c'); }, true],
+    ['a file in a folder made just before', () => fs.writeFileSync(at('disk/a/b/d.txt'), 'dd'), true],
+    ['appended', () => fs.appendFileSync(at('disk/a/b/c.txt'), 'more'), true],
+    ['same size, other time', () => fs.utimesSync(at('disk/a/b/c.txt'), old, old), true],
+    ['a folder renamed', () => fs.renameSync(at('disk/a'), at('disk/a2')), true],
+    ['a file in the renamed folder', () => fs.writeFileSync(at('disk/a2/b/e.txt'), 'eee'), true],
+    ['a folder\'s time alone', () => fs.utimesSync(at('disk/a2/b'), old, old), true],
+    ['a file replaced by a folder', () => { fs.rmSync(at('disk/a2/b/d.txt')); fs.mkdirSync(at('disk/a2/b/d.txt')); }, true],
+    ['a file in that folder', () => fs.writeFileSync(at('disk/a2/b/d.txt/f.txt'), 'ffff'), true],
+    ['a folder replaced by a file', () => { fs.rmSync(at('disk/a2/b'), { recursive: true }); fs.writeFileSync(at('disk/a2/b'), 'bbbbbb'); }, true],
+    ['a folder moved in from outside', () => {
+      fs.mkdirSync(path.join(outside, 'x'), { recursive: true });
+      fs.writeFileSync(path.join(outside, 'x/y.txt'), 'yyyyyyy');
+      fs.renameSync(outside, at('disk/outside'));
+    }, true],
+    ['a change inside it', () => fs.appendFileSync(at('disk/outside/x/y.txt'), '!'), true],
+    ['a file removed', () => fs.rmSync(at('disk/a2/b')), true],
+    ['nothing again', () => {}, false],
+    ['the whole tree removed', () => fs.rmSync(at('disk'), { recursive: true }), true],
+  ];
+}
+
 let passed = 0;
 
 async function main() {
@@ -328,6 +357,32 @@ async function main() {
         return;
       }
       assert.fail('no short key in 5000 tries');
+    });
+
+    await check('the safe index kept by watching equals one built afresh after every change', async () => {
+      const { SafeIndex } = require('./lib/safeindex');
+      const root = path.join(tmp, 'index-check');
+      fs.mkdirSync(root);
+      const at = (rel) => path.join(root, ...rel.split('/'));
+      const kept = new SafeIndex(root);
+      kept.refresh();
+      const walked = new SafeIndex(root, { watch: false });
+      walked.refresh();
+      assert.ok(kept.watching && !walked.watching);
+      for (const [what, change, changes] of diskChanges(at, path.join(tmp, 'index-outside'))) {
+        const before = walked.fingerprint;
+        change();
+        // One turn of the loop: the watchers' reports are read.
+        await new Promise((r) => setImmediate(r));
+        kept.refresh();
+        walked.refresh();
+        assert.strictEqual(walked.fingerprint !== before, changes, `fingerprint after: ${what}`);
+        assert.strictEqual(kept.fingerprint, walked.fingerprint, `same fingerprint after: ${what}`);
+        assert.strictEqual(kept.used, walked.used, `same storage in use after: ${what}`);
+      }
+      // The watched index never walked the safe again.
+      assert.strictEqual(kept.walks, 1);
+      kept.close();
     });
 
     const c = new Client(port, ca);
@@ -426,6 +481,35 @@ async function main() {
       const after = (await c.request('GET', '/api/sync/1/files/info')).env.data.filesafes[0];
       assert.notStrictEqual(after.last_event, before);
       assert.strictEqual(after.storage_used, plain.length + 5);
+    });
+
+    await check('marker, storage in use and listing follow every kind of change made on disk', async () => {
+      const root = path.join(data, safe.safe_id);
+      const at = (rel) => path.join(root, ...rel.split('/'));
+      const rows = diskChanges(at, path.join(tmp, 'outside'));
+      const walk = (rel, out) => {
+        const st = fs.statSync(rel === '' ? root : at(rel));
+        out.paths.push(`${rel}:${st.isDirectory() ? 'd' : st.size}`);
+        if (st.isDirectory()) for (const n of fs.readdirSync(rel === '' ? root : at(rel))) walk(rel === '' ? n : `${rel}/${n}`, out);
+        else out.used += st.size;
+        return out;
+      };
+      const info = async () => (await c.request('GET', '/api/sync/1/files/info')).env.data.filesafes
+        .find((s) => s.safe_id === safe.safe_id);
+      let marker = (await info()).last_event;
+      for (const [what, change, changes] of rows) {
+        change();
+        // No pause: the next request already sees what was done.
+        const now = await info();
+        const disk = walk('', { paths: [], used: 0 });
+        assert.strictEqual(now.last_event !== marker, changes, `marker after: ${what}`);
+        assert.strictEqual(now.storage_used, disk.used, `storage in use after: ${what}`);
+        const r = await c.request('GET', `/api/sync/1/files/info/${safe.safe_id}?depth=0&type=any`, {
+          headers: { 'X-Object-Path': '%2F' } });
+        assert.deepStrictEqual(r.env.data.filesafe_objects.map((o) => `${o.path}:${o.type === 'd' ? 'd' : o.size}`).sort(),
+          disk.paths.sort(), `listing after: ${what}`);
+        marker = now.last_event;
+      }
     });
 
     await check('new version, trash and quota', async () => {

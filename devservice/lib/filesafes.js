@@ -4,8 +4,9 @@
 //   <data>/<safe_id>/...         the files of each safe, as plain files
 //   <data>/.trash/<safe_id>/     what was moved to the trash
 //   <data>/.tmp/                 uploads in progress
-// Everything is read from disk on each request, so a test may change the files
-// directly, playing a second device.
+// A test may change the files directly, playing a second device: answers are
+// read from disk, and what is derived from a whole safe (change marker, storage
+// in use) is kept up to date by watching its folders (lib/safeindex.js).
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -13,6 +14,7 @@ const path = require('path');
 const { Readable, Transform } = require('stream');
 const { pipeline } = require('stream/promises');
 const srp = require('./srp');
+const { SafeIndex } = require('./safeindex');
 const { STATUS, ok, fail, streamReply, headerUtf8, strictDecode, drain } = require('./http');
 
 // The service always dates a member's access; safes set up without one get a far date.
@@ -44,6 +46,11 @@ function splitPath(p) {
 function validName(name) {
   return typeof name === 'string' && name !== '' && name !== '.' && name !== '..' &&
     !name.includes('/') && !name.includes('\0');
+}
+
+// What a cached checksum stays valid for.
+function sumStamp(st) {
+  return `${st.size}:${st.mtimeMs}:${st.ino}:${st.ctimeMs}`;
 }
 
 function encryptedLength(n) {
@@ -87,6 +94,9 @@ class FileSafes {
     this.metaStamp = null;
     this.sums = new Map();
     this.events = new Map(); // safe_id -> { fp, event, time }
+    this.indexes = new Map(); // safe_id -> SafeIndex
+    this.watch = options.watch !== false;
+    this.note = options.note || (() => {});
     // Object ids are random, as a real service's are, and follow the object
     // (its inode and birth time) through renames on disk; they never say
     // anything about the path.
@@ -180,6 +190,7 @@ class FileSafes {
       fs.rmSync(path.join(this.dir, safeId), { recursive: true, force: true });
     }
     this.events.delete(safeId);
+    this.dropIndex(safeId);
     this.loadMeta();
   }
 
@@ -276,7 +287,7 @@ class FileSafes {
   checksum(entry) {
     if (entry.type !== 'f') return '';
     const key = entry.abs;
-    const stamp = `${entry.st.size}:${entry.st.mtimeMs}:${entry.st.ino}:${entry.st.ctimeMs}`;
+    const stamp = sumStamp(entry.st);
     const cached = this.sums.get(key);
     if (cached && cached.stamp === stamp) return cached.sum;
     const h = crypto.createHash('sha256');
@@ -318,12 +329,34 @@ class FileSafes {
     return null;
   }
 
-  // The safe's last-event marker: a new number whenever its content changed,
-  // whoever changed it.
-  lastEvent(safeId, entries) {
-    const h = crypto.createHash('sha1');
-    for (const e of entries) h.update(`${e.rel}\0${e.type}\0${e.size}\0${e.mtimeMs}\n`);
-    const fp = h.digest('hex');
+  // Lets the watchers report what changed on disk before now. A request may be
+  // read before a change that preceded it is reported (both wait in the same
+  // poll); this callback runs after that poll's reports.
+  settle() {
+    return new Promise((resolve) => setImmediate(resolve));
+  }
+
+  // The safe's index, up to date with the disk as far as reported.
+  index(safeId) {
+    let ix = this.indexes.get(safeId);
+    if (!ix) {
+      ix = new SafeIndex(this.root(safeId), { watch: this.watch, note: this.note });
+      this.indexes.set(safeId, ix);
+    }
+    ix.refresh();
+    return ix;
+  }
+
+  dropIndex(safeId) {
+    const ix = this.indexes.get(safeId);
+    if (ix) ix.close();
+    this.indexes.delete(safeId);
+  }
+
+  // The safe's last-event marker: a new number whenever its content (paths,
+  // types, sizes, times) changed, whoever changed it.
+  lastEvent(safeId) {
+    const fp = this.index(safeId).fingerprint;
     let ev = this.events.get(safeId);
     if (!ev || ev.fp !== fp) {
       ev = { fp, event: ++this.eventCounter, time: Date.now() };
@@ -332,8 +365,11 @@ class FileSafes {
     return ev;
   }
 
-  changed(safeId) {
-    const ev = this.lastEvent(safeId, this.walk(safeId));
+  // The service changed `rel` in the safe.
+  changed(safeId, rel) {
+    const ix = this.indexes.get(safeId);
+    if (ix) ix.touch(rel);
+    const ev = this.lastEvent(safeId);
     ev.event = ++this.eventCounter;
     ev.time = Date.now();
     this.record_('change', { safeId, event: ev.event });
@@ -345,19 +381,18 @@ class FileSafes {
   }
 
   used(safeId) {
-    return this.walk(safeId).reduce((sum, e) => sum + e.size, 0);
+    return this.index(safeId).used;
   }
 
   describeSafe(safe) {
-    const entries = this.walk(safe.safe_id);
-    const ev = this.lastEvent(safe.safe_id, entries);
+    const ev = this.lastEvent(safe.safe_id);
     return {
       safe_id: safe.safe_id,
       safe_type: safe.safe_type,
       safe_name: safe.safe_name,
       access: safe.access,
       storage_quota: safe.storage_quota,
-      storage_used: entries.reduce((sum, e) => sum + e.size, 0),
+      storage_used: this.used(safe.safe_id),
       expiry_date: safe.expiry_date,
       has_trash: !!safe.has_trash,
       root_folder_id: this.objectId(safe.safe_id, ''),
@@ -369,7 +404,8 @@ class FileSafes {
 
   // --- endpoints -----------------------------------------------------------
 
-  list(username) {
+  async list(username) {
+    await this.settle();
     return ok({ filesafes: this.safesFor(username).map((s) => this.describeSafe(s)) });
   }
 
@@ -505,6 +541,7 @@ class FileSafes {
       if (!req.readableEnded) await drain(req);
       return fail(STATUS.DECRYPTION_FAILED, 'Upload does not decrypt: ' + e.message);
     }
+    await this.settle();
     if (this.used(safe.safe_id) - oldSize + plainSize > safe.storage_quota) {
       fs.rmSync(tmp, { force: true });
       this.record_('quotaExceeded', { safeId: safe.safe_id, path: relPath, size: plainSize });
@@ -518,11 +555,15 @@ class FileSafes {
       fs.rmSync(tmp, { force: true });
       return fail(objectId ? STATUS.NOT_FOUND : STATUS.DEST_NOT_FOUND, `Cannot store '${relPath}': ${e.message}`);
     }
+    const stored = this.entry(safe.safe_id, relPath);
+    const sum = 'sha256:' + hash.digest('hex');
+    // The bytes were hashed as they arrived: no second read for the answer.
+    if (stored && stored.type === 'f' && stored.size === plainSize) this.sums.set(stored.abs, { stamp: sumStamp(stored.st), sum });
     // A new version is the same object.
-    if (objectId) this.carryId(safe.safe_id, objectId, this.entry(safe.safe_id, relPath));
-    this.changed(safe.safe_id);
+    if (objectId && stored) this.carryId(safe.safe_id, objectId, stored);
+    this.changed(safe.safe_id, relPath);
     this.record_(objectId ? 'newVersion' : 'upload', {
-      safeId: safe.safe_id, path: relPath, size: plainSize, checksum: 'sha256:' + hash.digest('hex'),
+      safeId: safe.safe_id, path: relPath, size: plainSize, checksum: sum,
       filename: name, destination: destId,
     });
     return ok({ filesafe_objects: [this.record(safe, this.entry(safe.safe_id, relPath))] });
@@ -542,7 +583,7 @@ class FileSafes {
     if (existing && existing.type !== 'd') return fail(STATUS.ALREADY_EXISTS, `'${relPath}' is a file`);
     if (!existing) {
       fs.mkdirSync(path.join(this.root(d.safe.safe_id), relPath));
-      this.changed(d.safe.safe_id);
+      this.changed(d.safe.safe_id, relPath);
       this.record_('createFolder', { safeId: d.safe.safe_id, path: relPath });
     }
     return ok({ filesafe_objects: [this.record(d.safe, this.entry(d.safe.safe_id, relPath))] });
@@ -564,7 +605,7 @@ class FileSafes {
     fs.mkdirSync(dir, { recursive: true });
     const dest = path.join(dir, `${Date.now()}-${crypto.randomBytes(3).toString('hex')}-${path.basename(r.entry.rel)}`);
     fs.renameSync(r.entry.abs, dest);
-    this.changed(r.safe.safe_id);
+    this.changed(r.safe.safe_id, r.entry.rel);
     this.record_(wantType === 'd' ? 'trashFolder' : 'trashFile', {
       safeId: r.safe.safe_id, path: r.entry.rel, mode, trashedTo: path.relative(this.dir, dest),
     });
