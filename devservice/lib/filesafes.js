@@ -27,12 +27,21 @@ function pad(n) {
   return String(n).padStart(2, '0');
 }
 
-// "yyyy-MM-dd HH:mm:ss+0000" in UTC.
+// "yyyy-MM-dd HH:mm:ss+0000" in UTC. The last text is kept: a listing's
+// times mostly fall in a few seconds.
+let lastDate = { second: NaN, text: '' };
 function serviceDate(ms) {
+  const second = Math.floor(ms / 1000);
+  if (second === lastDate.second) return lastDate.text;
   const d = new Date(ms);
-  return `${d.getUTCFullYear()}-${pad(d.getUTCMonth() + 1)}-${pad(d.getUTCDate())} ` +
+  const text = `${d.getUTCFullYear()}-${pad(d.getUTCMonth() + 1)}-${pad(d.getUTCDate())} ` +
     `${pad(d.getUTCHours())}:${pad(d.getUTCMinutes())}:${pad(d.getUTCSeconds())}+0000`;
+  lastDate = { second, text };
+  return text;
 }
+
+// One read buffer for all checksums (a new one per file cost more than the hashing).
+const SUM_BUFFER = Buffer.allocUnsafe(1 << 20);
 
 // Path parts; null when a part would leave the safe.
 function splitPath(p) {
@@ -220,7 +229,10 @@ class FileSafes {
       do id = crypto.randomBytes(12).toString('base64url'); while (this.objects.has(id));
       this.idsByKey.set(key, id);
     }
-    this.objects.set(id, { safeId, rel: entry.rel, key });
+    const known = this.objects.get(id);
+    if (!known || known.rel !== entry.rel || known.key !== key || known.safeId !== safeId) {
+      this.objects.set(id, { safeId, rel: entry.rel, key });
+    }
     return id;
   }
 
@@ -259,8 +271,10 @@ class FileSafes {
   // Every object below `relPath` (itself included), parents before children.
   walk(safeId, relPath = '') {
     const out = [];
+    const root = this.root(safeId);
     const visit = (rel) => {
-      const abs = rel === '' ? this.root(safeId) : path.join(this.root(safeId), rel);
+      // The parts were checked (splitPath) or read from the disk: no joining needed.
+      const abs = rel === '' ? root : `${root}/${rel}`;
       let st;
       try {
         st = fs.statSync(abs);
@@ -293,9 +307,8 @@ class FileSafes {
     const h = crypto.createHash('sha256');
     const fd = fs.openSync(entry.abs, 'r');
     try {
-      const buf = Buffer.alloc(1 << 16);
       let n;
-      while ((n = fs.readSync(fd, buf, 0, buf.length, null)) > 0) h.update(buf.subarray(0, n));
+      while ((n = fs.readSync(fd, SUM_BUFFER, 0, SUM_BUFFER.length, null)) > 0) h.update(SUM_BUFFER.subarray(0, n));
     } finally {
       fs.closeSync(fd);
     }
