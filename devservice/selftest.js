@@ -147,7 +147,8 @@ class Client {
     this.xsrf = null;
   }
 
-  request(method, p, { body, headers = {}, raw = false } = {}) {
+  // chunked: the body goes in two pieces without a length.
+  request(method, p, { body, headers = {}, raw = false, chunked = false } = {}) {
     return new Promise((resolve, reject) => {
       const h = Object.assign({ Accept: 'application/json' }, headers);
       if (this.cookie) h.Cookie = this.cookie;
@@ -156,7 +157,7 @@ class Client {
       if (body !== undefined) {
         data = Buffer.isBuffer(body) ? body : Buffer.from(typeof body === 'string' ? body : JSON.stringify(body));
         if (!h['Content-Type']) h['Content-Type'] = 'application/json';
-        h['Content-Length'] = String(data.length);
+        if (!chunked) h['Content-Length'] = String(data.length);
       }
       const req = https.request({ host: '127.0.0.1', port: this.port, method, path: p, headers: h, agent: this.agent,
         servername: 'localhost' }, (res) => {
@@ -179,7 +180,12 @@ class Client {
         });
       });
       req.on('error', reject);
-      if (data) req.write(data);
+      if (data && chunked) {
+        req.write(data.subarray(0, data.length >> 1));
+        req.write(data.subarray(data.length >> 1));
+      } else if (data) {
+        req.write(data);
+      }
       req.end();
     });
   }
@@ -234,11 +240,13 @@ class Client {
     return result;
   }
 
-  async upload(p, plain, headers) {
+  // spoil: the last byte of the body flipped (a bad padding).
+  async upload(p, plain, headers, { chunked = false, spoil = false } = {}) {
     const iv = crypto.randomBytes(16);
     const c = crypto.createCipheriv('aes-256-cbc', this.key, iv);
     const body = Buffer.concat([c.update(plain), c.final()]);
-    return this.request('POST', p, { body, headers: Object.assign({
+    if (spoil) body[body.length - 1] ^= 0x55;
+    return this.request('POST', p, { body, chunked, headers: Object.assign({
       'Content-Type': 'application/octet-stream', 'X-Transport-Iv': iv.toString('hex') }, headers) });
   }
 
@@ -383,6 +391,47 @@ async function main() {
       // The watched index never walked the safe again.
       assert.strictEqual(kept.walks, 1);
       kept.close();
+    });
+
+    await check('a safe index that cannot watch (no inotify left) walks, answers right and watches once it can', async () => {
+      const { SafeIndex } = require('./lib/safeindex');
+      const root = path.join(tmp, 'index-nowatch');
+      fs.mkdirSync(path.join(root, 'a/b'), { recursive: true });
+      const watch = fs.watch;
+      let calls = 0;
+      const notes = [];
+      // From the third folder on watchers fail, as when the watch limit is reached.
+      fs.watch = (...args) => {
+        if (++calls >= 3) throw Object.assign(new Error('ENOSPC: System limit for number of file watchers reached'), { code: 'ENOSPC' });
+        return watch(...args);
+      };
+      try {
+        const ix = new SafeIndex(root, { note: (t) => notes.push(t) });
+        ix.refresh();
+        assert.ok(!ix.watching, 'falls back');
+        fs.writeFileSync(path.join(root, 'a/b/c.txt'), 'abc');
+        ix.refresh();
+        assert.ok(!ix.watching);
+        assert.strictEqual(ix.used, 3);
+        const fresh = new SafeIndex(root, { watch: false });
+        fresh.refresh();
+        assert.strictEqual(ix.fingerprint, fresh.fingerprint);
+        fs.watch = watch;
+        // Watchers to be had again: the next walk sets them, and it is the last.
+        fs.writeFileSync(path.join(root, 'a/d.txt'), 'd');
+        ix.refresh();
+        assert.ok(ix.watching);
+        fs.writeFileSync(path.join(root, 'a/b/c.txt'), 'abcdef');
+        await new Promise((r) => setImmediate(r));
+        const walks = ix.walks;
+        ix.refresh();
+        assert.strictEqual(ix.walks, walks);
+        assert.strictEqual(ix.used, 7);
+        assert.strictEqual(notes.length, 1, 'said once');
+        ix.close();
+      } finally {
+        fs.watch = watch;
+      }
     });
 
     const c = new Client(port, ca);
@@ -650,6 +699,40 @@ async function main() {
       const r = await new Client(port, ca).login('old', 'old-password');
       assert.notStrictEqual(r.conclude.status, 0);
       assert.strictEqual(r.conclude.data.loginState, 'EXPIRED');
+    });
+
+    await check('uploads of every size, whole or streamed, store the bytes or fail clean', async () => {
+      const cu = new Client(port, ca);
+      assert.ok((await cu.login('bob', 'bob-password')).loggedIn);
+      const bobSafe = (await cu.request('GET', '/api/sync/1/files/info')).env.data.filesafes[0];
+      const MiB = 1 << 20;
+      // [plain size, sent in pieces without a length, body spoilt]; 1 MiB - 1
+      // is the largest body taken whole, 1 MiB the smallest one streamed.
+      const rows = [[0, false, false], [5, false, false], [16, false, false], [MiB - 1, false, false],
+        [MiB, false, false], [3 * MiB + 7, false, false], [100, true, false], [2 * MiB, true, false],
+        [40, false, true], [MiB + 40, false, true], [40, true, true]];
+      for (const [size, chunked, spoil] of rows) {
+        const what = `${size} bytes${chunked ? ' in pieces' : ''}${spoil ? ', spoilt' : ''}`;
+        const name = `up-${size}-${chunked}-${spoil}`;
+        const plainBytes = crypto.randomBytes(size);
+        const r = await cu.upload('/api/sync/1/files/file', plainBytes, {
+          'X-Filename': name, 'X-Destination': bobSafe.root_folder_id }, { chunked, spoil });
+        const stored = path.join(data, bobSafe.safe_id, name);
+        if (spoil) {
+          assert.strictEqual(r.env.status, 10920, what);
+          assert.ok(!fs.existsSync(stored), what);
+        } else {
+          assert.strictEqual(r.env.status, 0, what);
+          const o = r.env.data.filesafe_objects[0];
+          assert.strictEqual(o.size, size, what);
+          assert.strictEqual(o.checksum, 'sha256:' + crypto.createHash('sha256').update(plainBytes).digest('hex'), what);
+          assert.ok(fs.readFileSync(stored).equals(plainBytes), what);
+        }
+        assert.deepStrictEqual(fs.readdirSync(path.join(data, '.tmp')), [], `nothing left behind: ${what}`);
+      }
+      const after = (await cu.request('GET', '/api/sync/1/files/info')).env.data.filesafes[0];
+      assert.strictEqual(after.storage_used, bobSafe.storage_used +
+        rows.filter((row) => !row[2]).reduce((sum, row) => sum + row[0], 0));
     });
 
     await check('download faults bend the transfer', async () => {

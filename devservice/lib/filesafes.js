@@ -93,6 +93,50 @@ function flipStream(pos, mask) {
   });
 }
 
+// Bodies up to this size are taken whole and written at once: for them a file
+// stream's asynchronous open, writes and close and the pipeline's bookkeeping
+// cost more than the bytes.
+const WHOLE_BODY = 1 << 20;
+
+function wholeBody(req) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => resolve(chunks.length === 1 ? chunks[0] : Buffer.concat(chunks)));
+    req.on('error', reject);
+    req.on('close', () => reject(new Error('aborted')));
+  });
+}
+
+// Decrypts an upload's body into `tmp`: { plainSize, sum }.
+async function receive(req, decipher, tmp) {
+  const hash = crypto.createHash('sha256');
+  const declared = req.headers['content-length'];
+  if (declared !== undefined && /^\d+$/.test(declared) && Number(declared) <= WHOLE_BODY) {
+    const body = await wholeBody(req);
+    const plain = Buffer.concat([decipher.update(body), decipher.final()]);
+    fs.writeFileSync(tmp, plain);
+    return { plainSize: plain.length, sum: 'sha256:' + hash.update(plain).digest('hex') };
+  }
+  let plainSize = 0;
+  const counter = new Transform({
+    transform(chunk, enc, cb) {
+      plainSize += chunk.length;
+      hash.update(chunk);
+      cb(null, chunk);
+    },
+  });
+  const file = fs.createWriteStream(tmp, { highWaterMark: 1 << 20 });
+  try {
+    await pipeline(req, decipher, counter, file);
+  } catch (e) {
+    // The file may still be opening: removed before, it would come back.
+    if (!file.closed) await new Promise((resolve) => file.once('close', resolve));
+    throw e;
+  }
+  return { plainSize, sum: 'sha256:' + hash.digest('hex') };
+}
+
 class FileSafes {
   constructor(dataDir, options = {}) {
     this.dir = path.resolve(dataDir);
@@ -112,6 +156,11 @@ class FileSafes {
     this.idsByKey = new Map(); // "<safe>\0<dev>:<ino>:<birth>:<type>" -> id
     this.objects = new Map(); // id -> { safeId, rel, key }
     this.eventCounter = Date.now();
+    // Upload files in progress: this process's tag and a count.
+    this.tmpTag = `${process.pid}-${crypto.randomBytes(4).toString('hex')}`;
+    this.tmpCount = 0;
+    this.randomPool = Buffer.alloc(0);
+    this.randomAt = 0;
     this.log = options.log || [];
     fs.mkdirSync(this.tmpDir, { recursive: true });
     fs.mkdirSync(this.trashDir, { recursive: true });
@@ -221,12 +270,22 @@ class FileSafes {
     return `${safeId}\0${st.dev}:${st.ino}:${Math.round(st.birthtimeMs * 1000)}:${entry.type}`;
   }
 
+  // Random bytes drawn in batches (one draw per id cost more than the rest of an upload).
+  randomBytes(n) {
+    if (this.randomAt + n > this.randomPool.length) {
+      this.randomPool = crypto.randomBytes(4096);
+      this.randomAt = 0;
+    }
+    this.randomAt += n;
+    return this.randomPool.subarray(this.randomAt - n, this.randomAt);
+  }
+
   // The id of an object on disk; a new random one for an object never seen.
   idFor(safeId, entry) {
     const key = this.objectKey(safeId, entry);
     let id = this.idsByKey.get(key);
     if (!id) {
-      do id = crypto.randomBytes(12).toString('base64url'); while (this.objects.has(id));
+      do id = this.randomBytes(12).toString('base64url'); while (this.objects.has(id));
       this.idsByKey.set(key, id);
     }
     const known = this.objects.get(id);
@@ -256,7 +315,7 @@ class FileSafes {
     const current = (known) => {
       if (!known) return null;
       const entry = this.entry(known.safeId, known.rel);
-      return entry && this.objectKey(known.safeId, entry) === known.key ? { safeId: known.safeId, relPath: known.rel } : null;
+      return entry && this.objectKey(known.safeId, entry) === known.key ? { safeId: known.safeId, relPath: known.rel, entry } : null;
     };
     let found = current(this.objects.get(id));
     if (found) return found;
@@ -461,7 +520,7 @@ class FileSafes {
     if (!parsed) return { error: fail(STATUS.NOT_FOUND, `Object '${id}' not found`) };
     const safe = this.safeFor(username, parsed.safeId);
     if (!safe) return { error: fail(STATUS.NOT_FOUND, `Object '${id}' not found`) };
-    const entry = this.entry(parsed.safeId, parsed.relPath);
+    const entry = parsed.entry;
     if (!entry || (wantType && entry.type !== wantType)) {
       return { error: fail(STATUS.NOT_FOUND, `Object '${id}' not found`) };
     }
@@ -535,23 +594,16 @@ class FileSafes {
       if (this.entry(safe.safe_id, relPath)) return fail_(STATUS.ALREADY_EXISTS, `'${relPath}' already exists`);
     }
 
-    const tmp = path.join(this.tmpDir, `upload-${crypto.randomBytes(8).toString('hex')}`);
+    const tmp = path.join(this.tmpDir, `upload-${this.tmpTag}-${++this.tmpCount}`);
     const decipher = crypto.createDecipheriv('aes-256-cbc', srp.aesKey(keyBytes), Buffer.from(ivText, 'hex'));
-    const hash = crypto.createHash('sha256');
-    let plainSize = 0;
-    const counter = new Transform({
-      transform(chunk, enc, cb) {
-        plainSize += chunk.length;
-        hash.update(chunk);
-        cb(null, chunk);
-      },
-    });
+    let plainSize;
+    let sum;
     try {
-      await pipeline(req, decipher, counter, fs.createWriteStream(tmp, { highWaterMark: 1 << 20 }));
+      ({ plainSize, sum } = await receive(req, decipher, tmp));
     } catch (e) {
       fs.rmSync(tmp, { force: true });
       this.record_('uploadFailed', { safeId: safe.safe_id, path: relPath, reason: e.message });
-      if (!req.readableEnded) await drain(req);
+      if (!req.readableEnded && !req.destroyed) await drain(req);
       return fail(STATUS.DECRYPTION_FAILED, 'Upload does not decrypt: ' + e.message);
     }
     await this.settle();
@@ -569,7 +621,6 @@ class FileSafes {
       return fail(objectId ? STATUS.NOT_FOUND : STATUS.DEST_NOT_FOUND, `Cannot store '${relPath}': ${e.message}`);
     }
     const stored = this.entry(safe.safe_id, relPath);
-    const sum = 'sha256:' + hash.digest('hex');
     // The bytes were hashed as they arrived: no second read for the answer.
     if (stored && stored.type === 'f' && stored.size === plainSize) this.sums.set(stored.abs, { stamp: sumStamp(stored.st), sum });
     // A new version is the same object.
@@ -579,7 +630,7 @@ class FileSafes {
       safeId: safe.safe_id, path: relPath, size: plainSize, checksum: sum,
       filename: name, destination: destId,
     });
-    return ok({ filesafe_objects: [this.record(safe, this.entry(safe.safe_id, relPath))] });
+    return ok({ filesafe_objects: [this.record(safe, stored)] });
   }
 
   createFolder(username, req) {

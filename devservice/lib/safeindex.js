@@ -5,7 +5,7 @@
 // whoever changed them (tests write into the safe directly, playing another
 // device), and only those paths are looked at again before the next answer.
 // Where watching is not possible (no inotify instance or watch left, the root
-// missing) every refresh walks the whole safe, as the index never goes stale.
+// missing) every refresh walks the whole safe, trying to watch it again.
 
 const fs = require('fs');
 const path = require('path');
@@ -38,6 +38,7 @@ class SafeIndex {
     this.root = root;
     this.canWatch = options.watch !== false;
     this.note = options.note || (() => {});
+    this.noted = false;
     this.top = null; // the root's node; null until built
     this.fpA = 0;
     this.fpB = 0;
@@ -116,11 +117,11 @@ class SafeIndex {
     this.stale = false;
     this.top = this.addNode('', st, null);
     if (this.canWatch && !this.watching) {
-      // A watcher could not be set (no inotify instance or watch left): walk
-      // on every refresh from now on.
-      this.canWatch = false;
+      // A watcher could not be set (no inotify instance or watch left, maybe
+      // for a while only): the next refresh walks and tries again.
       this.drop(this.top, '', false);
-      this.note(`cannot watch ${this.root}; every request walks it`);
+      if (!this.noted) this.note(`cannot watch ${this.root}; requests walk it until it can`);
+      this.noted = true;
     }
   }
 
