@@ -147,7 +147,8 @@ class Client {
     this.xsrf = null;
   }
 
-  request(method, p, { body, headers = {}, raw = false } = {}) {
+  // chunked: the body goes in two pieces without a length.
+  request(method, p, { body, headers = {}, raw = false, chunked = false } = {}) {
     return new Promise((resolve, reject) => {
       const h = Object.assign({ Accept: 'application/json' }, headers);
       if (this.cookie) h.Cookie = this.cookie;
@@ -156,7 +157,7 @@ class Client {
       if (body !== undefined) {
         data = Buffer.isBuffer(body) ? body : Buffer.from(typeof body === 'string' ? body : JSON.stringify(body));
         if (!h['Content-Type']) h['Content-Type'] = 'application/json';
-        h['Content-Length'] = String(data.length);
+        if (!chunked) h['Content-Length'] = String(data.length);
       }
       const req = https.request({ host: '127.0.0.1', port: this.port, method, path: p, headers: h, agent: this.agent,
         servername: 'localhost' }, (res) => {
@@ -179,7 +180,12 @@ class Client {
         });
       });
       req.on('error', reject);
-      if (data) req.write(data);
+      if (data && chunked) {
+        req.write(data.subarray(0, data.length >> 1));
+        req.write(data.subarray(data.length >> 1));
+      } else if (data) {
+        req.write(data);
+      }
       req.end();
     });
   }
@@ -234,11 +240,13 @@ class Client {
     return result;
   }
 
-  async upload(p, plain, headers) {
+  // spoil: the last byte of the body flipped (a bad padding).
+  async upload(p, plain, headers, { chunked = false, spoil = false } = {}) {
     const iv = crypto.randomBytes(16);
     const c = crypto.createCipheriv('aes-256-cbc', this.key, iv);
     const body = Buffer.concat([c.update(plain), c.final()]);
-    return this.request('POST', p, { body, headers: Object.assign({
+    if (spoil) body[body.length - 1] ^= 0x55;
+    return this.request('POST', p, { body, chunked, headers: Object.assign({
       'Content-Type': 'application/octet-stream', 'X-Transport-Iv': iv.toString('hex') }, headers) });
   }
 
@@ -279,6 +287,35 @@ function startService(certs, data, accounts) {
     });
     child.on('exit', (code) => reject(new Error(`service ended early (${code})`)));
   });
+}
+
+// What another device may do to a safe's folder on disk, one row a step:
+// [what, the change, whether the safe's content changed]. Works below "disk";
+// `outside` is a path beside the safe.
+function diskChanges(at, outside) {
+  const old = new Date('2001-02-03T04:05:06Z');
+  return [
+    ['nothing', () => {}, false],
+    ['new folders with a file', () => { fs.mkdirSync(at('disk/a/b'), { recursive: true }); fs.writeFileSync(at('disk/a/b/c.txt'), 'c'); }, true],
+    ['a file in a folder made just before', () => fs.writeFileSync(at('disk/a/b/d.txt'), 'dd'), true],
+    ['appended', () => fs.appendFileSync(at('disk/a/b/c.txt'), 'more'), true],
+    ['same size, other time', () => fs.utimesSync(at('disk/a/b/c.txt'), old, old), true],
+    ['a folder renamed', () => fs.renameSync(at('disk/a'), at('disk/a2')), true],
+    ['a file in the renamed folder', () => fs.writeFileSync(at('disk/a2/b/e.txt'), 'eee'), true],
+    ['a folder\'s time alone', () => fs.utimesSync(at('disk/a2/b'), old, old), true],
+    ['a file replaced by a folder', () => { fs.rmSync(at('disk/a2/b/d.txt')); fs.mkdirSync(at('disk/a2/b/d.txt')); }, true],
+    ['a file in that folder', () => fs.writeFileSync(at('disk/a2/b/d.txt/f.txt'), 'ffff'), true],
+    ['a folder replaced by a file', () => { fs.rmSync(at('disk/a2/b'), { recursive: true }); fs.writeFileSync(at('disk/a2/b'), 'bbbbbb'); }, true],
+    ['a folder moved in from outside', () => {
+      fs.mkdirSync(path.join(outside, 'x'), { recursive: true });
+      fs.writeFileSync(path.join(outside, 'x/y.txt'), 'yyyyyyy');
+      fs.renameSync(outside, at('disk/outside'));
+    }, true],
+    ['a change inside it', () => fs.appendFileSync(at('disk/outside/x/y.txt'), '!'), true],
+    ['a file removed', () => fs.rmSync(at('disk/a2/b')), true],
+    ['nothing again', () => {}, false],
+    ['the whole tree removed', () => fs.rmSync(at('disk'), { recursive: true }), true],
+  ];
 }
 
 let passed = 0;
@@ -328,6 +365,73 @@ async function main() {
         return;
       }
       assert.fail('no short key in 5000 tries');
+    });
+
+    await check('the safe index kept by watching equals one built afresh after every change', async () => {
+      const { SafeIndex } = require('./lib/safeindex');
+      const root = path.join(tmp, 'index-check');
+      fs.mkdirSync(root);
+      const at = (rel) => path.join(root, ...rel.split('/'));
+      const kept = new SafeIndex(root);
+      kept.refresh();
+      const walked = new SafeIndex(root, { watch: false });
+      walked.refresh();
+      assert.ok(kept.watching && !walked.watching);
+      for (const [what, change, changes] of diskChanges(at, path.join(tmp, 'index-outside'))) {
+        const before = walked.fingerprint;
+        change();
+        // One turn of the loop: the watchers' reports are read.
+        await new Promise((r) => setImmediate(r));
+        kept.refresh();
+        walked.refresh();
+        assert.strictEqual(walked.fingerprint !== before, changes, `fingerprint after: ${what}`);
+        assert.strictEqual(kept.fingerprint, walked.fingerprint, `same fingerprint after: ${what}`);
+        assert.strictEqual(kept.used, walked.used, `same storage in use after: ${what}`);
+      }
+      // The watched index never walked the safe again.
+      assert.strictEqual(kept.walks, 1);
+      kept.close();
+    });
+
+    await check('a safe index that cannot watch (no inotify left) walks, answers right and watches once it can', async () => {
+      const { SafeIndex } = require('./lib/safeindex');
+      const root = path.join(tmp, 'index-nowatch');
+      fs.mkdirSync(path.join(root, 'a/b'), { recursive: true });
+      const watch = fs.watch;
+      let calls = 0;
+      const notes = [];
+      // From the third folder on watchers fail, as when the watch limit is reached.
+      fs.watch = (...args) => {
+        if (++calls >= 3) throw Object.assign(new Error('ENOSPC: System limit for number of file watchers reached'), { code: 'ENOSPC' });
+        return watch(...args);
+      };
+      try {
+        const ix = new SafeIndex(root, { note: (t) => notes.push(t) });
+        ix.refresh();
+        assert.ok(!ix.watching, 'falls back');
+        fs.writeFileSync(path.join(root, 'a/b/c.txt'), 'abc');
+        ix.refresh();
+        assert.ok(!ix.watching);
+        assert.strictEqual(ix.used, 3);
+        const fresh = new SafeIndex(root, { watch: false });
+        fresh.refresh();
+        assert.strictEqual(ix.fingerprint, fresh.fingerprint);
+        fs.watch = watch;
+        // Watchers to be had again: the next walk sets them, and it is the last.
+        fs.writeFileSync(path.join(root, 'a/d.txt'), 'd');
+        ix.refresh();
+        assert.ok(ix.watching);
+        fs.writeFileSync(path.join(root, 'a/b/c.txt'), 'abcdef');
+        await new Promise((r) => setImmediate(r));
+        const walks = ix.walks;
+        ix.refresh();
+        assert.strictEqual(ix.walks, walks);
+        assert.strictEqual(ix.used, 7);
+        assert.strictEqual(notes.length, 1, 'said once');
+        ix.close();
+      } finally {
+        fs.watch = watch;
+      }
     });
 
     const c = new Client(port, ca);
@@ -426,6 +530,35 @@ async function main() {
       const after = (await c.request('GET', '/api/sync/1/files/info')).env.data.filesafes[0];
       assert.notStrictEqual(after.last_event, before);
       assert.strictEqual(after.storage_used, plain.length + 5);
+    });
+
+    await check('marker, storage in use and listing follow every kind of change made on disk', async () => {
+      const root = path.join(data, safe.safe_id);
+      const at = (rel) => path.join(root, ...rel.split('/'));
+      const rows = diskChanges(at, path.join(tmp, 'outside'));
+      const walk = (rel, out) => {
+        const st = fs.statSync(rel === '' ? root : at(rel));
+        out.paths.push(`${rel}:${st.isDirectory() ? 'd' : st.size}`);
+        if (st.isDirectory()) for (const n of fs.readdirSync(rel === '' ? root : at(rel))) walk(rel === '' ? n : `${rel}/${n}`, out);
+        else out.used += st.size;
+        return out;
+      };
+      const info = async () => (await c.request('GET', '/api/sync/1/files/info')).env.data.filesafes
+        .find((s) => s.safe_id === safe.safe_id);
+      let marker = (await info()).last_event;
+      for (const [what, change, changes] of rows) {
+        change();
+        // No pause: the next request already sees what was done.
+        const now = await info();
+        const disk = walk('', { paths: [], used: 0 });
+        assert.strictEqual(now.last_event !== marker, changes, `marker after: ${what}`);
+        assert.strictEqual(now.storage_used, disk.used, `storage in use after: ${what}`);
+        const r = await c.request('GET', `/api/sync/1/files/info/${safe.safe_id}?depth=0&type=any`, {
+          headers: { 'X-Object-Path': '%2F' } });
+        assert.deepStrictEqual(r.env.data.filesafe_objects.map((o) => `${o.path}:${o.type === 'd' ? 'd' : o.size}`).sort(),
+          disk.paths.sort(), `listing after: ${what}`);
+        marker = now.last_event;
+      }
     });
 
     await check('new version, trash and quota', async () => {
@@ -566,6 +699,40 @@ async function main() {
       const r = await new Client(port, ca).login('old', 'old-password');
       assert.notStrictEqual(r.conclude.status, 0);
       assert.strictEqual(r.conclude.data.loginState, 'EXPIRED');
+    });
+
+    await check('uploads of every size, whole or streamed, store the bytes or fail clean', async () => {
+      const cu = new Client(port, ca);
+      assert.ok((await cu.login('bob', 'bob-password')).loggedIn);
+      const bobSafe = (await cu.request('GET', '/api/sync/1/files/info')).env.data.filesafes[0];
+      const MiB = 1 << 20;
+      // [plain size, sent in pieces without a length, body spoilt]; 1 MiB - 1
+      // is the largest body taken whole, 1 MiB the smallest one streamed.
+      const rows = [[0, false, false], [5, false, false], [16, false, false], [MiB - 1, false, false],
+        [MiB, false, false], [3 * MiB + 7, false, false], [100, true, false], [2 * MiB, true, false],
+        [40, false, true], [MiB + 40, false, true], [40, true, true]];
+      for (const [size, chunked, spoil] of rows) {
+        const what = `${size} bytes${chunked ? ' in pieces' : ''}${spoil ? ', spoilt' : ''}`;
+        const name = `up-${size}-${chunked}-${spoil}`;
+        const plainBytes = crypto.randomBytes(size);
+        const r = await cu.upload('/api/sync/1/files/file', plainBytes, {
+          'X-Filename': name, 'X-Destination': bobSafe.root_folder_id }, { chunked, spoil });
+        const stored = path.join(data, bobSafe.safe_id, name);
+        if (spoil) {
+          assert.strictEqual(r.env.status, 10920, what);
+          assert.ok(!fs.existsSync(stored), what);
+        } else {
+          assert.strictEqual(r.env.status, 0, what);
+          const o = r.env.data.filesafe_objects[0];
+          assert.strictEqual(o.size, size, what);
+          assert.strictEqual(o.checksum, 'sha256:' + crypto.createHash('sha256').update(plainBytes).digest('hex'), what);
+          assert.ok(fs.readFileSync(stored).equals(plainBytes), what);
+        }
+        assert.deepStrictEqual(fs.readdirSync(path.join(data, '.tmp')), [], `nothing left behind: ${what}`);
+      }
+      const after = (await cu.request('GET', '/api/sync/1/files/info')).env.data.filesafes[0];
+      assert.strictEqual(after.storage_used, bobSafe.storage_used +
+        rows.filter((row) => !row[2]).reduce((sum, row) => sum + row[0], 0));
     });
 
     await check('download faults bend the transfer', async () => {

@@ -114,7 +114,7 @@ class DevService {
     this.accounts = new AccountStore(opts.accounts);
     this.sessions = new Sessions();
     this.login = new Login(this.accounts, this.loginLog);
-    this.filesafes = new FileSafes(opts.data, { log: this.fileLog });
+    this.filesafes = new FileSafes(opts.data, { log: this.fileLog, note: (t) => this.note(t) });
     this.filesafes.ensureDefaults(this.accounts.names());
     this.filesafes.loadMeta();
     this.faults = new Faults();

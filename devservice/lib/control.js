@@ -93,6 +93,7 @@ class Control {
           svc.filesafes.removeSafe(String(body.safe_id || ''), !!body.deleteFiles);
           return reply({ ok: true, safes: svc.filesafes.loadMeta() });
         case 'GET /safes': {
+          await svc.filesafes.settle();
           const safes = svc.filesafes.loadMeta().map((s) => Object.assign({}, s, svc.filesafes.describeSafe(s)));
           return reply({ ok: true, safes });
         }

@@ -4,8 +4,9 @@
 //   <data>/<safe_id>/...         the files of each safe, as plain files
 //   <data>/.trash/<safe_id>/     what was moved to the trash
 //   <data>/.tmp/                 uploads in progress
-// Everything is read from disk on each request, so a test may change the files
-// directly, playing a second device.
+// A test may change the files directly, playing a second device: answers are
+// read from disk, and what is derived from a whole safe (change marker, storage
+// in use) is kept up to date by watching its folders (lib/safeindex.js).
 
 const crypto = require('crypto');
 const fs = require('fs');
@@ -13,6 +14,7 @@ const path = require('path');
 const { Readable, Transform } = require('stream');
 const { pipeline } = require('stream/promises');
 const srp = require('./srp');
+const { SafeIndex } = require('./safeindex');
 const { STATUS, ok, fail, streamReply, headerUtf8, strictDecode, drain } = require('./http');
 
 // The service always dates a member's access; safes set up without one get a far date.
@@ -25,12 +27,21 @@ function pad(n) {
   return String(n).padStart(2, '0');
 }
 
-// "yyyy-MM-dd HH:mm:ss+0000" in UTC.
+// "yyyy-MM-dd HH:mm:ss+0000" in UTC. The last text is kept: a listing's
+// times mostly fall in a few seconds.
+let lastDate = { second: NaN, text: '' };
 function serviceDate(ms) {
+  const second = Math.floor(ms / 1000);
+  if (second === lastDate.second) return lastDate.text;
   const d = new Date(ms);
-  return `${d.getUTCFullYear()}-${pad(d.getUTCMonth() + 1)}-${pad(d.getUTCDate())} ` +
+  const text = `${d.getUTCFullYear()}-${pad(d.getUTCMonth() + 1)}-${pad(d.getUTCDate())} ` +
     `${pad(d.getUTCHours())}:${pad(d.getUTCMinutes())}:${pad(d.getUTCSeconds())}+0000`;
+  lastDate = { second, text };
+  return text;
 }
+
+// One read buffer for all checksums (a new one per file cost more than the hashing).
+const SUM_BUFFER = Buffer.allocUnsafe(1 << 20);
 
 // Path parts; null when a part would leave the safe.
 function splitPath(p) {
@@ -44,6 +55,11 @@ function splitPath(p) {
 function validName(name) {
   return typeof name === 'string' && name !== '' && name !== '.' && name !== '..' &&
     !name.includes('/') && !name.includes('\0');
+}
+
+// What a cached checksum stays valid for.
+function sumStamp(st) {
+  return `${st.size}:${st.mtimeMs}:${st.ino}:${st.ctimeMs}`;
 }
 
 function encryptedLength(n) {
@@ -77,6 +93,50 @@ function flipStream(pos, mask) {
   });
 }
 
+// Bodies up to this size are taken whole and written at once: for them a file
+// stream's asynchronous open, writes and close and the pipeline's bookkeeping
+// cost more than the bytes.
+const WHOLE_BODY = 1 << 20;
+
+function wholeBody(req) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => resolve(chunks.length === 1 ? chunks[0] : Buffer.concat(chunks)));
+    req.on('error', reject);
+    req.on('close', () => reject(new Error('aborted')));
+  });
+}
+
+// Decrypts an upload's body into `tmp`: { plainSize, sum }.
+async function receive(req, decipher, tmp) {
+  const hash = crypto.createHash('sha256');
+  const declared = req.headers['content-length'];
+  if (declared !== undefined && /^\d+$/.test(declared) && Number(declared) <= WHOLE_BODY) {
+    const body = await wholeBody(req);
+    const plain = Buffer.concat([decipher.update(body), decipher.final()]);
+    fs.writeFileSync(tmp, plain);
+    return { plainSize: plain.length, sum: 'sha256:' + hash.update(plain).digest('hex') };
+  }
+  let plainSize = 0;
+  const counter = new Transform({
+    transform(chunk, enc, cb) {
+      plainSize += chunk.length;
+      hash.update(chunk);
+      cb(null, chunk);
+    },
+  });
+  const file = fs.createWriteStream(tmp, { highWaterMark: 1 << 20 });
+  try {
+    await pipeline(req, decipher, counter, file);
+  } catch (e) {
+    // The file may still be opening: removed before, it would come back.
+    if (!file.closed) await new Promise((resolve) => file.once('close', resolve));
+    throw e;
+  }
+  return { plainSize, sum: 'sha256:' + hash.digest('hex') };
+}
+
 class FileSafes {
   constructor(dataDir, options = {}) {
     this.dir = path.resolve(dataDir);
@@ -87,12 +147,20 @@ class FileSafes {
     this.metaStamp = null;
     this.sums = new Map();
     this.events = new Map(); // safe_id -> { fp, event, time }
+    this.indexes = new Map(); // safe_id -> SafeIndex
+    this.watch = options.watch !== false;
+    this.note = options.note || (() => {});
     // Object ids are random, as a real service's are, and follow the object
     // (its inode and birth time) through renames on disk; they never say
     // anything about the path.
     this.idsByKey = new Map(); // "<safe>\0<dev>:<ino>:<birth>:<type>" -> id
     this.objects = new Map(); // id -> { safeId, rel, key }
     this.eventCounter = Date.now();
+    // Upload files in progress: this process's tag and a count.
+    this.tmpTag = `${process.pid}-${crypto.randomBytes(4).toString('hex')}`;
+    this.tmpCount = 0;
+    this.randomPool = Buffer.alloc(0);
+    this.randomAt = 0;
     this.log = options.log || [];
     fs.mkdirSync(this.tmpDir, { recursive: true });
     fs.mkdirSync(this.trashDir, { recursive: true });
@@ -180,6 +248,7 @@ class FileSafes {
       fs.rmSync(path.join(this.dir, safeId), { recursive: true, force: true });
     }
     this.events.delete(safeId);
+    this.dropIndex(safeId);
     this.loadMeta();
   }
 
@@ -201,15 +270,28 @@ class FileSafes {
     return `${safeId}\0${st.dev}:${st.ino}:${Math.round(st.birthtimeMs * 1000)}:${entry.type}`;
   }
 
+  // Random bytes drawn in batches (one draw per id cost more than the rest of an upload).
+  randomBytes(n) {
+    if (this.randomAt + n > this.randomPool.length) {
+      this.randomPool = crypto.randomBytes(4096);
+      this.randomAt = 0;
+    }
+    this.randomAt += n;
+    return this.randomPool.subarray(this.randomAt - n, this.randomAt);
+  }
+
   // The id of an object on disk; a new random one for an object never seen.
   idFor(safeId, entry) {
     const key = this.objectKey(safeId, entry);
     let id = this.idsByKey.get(key);
     if (!id) {
-      do id = crypto.randomBytes(12).toString('base64url'); while (this.objects.has(id));
+      do id = this.randomBytes(12).toString('base64url'); while (this.objects.has(id));
       this.idsByKey.set(key, id);
     }
-    this.objects.set(id, { safeId, rel: entry.rel, key });
+    const known = this.objects.get(id);
+    if (!known || known.rel !== entry.rel || known.key !== key || known.safeId !== safeId) {
+      this.objects.set(id, { safeId, rel: entry.rel, key });
+    }
     return id;
   }
 
@@ -233,7 +315,7 @@ class FileSafes {
     const current = (known) => {
       if (!known) return null;
       const entry = this.entry(known.safeId, known.rel);
-      return entry && this.objectKey(known.safeId, entry) === known.key ? { safeId: known.safeId, relPath: known.rel } : null;
+      return entry && this.objectKey(known.safeId, entry) === known.key ? { safeId: known.safeId, relPath: known.rel, entry } : null;
     };
     let found = current(this.objects.get(id));
     if (found) return found;
@@ -248,8 +330,10 @@ class FileSafes {
   // Every object below `relPath` (itself included), parents before children.
   walk(safeId, relPath = '') {
     const out = [];
+    const root = this.root(safeId);
     const visit = (rel) => {
-      const abs = rel === '' ? this.root(safeId) : path.join(this.root(safeId), rel);
+      // The parts were checked (splitPath) or read from the disk: no joining needed.
+      const abs = rel === '' ? root : `${root}/${rel}`;
       let st;
       try {
         st = fs.statSync(abs);
@@ -276,15 +360,14 @@ class FileSafes {
   checksum(entry) {
     if (entry.type !== 'f') return '';
     const key = entry.abs;
-    const stamp = `${entry.st.size}:${entry.st.mtimeMs}:${entry.st.ino}:${entry.st.ctimeMs}`;
+    const stamp = sumStamp(entry.st);
     const cached = this.sums.get(key);
     if (cached && cached.stamp === stamp) return cached.sum;
     const h = crypto.createHash('sha256');
     const fd = fs.openSync(entry.abs, 'r');
     try {
-      const buf = Buffer.alloc(1 << 16);
       let n;
-      while ((n = fs.readSync(fd, buf, 0, buf.length, null)) > 0) h.update(buf.subarray(0, n));
+      while ((n = fs.readSync(fd, SUM_BUFFER, 0, SUM_BUFFER.length, null)) > 0) h.update(SUM_BUFFER.subarray(0, n));
     } finally {
       fs.closeSync(fd);
     }
@@ -318,12 +401,34 @@ class FileSafes {
     return null;
   }
 
-  // The safe's last-event marker: a new number whenever its content changed,
-  // whoever changed it.
-  lastEvent(safeId, entries) {
-    const h = crypto.createHash('sha1');
-    for (const e of entries) h.update(`${e.rel}\0${e.type}\0${e.size}\0${e.mtimeMs}\n`);
-    const fp = h.digest('hex');
+  // Lets the watchers report what changed on disk before now. A request may be
+  // read before a change that preceded it is reported (both wait in the same
+  // poll); this callback runs after that poll's reports.
+  settle() {
+    return new Promise((resolve) => setImmediate(resolve));
+  }
+
+  // The safe's index, up to date with the disk as far as reported.
+  index(safeId) {
+    let ix = this.indexes.get(safeId);
+    if (!ix) {
+      ix = new SafeIndex(this.root(safeId), { watch: this.watch, note: this.note });
+      this.indexes.set(safeId, ix);
+    }
+    ix.refresh();
+    return ix;
+  }
+
+  dropIndex(safeId) {
+    const ix = this.indexes.get(safeId);
+    if (ix) ix.close();
+    this.indexes.delete(safeId);
+  }
+
+  // The safe's last-event marker: a new number whenever its content (paths,
+  // types, sizes, times) changed, whoever changed it.
+  lastEvent(safeId) {
+    const fp = this.index(safeId).fingerprint;
     let ev = this.events.get(safeId);
     if (!ev || ev.fp !== fp) {
       ev = { fp, event: ++this.eventCounter, time: Date.now() };
@@ -332,8 +437,11 @@ class FileSafes {
     return ev;
   }
 
-  changed(safeId) {
-    const ev = this.lastEvent(safeId, this.walk(safeId));
+  // The service changed `rel` in the safe.
+  changed(safeId, rel) {
+    const ix = this.indexes.get(safeId);
+    if (ix) ix.touch(rel);
+    const ev = this.lastEvent(safeId);
     ev.event = ++this.eventCounter;
     ev.time = Date.now();
     this.record_('change', { safeId, event: ev.event });
@@ -345,19 +453,18 @@ class FileSafes {
   }
 
   used(safeId) {
-    return this.walk(safeId).reduce((sum, e) => sum + e.size, 0);
+    return this.index(safeId).used;
   }
 
   describeSafe(safe) {
-    const entries = this.walk(safe.safe_id);
-    const ev = this.lastEvent(safe.safe_id, entries);
+    const ev = this.lastEvent(safe.safe_id);
     return {
       safe_id: safe.safe_id,
       safe_type: safe.safe_type,
       safe_name: safe.safe_name,
       access: safe.access,
       storage_quota: safe.storage_quota,
-      storage_used: entries.reduce((sum, e) => sum + e.size, 0),
+      storage_used: this.used(safe.safe_id),
       expiry_date: safe.expiry_date,
       has_trash: !!safe.has_trash,
       root_folder_id: this.objectId(safe.safe_id, ''),
@@ -369,7 +476,8 @@ class FileSafes {
 
   // --- endpoints -----------------------------------------------------------
 
-  list(username) {
+  async list(username) {
+    await this.settle();
     return ok({ filesafes: this.safesFor(username).map((s) => this.describeSafe(s)) });
   }
 
@@ -412,7 +520,7 @@ class FileSafes {
     if (!parsed) return { error: fail(STATUS.NOT_FOUND, `Object '${id}' not found`) };
     const safe = this.safeFor(username, parsed.safeId);
     if (!safe) return { error: fail(STATUS.NOT_FOUND, `Object '${id}' not found`) };
-    const entry = this.entry(parsed.safeId, parsed.relPath);
+    const entry = parsed.entry;
     if (!entry || (wantType && entry.type !== wantType)) {
       return { error: fail(STATUS.NOT_FOUND, `Object '${id}' not found`) };
     }
@@ -486,25 +594,19 @@ class FileSafes {
       if (this.entry(safe.safe_id, relPath)) return fail_(STATUS.ALREADY_EXISTS, `'${relPath}' already exists`);
     }
 
-    const tmp = path.join(this.tmpDir, `upload-${crypto.randomBytes(8).toString('hex')}`);
+    const tmp = path.join(this.tmpDir, `upload-${this.tmpTag}-${++this.tmpCount}`);
     const decipher = crypto.createDecipheriv('aes-256-cbc', srp.aesKey(keyBytes), Buffer.from(ivText, 'hex'));
-    const hash = crypto.createHash('sha256');
-    let plainSize = 0;
-    const counter = new Transform({
-      transform(chunk, enc, cb) {
-        plainSize += chunk.length;
-        hash.update(chunk);
-        cb(null, chunk);
-      },
-    });
+    let plainSize;
+    let sum;
     try {
-      await pipeline(req, decipher, counter, fs.createWriteStream(tmp, { highWaterMark: 1 << 20 }));
+      ({ plainSize, sum } = await receive(req, decipher, tmp));
     } catch (e) {
       fs.rmSync(tmp, { force: true });
       this.record_('uploadFailed', { safeId: safe.safe_id, path: relPath, reason: e.message });
-      if (!req.readableEnded) await drain(req);
+      if (!req.readableEnded && !req.destroyed) await drain(req);
       return fail(STATUS.DECRYPTION_FAILED, 'Upload does not decrypt: ' + e.message);
     }
+    await this.settle();
     if (this.used(safe.safe_id) - oldSize + plainSize > safe.storage_quota) {
       fs.rmSync(tmp, { force: true });
       this.record_('quotaExceeded', { safeId: safe.safe_id, path: relPath, size: plainSize });
@@ -518,14 +620,17 @@ class FileSafes {
       fs.rmSync(tmp, { force: true });
       return fail(objectId ? STATUS.NOT_FOUND : STATUS.DEST_NOT_FOUND, `Cannot store '${relPath}': ${e.message}`);
     }
+    const stored = this.entry(safe.safe_id, relPath);
+    // The bytes were hashed as they arrived: no second read for the answer.
+    if (stored && stored.type === 'f' && stored.size === plainSize) this.sums.set(stored.abs, { stamp: sumStamp(stored.st), sum });
     // A new version is the same object.
-    if (objectId) this.carryId(safe.safe_id, objectId, this.entry(safe.safe_id, relPath));
-    this.changed(safe.safe_id);
+    if (objectId && stored) this.carryId(safe.safe_id, objectId, stored);
+    this.changed(safe.safe_id, relPath);
     this.record_(objectId ? 'newVersion' : 'upload', {
-      safeId: safe.safe_id, path: relPath, size: plainSize, checksum: 'sha256:' + hash.digest('hex'),
+      safeId: safe.safe_id, path: relPath, size: plainSize, checksum: sum,
       filename: name, destination: destId,
     });
-    return ok({ filesafe_objects: [this.record(safe, this.entry(safe.safe_id, relPath))] });
+    return ok({ filesafe_objects: [this.record(safe, stored)] });
   }
 
   createFolder(username, req) {
@@ -542,7 +647,7 @@ class FileSafes {
     if (existing && existing.type !== 'd') return fail(STATUS.ALREADY_EXISTS, `'${relPath}' is a file`);
     if (!existing) {
       fs.mkdirSync(path.join(this.root(d.safe.safe_id), relPath));
-      this.changed(d.safe.safe_id);
+      this.changed(d.safe.safe_id, relPath);
       this.record_('createFolder', { safeId: d.safe.safe_id, path: relPath });
     }
     return ok({ filesafe_objects: [this.record(d.safe, this.entry(d.safe.safe_id, relPath))] });
@@ -564,7 +669,7 @@ class FileSafes {
     fs.mkdirSync(dir, { recursive: true });
     const dest = path.join(dir, `${Date.now()}-${crypto.randomBytes(3).toString('hex')}-${path.basename(r.entry.rel)}`);
     fs.renameSync(r.entry.abs, dest);
-    this.changed(r.safe.safe_id);
+    this.changed(r.safe.safe_id, r.entry.rel);
     this.record_(wantType === 'd' ? 'trashFolder' : 'trashFile', {
       safeId: r.safe.safe_id, path: r.entry.rel, mode, trashedTo: path.relative(this.dir, dest),
     });
