@@ -158,7 +158,17 @@ qint64 cpuMs()
            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
+// CPU time of the calling thread alone, in ms: the window thread's share.
+qint64 threadCpuMs()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
 qint64 lastCpuMs = 0;
+qint64 lastThreadCpuMs = 0;
 qint64 lastPausesMs = 0;
 bool pausesPrinted = false;
 
@@ -167,11 +177,13 @@ bool timedSync(SyncHarness &h, LoopWatch &watch, qint64 *ms, qint64 *held)
     QElapsedTimer t;
     watch.start();
     const qint64 cpu = cpuMs();
+    const qint64 threadCpu = threadCpuMs();
     const qint64 paused = Syncher::activityPausesMs();
     t.start();
     const bool ok = h.sync(3600 * 1000);
     *ms = t.elapsed();
     lastCpuMs = cpuMs() - cpu;
+    lastThreadCpuMs = threadCpuMs() - threadCpu;
     lastPausesMs = Syncher::activityPausesMs() - paused;
     *held = watch.stop();
     return ok;
@@ -322,7 +334,9 @@ QByteArray encrypted(const QByteArray &key, const QByteArray &iv, qint64 size)
 
 void uploads(int smallFiles)
 {
-    {
+    // BENCH_PART=small or large runs one of the two alone (for a profiler).
+    const QByteArray part = qgetenv("BENCH_PART");
+    if (part != "large") {
         SyncHarness h;
         if (!h.start())
             return;
@@ -330,10 +344,12 @@ void uploads(int smallFiles)
         makeTree(h.localRoot, smallFiles, 1000);
         qint64 ms = 0, held = 0;
         timedSync(h, watch, &ms, &held);
-        std::printf("first upload of %d files of 1 KiB: %lld ms (%.1f files/s), event loop held at most %lld ms\n",
-                    smallFiles, (long long)ms, smallFiles * 1000.0 / qMax<qint64>(1, ms), (long long)held);
+        std::printf("first upload of %d files of 1 KiB: %lld ms (%.1f files/s), event loop held at most %lld ms; "
+                    "client CPU per upload %.2f ms (window thread %.2f ms)\n",
+                    smallFiles, (long long)ms, smallFiles * 1000.0 / qMax<qint64>(1, ms), (long long)held,
+                    double(lastCpuMs) / qMax(1, smallFiles), double(lastThreadCpuMs) / qMax(1, smallFiles));
     }
-    {
+    if (part != "small") {
         SyncHarness h;
         if (!h.start())
             return;
@@ -354,6 +370,7 @@ void uploads(int smallFiles)
                     (long long)lastCpuMs, (long long)held);
         const qint64 uploadMs = ms;
         const qint64 upCpu = lastCpuMs;
+        const qint64 upThreadCpu = lastThreadCpuMs;
         // The same file changed on the service: one download.
         QFile r(h.remote(QStringLiteral("big.bin")));
         r.open(QIODevice::ReadWrite);
@@ -379,6 +396,7 @@ void uploads(int smallFiles)
         const double downMiBps = 200.0 * 1000 / qMax<qint64>(1, ms - empty);
         const double upMiBps = 200.0 * 1000 / qMax<qint64>(1, uploadMs - empty);
         const qint64 downCpu = lastCpuMs;
+        const qint64 downThreadCpu = lastThreadCpuMs;
 
         // The ceiling, in the same run: the same bytes and headers from a
         // bare client, the stand-in's work included.
@@ -403,9 +421,10 @@ void uploads(int smallFiles)
         QFile::remove(h.remote(QStringLiteral("ceiling.bin")));
         std::printf("stand-in ceiling: upload %.1f MiB/s, download %.1f MiB/s\n", upCeiling, downCeiling);
         std::printf("engine against the ceiling (transfer alone, the run's own cost taken off): upload %.2f, "
-                    "download %.2f; client CPU per MiB: upload %.1f ms, download %.1f ms\n",
+                    "download %.2f; client CPU per MiB: upload %.1f ms, download %.1f ms (window thread: %.1f ms, "
+                    "%.1f ms)\n",
                     upMiBps / qMax(0.001, upCeiling), downMiBps / qMax(0.001, downCeiling), upCpu / 200.0,
-                    downCpu / 200.0);
+                    downCpu / 200.0, upThreadCpu / 200.0, downThreadCpu / 200.0);
     }
     std::printf("bare AES-256-CBC encryption: %.1f MiB/s\n", cipherMiBps(512LL * 1024 * 1024));
     std::fflush(stdout);
@@ -486,7 +505,8 @@ int main(int argc, char *argv[])
         if (n > 0)
             noChangeRun(n);
     }
-    remoteChecks(200);
+    if (qEnvironmentVariableIsEmpty("BENCH_PART"))
+        remoteChecks(200);
     if (qEnvironmentVariableIntValue("BENCH_NO_TRANSFERS") > 0)
         return 0;
     uploads(qEnvironmentVariableIntValue("BENCH_SMALL_FILES") > 0 ? qEnvironmentVariableIntValue("BENCH_SMALL_FILES") : 2000);
