@@ -387,6 +387,16 @@ void uploads(int smallFiles)
             timedSync(h, watch, &empty, &unused);
             QFile::rename(h.remote(QStringLiteral("../big.bin")), h.remote(QStringLiteral("big.bin")));
         }
+        {
+            // The stand-in hashes the changed file for the listing that
+            // starts the run (0.2-0.5 s for 200 MiB, which the run without
+            // transfer does not pay): a listing beforehand lets it keep that
+            // digest, so that the figure is the engine's transfer.
+            QEventLoop loop;
+            h.filesafeRI->getObjectInfo(h.safeId, QStringLiteral("/"), 0, QStringLiteral("any"),
+                                        [&loop](const Result<FilesafeObjectsTO_v2> &) { loop.quit(); });
+            loop.exec();
+        }
         timedSync(h, watch, &ms, &held);
         const bool fetched = QFileInfo(h.local(QStringLiteral("big.bin"))).size() == size;
         std::printf("download of one 200 MiB file: %lld ms (%.1f MiB/s)%s, client CPU %lld ms, event loop held at "
