@@ -368,7 +368,9 @@ void uploads(int smallFiles)
                     "at most %lld ms\n",
                     (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), ok ? "" : " [NOT STORED]",
                     (long long)lastCpuMs, (long long)held);
-        const qint64 uploadMs = ms;
+        // Without the pauses at the changes of activity: a run with a
+        // transfer has more of them than the run without one.
+        const qint64 uploadMs = ms - lastPausesMs;
         const qint64 upCpu = lastCpuMs;
         const qint64 upThreadCpu = lastThreadCpuMs;
         // The same file changed on the service: one download.
@@ -385,6 +387,7 @@ void uploads(int smallFiles)
             h.syncSettingsDao->setLastSync(h.settingId, QString());
             QFile::rename(h.remote(QStringLiteral("big.bin")), h.remote(QStringLiteral("../big.bin")));
             timedSync(h, watch, &empty, &unused);
+            empty -= lastPausesMs;
             QFile::rename(h.remote(QStringLiteral("../big.bin")), h.remote(QStringLiteral("big.bin")));
         }
         {
@@ -400,10 +403,10 @@ void uploads(int smallFiles)
         timedSync(h, watch, &ms, &held);
         const bool fetched = QFileInfo(h.local(QStringLiteral("big.bin"))).size() == size;
         std::printf("download of one 200 MiB file: %lld ms (%.1f MiB/s)%s, client CPU %lld ms, event loop held at "
-                    "most %lld ms; a run without transfer %lld ms\n",
+                    "most %lld ms; a run without transfer %lld ms (without its pauses)\n",
                     (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), fetched ? "" : " [NOT FETCHED]",
                     (long long)lastCpuMs, (long long)held, (long long)empty);
-        const double downMiBps = 200.0 * 1000 / qMax<qint64>(1, ms - empty);
+        const double downMiBps = 200.0 * 1000 / qMax<qint64>(1, ms - lastPausesMs - empty);
         const double upMiBps = 200.0 * 1000 / qMax<qint64>(1, uploadMs - empty);
         const qint64 downCpu = lastCpuMs;
         const qint64 downThreadCpu = lastThreadCpuMs;
@@ -430,7 +433,7 @@ void uploads(int smallFiles)
                               size);
         QFile::remove(h.remote(QStringLiteral("ceiling.bin")));
         std::printf("stand-in ceiling: upload %.1f MiB/s, download %.1f MiB/s\n", upCeiling, downCeiling);
-        std::printf("engine against the ceiling (transfer alone, the run's own cost taken off): upload %.2f, "
+        std::printf("engine against the ceiling (transfer alone, the run's own cost and pauses taken off): upload %.2f, "
                     "download %.2f; client CPU per MiB: upload %.1f ms, download %.1f ms (window thread: %.1f ms, "
                     "%.1f ms)\n",
                     upMiBps / qMax(0.001, upCeiling), downMiBps / qMax(0.001, downCeiling), upCpu / 200.0,
