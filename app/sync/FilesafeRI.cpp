@@ -455,6 +455,10 @@ void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &lo
                          {QByteArrayLiteral("X-Transport-Iv"), iv.toHex()},
                          {QByteArrayLiteral("X-Destination"), percentEncoded(destinationId)}});
     request->setTimeout(420000);
+    // The worker that reads the file ahead stops before the callback reads
+    // what it recorded of the file (connected first, so it runs first).
+    connect(request, &Request::success, device, &AesCryptDevice::stopReading, Qt::DirectConnection);
+    connect(request, &Request::error, device, &AesCryptDevice::stopReading, Qt::DirectConnection);
     request->sendWithCallback<FilesafeObjectsTO_v2>(m_session, callback);
 }
 
