@@ -37,7 +37,7 @@ public:
 
     // The plain bytes read and encrypted per block; a source of at most
     // this size is encrypted on the reading thread.
-    static const int blockSize = 256 * 1024;
+    static constexpr int blockSize = 256 * 1024;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;

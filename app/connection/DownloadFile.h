@@ -41,7 +41,7 @@ public:
     QByteArray digest() const { return m_digestValue; }
 
     // The bytes decrypted on the calling thread before the worker starts.
-    static const int inlineBytes = 256 * 1024;
+    static constexpr int inlineBytes = 256 * 1024;
 
 private:
     bool writeOut(const char *where);
