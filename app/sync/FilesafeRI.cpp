@@ -432,7 +432,8 @@ void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &lo
         invokeCallbackWithError(callback, EC_UPLOAD_OPEN, message);
         return;
     }
-    file->close();
+    // The device sends from the file as opened here: a second open cost
+    // as much as the rest of a small upload's reading.
     AesCryptDevice *device = new AesCryptDevice(m_session->sessionKey(), iv, file);
     file->setParent(device);
     if (!device->open(QIODevice::ReadOnly)) {
