@@ -102,8 +102,15 @@ bool DownloadFile::update(const QByteArray &encrypted)
         return process(encrypted);
     if (!worker.joinable())
         worker = std::thread([this]() { runWorker(); });
+    // The network hands over pieces of a few KiB: gathered into blocks, the
+    // worker is woken once a block instead of once a piece.
+    batch.append(encrypted);
+    if (batch.size() < inlineBytes)
+        return true;
     // Refused only once the worker failed.
-    return queue.push(encrypted);
+    const bool queued = queue.push(batch);
+    batch = QByteArray();
+    return queued;
 }
 
 bool DownloadFile::finish()
@@ -111,6 +118,9 @@ bool DownloadFile::finish()
     if (!opened)
         return false;
     if (worker.joinable()) {
+        if (!batch.isEmpty() && !queue.push(batch))
+            return false;
+        batch = QByteArray();
         queue.close();
         worker.join();
         if (workerFailed)

@@ -60,6 +60,8 @@ private:
     QByteArray m_digestValue;
 
     qint64 received = 0;
+    // Bytes gathered for the worker's next block.
+    QByteArray batch;
     ByteBlockQueue queue{32LL * inlineBytes};
     std::thread worker;
     // Set by the worker before it aborts the queue.
