@@ -12,6 +12,7 @@ DownloadFile::DownloadFile(const QString &pathTemplate, const QByteArray &key)
 
 DownloadFile::~DownloadFile()
 {
+    stopWorker();
     if (file.isOpen())
         file.close();
     if (!keep && created)
@@ -67,16 +68,65 @@ bool DownloadFile::writeOut(const char *where)
     return true;
 }
 
+bool DownloadFile::process(const QByteArray &encrypted)
+{
+    return cipher.decryptUpdate(encrypted) && writeOut("update");
+}
+
+void DownloadFile::runWorker()
+{
+    QByteArray block;
+    while (queue.pop(&block)) {
+        if (!process(block)) {
+            workerFailed = true;
+            queue.abort();
+            return;
+        }
+    }
+}
+
+void DownloadFile::stopWorker()
+{
+    if (!worker.joinable())
+        return;
+    queue.abort();
+    worker.join();
+}
+
 bool DownloadFile::update(const QByteArray &encrypted)
 {
-    if (!opened || !cipher.decryptUpdate(encrypted))
+    if (!opened)
         return false;
-    return writeOut("update");
+    received += encrypted.size();
+    if (!worker.joinable() && received <= inlineBytes)
+        return process(encrypted);
+    if (!worker.joinable())
+        worker = std::thread([this]() { runWorker(); });
+    // The network hands over pieces of a few KiB: gathered into blocks, the
+    // worker is woken once a block instead of once a piece.
+    batch.append(encrypted);
+    if (batch.size() < inlineBytes)
+        return true;
+    // Refused only once the worker failed.
+    const bool queued = queue.push(batch);
+    batch = QByteArray();
+    return queued;
 }
 
 bool DownloadFile::finish()
 {
-    if (!opened || !cipher.decryptFinal())
+    if (!opened)
+        return false;
+    if (worker.joinable()) {
+        if (!batch.isEmpty() && !queue.push(batch))
+            return false;
+        batch = QByteArray();
+        queue.close();
+        worker.join();
+        if (workerFailed)
+            return false;
+    }
+    if (!cipher.decryptFinal())
         return false;
     if (!writeOut("finish"))
         return false;
@@ -100,6 +150,7 @@ qint64 DownloadFile::size() const
 
 bool DownloadFile::rename(const QString &destination)
 {
+    stopWorker();
     if (file.isOpen())
         file.close();
     keep = file.rename(destination);

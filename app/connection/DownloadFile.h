@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/ByteBlockQueue.h"
 #include "connection/base/CipherCalculator.h"
 #include "connection/DigestCalculator.h"
 
@@ -9,9 +10,14 @@
 #include <QString>
 
 #include <memory>
+#include <thread>
 
 // Decrypts the body of a download as it arrives into a temporary file beside
 // the destination. Destroyed without a successful rename(), it removes that file.
+//
+// Once a download has brought more than a block, a worker thread decrypts,
+// digests and writes what arrives, a few blocks behind the network, so that
+// the window thread only hands the bytes over.
 class DownloadFile : public QObject
 {
     Q_OBJECT
@@ -34,8 +40,14 @@ public:
     // The digest of everything written, once finish() succeeded.
     QByteArray digest() const { return m_digestValue; }
 
+    // The bytes decrypted on the calling thread before the worker starts.
+    static constexpr int inlineBytes = 256 * 1024;
+
 private:
     bool writeOut(const char *where);
+    bool process(const QByteArray &encrypted);
+    void runWorker();
+    void stopWorker();
 
     QString path;
     QByteArray key;
@@ -46,4 +58,12 @@ private:
     bool created = false;
     std::unique_ptr<DigestCalculator> m_digest;
     QByteArray m_digestValue;
+
+    qint64 received = 0;
+    // Bytes gathered for the worker's next block.
+    QByteArray batch;
+    ByteBlockQueue queue{32LL * inlineBytes};
+    std::thread worker;
+    // Set by the worker before it aborts the queue.
+    bool workerFailed = false;
 };

@@ -229,10 +229,11 @@ void Request::send(ISession *session)
         connect(reply, &QNetworkReply::uploadProgress, this, &Request::restartTimer);
     }
     if (m_readyRead) {
-        // A body read as it arrives is taken a megabyte at a time: unbounded,
-        // the reply would buffer a fast download whole, in memory, and hand
-        // it over in one piece that holds the event loop.
-        reply->setReadBufferSize(1 << 20);
+        // A body read as it arrives is buffered up to 4 MiB: unbounded, the
+        // reply would hold a fast download whole, in memory, and hand it over
+        // in one piece that holds the event loop; much less, and the network
+        // thread stops reading whenever the window thread is busy.
+        reply->setReadBufferSize(4 << 20);
         const ReadyReadCallback callback = m_readyRead;
         connect(reply, &QNetworkReply::readyRead, this, [callback]() { callback(); });
     }

@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 namespace TcpNoDelay {
 
@@ -20,20 +19,14 @@ void enableOnOpenSockets()
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
         const int fd = std::atoi(entry->d_name);
-        struct stat st;
-        if (fd == own || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode))
+        if (fd == own)
             continue;
-        int type = 0;
-        socklen_t length = sizeof type;
-        if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM)
-            continue;
-        struct sockaddr_storage address;
-        length = sizeof address;
-        if (::getsockname(fd, reinterpret_cast<struct sockaddr *>(&address), &length) != 0
-            || (address.ss_family != AF_INET && address.ss_family != AF_INET6))
-            continue;
+        // One call per descriptor: it fails at once for anything but a TCP
+        // socket (a file, a pipe, a local or UDP socket), where a stat and
+        // a look at the socket's type and address cost a walk per request
+        // more than a small upload's own work.
         int on = 0;
-        length = sizeof on;
+        socklen_t length = sizeof on;
         if (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length) == 0 && !on) {
             on = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

@@ -41,9 +41,11 @@ QDateTime parseServerDateTime(const QString &text)
     const QRegularExpressionMatch m = serverDateRegex.match(text);
     if (!m.hasMatch())
         return QDateTime();
-    const QString stamp = m.captured(0);
-    const QDate date = QDate::fromString(stamp.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(stamp.mid(11), QStringLiteral("HH:mm:ss"));
+    // The digits are in place (the expression matched): read as numbers,
+    // which costs a fraction of a parse by format, paid by every upload.
+    const auto number = [&text](int from, int length) { return text.midRef(from, length).toInt(); };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
     if (!date.isValid() || !time.isValid())
         return QDateTime();
     const QRegularExpressionMatch offset = utcOffsetRegex.match(text);

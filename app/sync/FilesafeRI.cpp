@@ -432,7 +432,8 @@ void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &lo
         invokeCallbackWithError(callback, EC_UPLOAD_OPEN, message);
         return;
     }
-    file->close();
+    // The device sends from the file as opened here: a second open cost
+    // as much as the rest of a small upload's reading.
     AesCryptDevice *device = new AesCryptDevice(m_session->sessionKey(), iv, file);
     file->setParent(device);
     if (!device->open(QIODevice::ReadOnly)) {
@@ -455,6 +456,10 @@ void FilesafeRI::sendRemoteFileAction(const QString &objectId, const QString &lo
                          {QByteArrayLiteral("X-Transport-Iv"), iv.toHex()},
                          {QByteArrayLiteral("X-Destination"), percentEncoded(destinationId)}});
     request->setTimeout(420000);
+    // The worker that reads the file ahead stops before the callback reads
+    // what it recorded of the file (connected first, so it runs first).
+    connect(request, &Request::success, device, &AesCryptDevice::stopReading, Qt::DirectConnection);
+    connect(request, &Request::error, device, &AesCryptDevice::stopReading, Qt::DirectConnection);
     request->sendWithCallback<FilesafeObjectsTO_v2>(m_session, callback);
 }
 

@@ -209,6 +209,10 @@ private:
     std::shared_ptr<FilesafeRI::DownloadTarget> downloadTarget;
     // The mode of the local file that the next download stands in for.
     int modeOfMovedFile = -1;
+    // The recorded folders' object ids that uploads went to in this run:
+    // a lookup of the row per upload cost more than the rest of its work.
+    // Forgotten whenever a folder's row (or a replaced object's) changes.
+    QHash<QString, QString> folderIds;
     std::shared_ptr<UploadSourceFile::Snapshot> uploadSource;
 
     ProgressInfo progressInfo;

@@ -79,6 +79,7 @@ bool Syncher::syncExecute(QList<SyncAction> actions)
 
 void Syncher::startExecution()
 {
+    folderIds.clear();
     countsOfSettled.resetActionCounts();
     for (SyncAction *a : qAsConst(syncActionList))
         countsOfSettled.addActionToCounts(*a);
@@ -370,8 +371,14 @@ QString Syncher::destinationFolderId(const SyncAction &a)
         return syncSetting.rootFolderId();
     // Only a recorded folder is a destination: a file that a folder replaced
     // keeps its old record until the folder is created.
+    const auto known = folderIds.constFind(a.relativeDir);
+    if (known != folderIds.constEnd())
+        return *known;
     const FileObject parent = fileObjectDao->get(a.relativeDir, syncSetting.id());
-    return parent.isDir() ? parent.getObjectId() : QString();
+    if (!parent.isDir())
+        return QString();
+    folderIds.insert(a.relativeDir, parent.getObjectId());
+    return parent.getObjectId();
 }
 
 void Syncher::failWithoutRequest(SyncAction *a, const QString &text)

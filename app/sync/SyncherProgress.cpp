@@ -20,6 +20,10 @@ using namespace syncher_internal;
 
 void Syncher::updateSyncState(SyncAction *a)
 {
+    // A folder's row may change below: the ids of folders known so far are
+    // looked up again.
+    if (a->objectType == QLatin1String("d") || !a->replacedType.isEmpty())
+        folderIds.clear();
     enum Change { None, Write, Remove };
     Change change = None;
     bool expected = true;

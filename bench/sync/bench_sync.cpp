@@ -158,7 +158,17 @@ qint64 cpuMs()
            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
+// CPU time of the calling thread alone, in ms: the window thread's share.
+qint64 threadCpuMs()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    return (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
 qint64 lastCpuMs = 0;
+qint64 lastThreadCpuMs = 0;
 qint64 lastPausesMs = 0;
 bool pausesPrinted = false;
 
@@ -167,11 +177,13 @@ bool timedSync(SyncHarness &h, LoopWatch &watch, qint64 *ms, qint64 *held)
     QElapsedTimer t;
     watch.start();
     const qint64 cpu = cpuMs();
+    const qint64 threadCpu = threadCpuMs();
     const qint64 paused = Syncher::activityPausesMs();
     t.start();
     const bool ok = h.sync(3600 * 1000);
     *ms = t.elapsed();
     lastCpuMs = cpuMs() - cpu;
+    lastThreadCpuMs = threadCpuMs() - threadCpu;
     lastPausesMs = Syncher::activityPausesMs() - paused;
     *held = watch.stop();
     return ok;
@@ -322,7 +334,9 @@ QByteArray encrypted(const QByteArray &key, const QByteArray &iv, qint64 size)
 
 void uploads(int smallFiles)
 {
-    {
+    // BENCH_PART=small or large runs one of the two alone (for a profiler).
+    const QByteArray part = qgetenv("BENCH_PART");
+    if (part != "large") {
         SyncHarness h;
         if (!h.start())
             return;
@@ -330,10 +344,12 @@ void uploads(int smallFiles)
         makeTree(h.localRoot, smallFiles, 1000);
         qint64 ms = 0, held = 0;
         timedSync(h, watch, &ms, &held);
-        std::printf("first upload of %d files of 1 KiB: %lld ms (%.1f files/s), event loop held at most %lld ms\n",
-                    smallFiles, (long long)ms, smallFiles * 1000.0 / qMax<qint64>(1, ms), (long long)held);
+        std::printf("first upload of %d files of 1 KiB: %lld ms (%.1f files/s), event loop held at most %lld ms; "
+                    "client CPU per upload %.2f ms (window thread %.2f ms)\n",
+                    smallFiles, (long long)ms, smallFiles * 1000.0 / qMax<qint64>(1, ms), (long long)held,
+                    double(lastCpuMs) / qMax(1, smallFiles), double(lastThreadCpuMs) / qMax(1, smallFiles));
     }
-    {
+    if (part != "small") {
         SyncHarness h;
         if (!h.start())
             return;
@@ -352,8 +368,11 @@ void uploads(int smallFiles)
                     "at most %lld ms\n",
                     (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), ok ? "" : " [NOT STORED]",
                     (long long)lastCpuMs, (long long)held);
-        const qint64 uploadMs = ms;
+        // Without the pauses at the changes of activity: a run with a
+        // transfer has more of them than the run without one.
+        const qint64 uploadMs = ms - lastPausesMs;
         const qint64 upCpu = lastCpuMs;
+        const qint64 upThreadCpu = lastThreadCpuMs;
         // The same file changed on the service: one download.
         QFile r(h.remote(QStringLiteral("big.bin")));
         r.open(QIODevice::ReadWrite);
@@ -368,17 +387,29 @@ void uploads(int smallFiles)
             h.syncSettingsDao->setLastSync(h.settingId, QString());
             QFile::rename(h.remote(QStringLiteral("big.bin")), h.remote(QStringLiteral("../big.bin")));
             timedSync(h, watch, &empty, &unused);
+            empty -= lastPausesMs;
             QFile::rename(h.remote(QStringLiteral("../big.bin")), h.remote(QStringLiteral("big.bin")));
+        }
+        {
+            // The stand-in hashes the changed file for the listing that
+            // starts the run (0.2-0.5 s for 200 MiB, which the run without
+            // transfer does not pay): a listing beforehand lets it keep that
+            // digest, so that the figure is the engine's transfer.
+            QEventLoop loop;
+            h.filesafeRI->getObjectInfo(h.safeId, QStringLiteral("/"), 0, QStringLiteral("any"),
+                                        [&loop](const Result<FilesafeObjectsTO_v2> &) { loop.quit(); });
+            loop.exec();
         }
         timedSync(h, watch, &ms, &held);
         const bool fetched = QFileInfo(h.local(QStringLiteral("big.bin"))).size() == size;
         std::printf("download of one 200 MiB file: %lld ms (%.1f MiB/s)%s, client CPU %lld ms, event loop held at "
-                    "most %lld ms; a run without transfer %lld ms\n",
+                    "most %lld ms; a run without transfer %lld ms (without its pauses)\n",
                     (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), fetched ? "" : " [NOT FETCHED]",
                     (long long)lastCpuMs, (long long)held, (long long)empty);
-        const double downMiBps = 200.0 * 1000 / qMax<qint64>(1, ms - empty);
+        const double downMiBps = 200.0 * 1000 / qMax<qint64>(1, ms - lastPausesMs - empty);
         const double upMiBps = 200.0 * 1000 / qMax<qint64>(1, uploadMs - empty);
         const qint64 downCpu = lastCpuMs;
+        const qint64 downThreadCpu = lastThreadCpuMs;
 
         // The ceiling, in the same run: the same bytes and headers from a
         // bare client, the stand-in's work included.
@@ -402,10 +433,11 @@ void uploads(int smallFiles)
                               size);
         QFile::remove(h.remote(QStringLiteral("ceiling.bin")));
         std::printf("stand-in ceiling: upload %.1f MiB/s, download %.1f MiB/s\n", upCeiling, downCeiling);
-        std::printf("engine against the ceiling (transfer alone, the run's own cost taken off): upload %.2f, "
-                    "download %.2f; client CPU per MiB: upload %.1f ms, download %.1f ms\n",
+        std::printf("engine against the ceiling (transfer alone, the run's own cost and pauses taken off): upload %.2f, "
+                    "download %.2f; client CPU per MiB: upload %.1f ms, download %.1f ms (window thread: %.1f ms, "
+                    "%.1f ms)\n",
                     upMiBps / qMax(0.001, upCeiling), downMiBps / qMax(0.001, downCeiling), upCpu / 200.0,
-                    downCpu / 200.0);
+                    downCpu / 200.0, upThreadCpu / 200.0, downThreadCpu / 200.0);
     }
     std::printf("bare AES-256-CBC encryption: %.1f MiB/s\n", cipherMiBps(512LL * 1024 * 1024));
     std::fflush(stdout);
@@ -486,7 +518,8 @@ int main(int argc, char *argv[])
         if (n > 0)
             noChangeRun(n);
     }
-    remoteChecks(200);
+    if (qEnvironmentVariableIsEmpty("BENCH_PART"))
+        remoteChecks(200);
     if (qEnvironmentVariableIntValue("BENCH_NO_TRANSFERS") > 0)
         return 0;
     uploads(qEnvironmentVariableIntValue("BENCH_SMALL_FILES") > 0 ? qEnvironmentVariableIntValue("BENCH_SMALL_FILES") : 2000);

@@ -93,6 +93,10 @@ private slots:
         QTest::newRow("1 MiB + 1, 7-byte pieces") << (1 << 20) + 1 << 7;
         QTest::newRow("1 MiB + 1, 4099-byte pieces") << (1 << 20) + 1 << 4099;
         QTest::newRow("1 MiB + 1, 64 KiB + 3 pieces") << (1 << 20) + 1 << 65539;
+        // Up to one block the reader's thread encrypts; above it a worker.
+        QTest::newRow("one block, 16 KiB pieces") << AesCryptDevice::blockSize << 16384;
+        QTest::newRow("one block + 1, 16 KiB pieces") << AesCryptDevice::blockSize + 1 << 16384;
+        QTest::newRow("3 MiB + 15, 16 KiB pieces") << (3 << 20) + 15 << 16384;
     }
     void roundTrip()
     {
@@ -154,6 +158,34 @@ private slots:
         QTest::newRow("short body") << encryptedOf(content(100)).left(100);
         QTest::newRow("one byte short") << encryptedOf(content(32)).left(47);
         QTest::newRow("empty body") << QByteArray();
+        // Past the first block a worker decrypts: the same failures.
+        const int big = DownloadFile::inlineBytes * 3;
+        QByteArray bigBadPad = content(big) + QByteArray(16, '\x10');
+        bigBadPad[big + 15] = 0;
+        QTest::newRow("padding value 0, many blocks") << rawCbc(bigBadPad);
+        QTest::newRow("short body, many blocks") << encryptedOf(content(big)).left(big + 7);
+    }
+
+    // A download given up half way (an abort, a failed request) leaves no
+    // file, also while a worker is writing.
+    void abandonedDownloadLeavesNothing_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("one block") << 1000;
+        QTest::newRow("many blocks") << DownloadFile::inlineBytes * 5;
+    }
+    void abandonedDownloadLeavesNothing()
+    {
+        QFETCH(int, size);
+        const QString folder = freshDir();
+        {
+            DownloadFile download(tmpl(folder), Key);
+            QVERIFY(download.open(Iv.toHex()));
+            const QByteArray body = encryptedOf(content(size));
+            for (int i = 0; i < body.size() / 2; i += 65536)
+                QVERIFY(download.update(body.mid(i, 65536)));
+        }
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
     void badBodiesFailAndLeaveNothing()
     {
@@ -252,10 +284,18 @@ private slots:
     }
 
     // The network layer rewinds the body to resend it after a dropped
-    // connection; the second pass must produce the same ciphertext.
+    // connection; the second pass must produce the same ciphertext, also
+    // while a worker is reading ahead.
+    void rewindRestartsTheBody_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("one block") << 100000;
+        QTest::newRow("many blocks") << (2 << 20) + 5;
+    }
     void rewindRestartsTheBody()
     {
-        const QByteArray plain = content(100000);
+        QFETCH(int, size);
+        const QByteArray plain = content(size);
         QBuffer source;
         source.setData(plain);
         AesCryptDevice device(Key, Iv, &source);
@@ -269,11 +309,18 @@ private slots:
         QVERIFY(device.readAll() == encryptedOf(plain));
     }
 
+    void sourceChangingSizeDuringUpload_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("one block") << 10000;
+        QTest::newRow("many blocks") << (1 << 20);
+    }
     void sourceChangingSizeDuringUpload()
     {
+        QFETCH(int, size);
         const QString folder = freshDir();
         const QString path = folder + QStringLiteral("/growing.bin");
-        const QByteArray plain = content(10000);
+        const QByteArray plain = content(size);
         QVERIFY(writeFile(path, plain));
 
         // Growing: the body keeps the announced length and is the old content.
@@ -299,8 +346,10 @@ private slots:
             source->setParent(&device);
             QVERIFY(device.open(QIODevice::ReadOnly));
             QVERIFY(QFile::resize(path, 100));
-            QTest::ignoreMessage(QtWarningMsg, "AesCryptDevice::readData: Source ended after 100 of 10000 bytes");
-            char buffer[20000];
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("AesCryptDevice::readData: Source ended after "
+                                                                         "100 of %1 bytes")
+                                                              .arg(size)));
+            static char buffer[20000];
             qint64 total = 0;
             qint64 got = 0;
             while ((got = device.read(buffer, sizeof buffer)) > 0)

@@ -25,6 +25,8 @@ private slots:
         QTest::newRow("with T") << "2019-03-01T12:30:00" << false << 0 << false;
         QTest::newRow("month 13") << "2019-13-01 12:30:00" << false << 0 << false;
         QTest::newRow("hour 24") << "2019-03-01 24:00:00" << false << 0 << false;
+        QTest::newRow("February 30") << "2019-02-30 12:30:00" << false << 0 << false;
+        QTest::newRow("minute 60") << "2019-03-01 12:60:00" << false << 0 << false;
         QTest::newRow("short") << "2019-03-01 12:30" << false << 0 << false;
         QTest::newRow("empty") << "" << false << 0 << false;
     }

@@ -8,6 +8,11 @@
 
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace {
 
 template<typename T>
@@ -45,6 +50,21 @@ QString header(const QJsonObject &request, const char *name)
     return request.value(QStringLiteral("headers")).toObject().value(QString::fromLatin1(name).toLower()).toString();
 }
 
+// Bytes that differ from block to block, so that a block sent twice or out
+// of order shows.
+QByteArray patterned(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = char(x);
+    }
+    return bytes;
+}
+
 QString objectId(SyncHarness &h, const QString &path)
 {
     return h.service
@@ -75,6 +95,7 @@ private slots:
     void uploadThatCannotStartFailsAtOnce();
     void folderCreationAndUploadEncodeDestination();
     void trashModes();
+    void connectionsToTheServiceSendAtOnce();
     void download_data();
     void download();
 };
@@ -188,6 +209,21 @@ void TestFilesafeRI::uploadShapes()
     }
     QCOMPARE(fileContent(h.remote(QStringLiteral("sixteen.txt"))), QByteArray(16, 's'));
     QCOMPARE(fileContent(h.remote(QStringLiteral("empty.txt"))), QByteArray());
+
+    // A file of many blocks, read and encrypted by a worker: the service
+    // stores it whole, and the digest of what was read is the file's.
+    const QByteArray large = patterned((3 << 20) + 7);
+    QVERIFY(writeFile(h.local(QStringLiteral("large.bin")), large));
+    auto source = std::make_shared<UploadSourceFile::Snapshot>();
+    const Result<FilesafeObjectsTO_v2> big = waitFor<FilesafeObjectsTO_v2>([&](Callback<FilesafeObjectsTO_v2> cb) {
+        h.filesafeRI->sendRemoteFileAction(QString(), h.local(QStringLiteral("large.bin")), root, cb, nullptr, source);
+    });
+    QVERIFY2(big.isOk(), qPrintable(big.errorMessage()));
+    QVERIFY(fileContent(h.remote(QStringLiteral("large.bin"))) == large);
+    const QString digest =
+        QStringLiteral("sha256:") + QString::fromLatin1(QCryptographicHash::hash(large, QCryptographicHash::Sha256).toHex());
+    QCOMPARE(source->sha256, digest);
+    QCOMPARE(big.value().objects.first().checksum, digest);
     for (const QString &iv : ivs)
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(iv).hasMatch(), qPrintable(iv));
     QVERIFY(ivs.at(0) != ivs.at(1));
@@ -278,6 +314,61 @@ void TestFilesafeRI::trashModes()
     QVERIFY(!QFile::exists(h.remote(QStringLiteral("a.txt"))));
 }
 
+// The client's TCP connections to the port: whether each has TCP_NODELAY.
+QList<bool> noDelayOfConnectionsTo(quint16 port)
+{
+    QList<bool> found;
+    QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &name : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = name.toInt();
+        struct sockaddr_storage peer;
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<struct sockaddr *>(&peer), &length) != 0)
+            continue;
+        quint16 peerPort = 0;
+        if (peer.ss_family == AF_INET)
+            peerPort = ntohs(reinterpret_cast<struct sockaddr_in *>(&peer)->sin_port);
+        else if (peer.ss_family == AF_INET6)
+            peerPort = ntohs(reinterpret_cast<struct sockaddr_in6 *>(&peer)->sin6_port);
+        if (peerPort != port)
+            continue;
+        int on = 0;
+        length = sizeof on;
+        found << (::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length) == 0 && on);
+    }
+    return found;
+}
+
+// Without TCP_NODELAY a request whose body follows its headers waits for the
+// service's delayed acknowledgement.
+void TestFilesafeRI::connectionsToTheServiceSendAtOnce()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    const quint16 port = quint16(QUrl(h.service.url()).port());
+    int answered = 0;
+    const auto list = [&]() {
+        h.filesafeRI->getObjectInfo(h.safeId, QStringLiteral("/"), 0, QStringLiteral("any"),
+                                    [&answered](const Result<FilesafeObjectsTO_v2> &r) {
+                                        QVERIFY2(r.isOk(), qPrintable(r.errorMessage()));
+                                        ++answered;
+                                    });
+    };
+    // Four requests at once, for which the network layer opens new
+    // connections, then one more: every connection made before a request
+    // carries the option once that request is sent.
+    for (int i = 0; i < 4; ++i)
+        list();
+    QTRY_COMPARE_WITH_TIMEOUT(answered, 4, 20000);
+    list();
+    QTRY_COMPARE_WITH_TIMEOUT(answered, 5, 20000);
+    const QList<bool> noDelay = noDelayOfConnectionsTo(port);
+    QVERIFY(noDelay.size() >= 2);
+    QVERIFY2(!noDelay.contains(false), qPrintable(QStringLiteral("%1 of %2 connections without TCP_NODELAY")
+                                                      .arg(noDelay.count(false))
+                                                      .arg(noDelay.size())));
+}
+
 void TestFilesafeRI::download_data()
 {
     QTest::addColumn<QByteArray>("remote");
@@ -300,6 +391,17 @@ void TestFilesafeRI::download_data()
                                  << 30 << "Bad padding";
     QTest::newRow("truncated") << ninetySix << qint64(96) << "" << QJsonObject{{"endpoint", "download"}, {"body", "truncated"}}
                                << 30 << "";
+    // Past its first blocks a download is decrypted and written by a worker.
+    const QByteArray large = patterned((3 << 20) + 5);
+    QTest::newRow("many blocks replace the destination") << large << qint64(large.size()) << "good" << QJsonObject()
+                                                         << 0 << "";
+    QTest::newRow("many blocks, checksum mismatch") << large << qint64(large.size()) << "bad" << QJsonObject() << 30
+                                                    << "Download checksum mismatch";
+    QTest::newRow("many blocks, bad padding") << large << qint64(large.size()) << ""
+                                              << QJsonObject{{"endpoint", "download"}, {"body", "badpadding"}} << 30
+                                              << "Bad padding";
+    QTest::newRow("many blocks, truncated") << large << qint64(large.size()) << ""
+                                            << QJsonObject{{"endpoint", "download"}, {"body", "truncated"}} << 30 << "";
 }
 
 void TestFilesafeRI::download()
