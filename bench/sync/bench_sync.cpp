@@ -489,7 +489,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
         if (qEnvironmentVariableIntValue("BENCH_LOG") > 0 && text.startsWith(QLatin1String("Syncher")))
             std::fprintf(stderr, "%8lld %s\n", (long long)logClock.elapsed(), qPrintable(text.left(150)));
-        else if (type >= QtCriticalMsg)
+        else if (type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
     QList<int> sizes;
