@@ -1,11 +1,13 @@
 #include "sync/SyncState.h"
 
+#include "core/CrashClient.h"
 #include "core/TextUtil.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <QVector>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -140,19 +142,79 @@ void SyncState::walk(const QString &absoluteDir, const QString &prefix, const QS
                 result.insert(object.getPath(), object);
         }
     }
+    // The folders of the top level are walked side by side, each into a
+    // map and lists of its own, which are then taken over in the order a
+    // walk one after another gives.
+    struct Subtree
+    {
+        QString twin; // a folder left out as a twin, or the folder walked:
+        QString folder, path, diskPath;
+        FileObjectHash map;
+        QStringList twins, leftovers, undecodable;
+    };
+    const bool parallel = depth == 1 && depth < maxDepth;
+    QVector<Subtree> subtrees;
     for (const DiskEntry &entry : qAsConst(entries)) {
         if (!entry.isDir)
             continue;
         const FileObject object = makeObject(entry, "d");
-        if (isTwin(object))
+        if (isTwin(object)) {
+            if (parallel) {
+                m_twins.removeLast();
+                Subtree twin;
+                twin.twin = object.getDiskPath();
+                subtrees.append(twin);
+            }
             continue;
+        }
         result.insert(object.getPath(), object);
-        if (depth < maxDepth) {
+        if (parallel) {
+            Subtree subtree;
+            subtree.folder = absoluteDir + QLatin1Char('/') + entry.name;
+            subtree.path = object.getPath();
+            subtree.diskPath = object.getDiskPath();
+            subtrees.append(subtree);
+        } else if (depth < maxDepth) {
             walk(absoluteDir + QLatin1Char('/') + entry.name, object.getPath(), object.getDiskPath(), depth + 1,
                  result);
         } else {
             qWarning("Maximum folder depth of %d was achieved for %s", maxDepth,
                      qUtf8Printable(escapeNonPrintable(object.getPath())));
         }
+    }
+    if (!parallel)
+        return;
+    QVector<QFuture<void>> walks;
+    const bool collectUndecodable = m_undecodable != nullptr;
+    for (Subtree &subtree : subtrees) {
+        if (!subtree.twin.isEmpty())
+            continue;
+        walks.append(QtConcurrent::run([&subtree, pattern = m_leftoverPattern, collectUndecodable, depth]() {
+            orbelin::crash::protectThread();
+            SyncState walker;
+            walker.m_leftoverPattern = pattern;
+            walker.m_undecodable = collectUndecodable ? &subtree.undecodable : nullptr;
+            walker.walk(subtree.folder, subtree.path, subtree.diskPath, depth + 1, subtree.map);
+            subtree.twins = walker.m_twins;
+            subtree.leftovers = walker.m_leftovers;
+        }));
+    }
+    int total = result.size();
+    for (QFuture<void> &w : walks)
+        w.waitForFinished();
+    for (const Subtree &subtree : qAsConst(subtrees))
+        total += subtree.map.size();
+    result.reserve(total);
+    for (const Subtree &subtree : qAsConst(subtrees)) {
+        if (!subtree.twin.isEmpty()) {
+            m_twins.append(subtree.twin);
+            continue;
+        }
+        for (auto it = subtree.map.cbegin(); it != subtree.map.cend(); ++it)
+            result.insert(it.key(), it.value());
+        m_twins += subtree.twins;
+        m_leftovers += subtree.leftovers;
+        if (m_undecodable)
+            *m_undecodable += subtree.undecodable;
     }
 }

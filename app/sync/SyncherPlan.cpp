@@ -61,10 +61,47 @@ struct PlanInputs
     QSet<QString> unknownRemote;
 };
 
+// The files whose plan compares contents: equal sizes and something that
+// moved since the last run (or no last run).
+QVector<Syncher::ChecksumJob> checksumJobs(const FileObjectHash &local, const FileObjectHash &last,
+                                          const FileObjectHash &remote, const QString &base)
+{
+    QVector<Syncher::ChecksumJob> jobs;
+    for (auto it = local.cbegin(); it != local.cend(); ++it) {
+        if (!it->isFile())
+            continue;
+        const auto r = remote.constFind(it.key());
+        if (r == remote.cend() || !r->isFile() || r->getSize() != it->getSize()
+            || FileUtil::isEmptyCheckSum(r->getChecksum()))
+            continue;
+        const auto s = last.constFind(it.key());
+        if (s != last.cend() && s->getSize() == it->getSize() && s->getLocalMtime() == it->getLocalMtime()
+            && s->getRemoteMtime() == r->getRemoteMtime() && s->getChecksum() == r->getChecksum())
+            continue;
+        jobs.append({it.key(), QDir::cleanPath(base + QLatin1Char('/') + it->getDiskPath()),
+                     FileUtil::checkSumAlgorithm(r->getChecksum()), QString()});
+    }
+    return jobs;
+}
+
 PlanInputs preparePlan(const FileObjectHash &local, const FileObjectHash &last, const FileObjectHash &remote,
                        const QString &base)
 {
     PlanInputs in;
+    // Four passes over the maps, each a look-up or two per path: side by
+    // side on other workers (the maps are only read).
+    QFuture<QVector<Syncher::ChecksumJob>> jobs = QtConcurrent::run([&]() {
+        orbelin::crash::protectThread();
+        return checksumJobs(local, last, remote, base);
+    });
+    QFuture<QSet<QString>> unknownLocal = QtConcurrent::run([&]() {
+        orbelin::crash::protectThread();
+        return SyncPlanner::foldersHoldingUnknown(local, last, false);
+    });
+    QFuture<QSet<QString>> unknownRemote = QtConcurrent::run([&]() {
+        orbelin::crash::protectThread();
+        return SyncPlanner::foldersHoldingUnknown(remote, last, true);
+    });
     in.paths = unionOfPaths(local, last, remote);
     // A link (or anything but a folder) where a folder was recorded: the
     // folder may only have moved; nothing below it is absent for sure.
@@ -81,24 +118,9 @@ PlanInputs preparePlan(const FileObjectHash &local, const FileObjectHash &last, 
             in.noFolderNow.insert(it.key());
         }
     }
-    // The files whose plan compares contents: equal sizes and something that
-    // moved since the last run (or no last run).
-    for (auto it = local.cbegin(); it != local.cend(); ++it) {
-        if (!it->isFile())
-            continue;
-        const auto r = remote.constFind(it.key());
-        if (r == remote.cend() || !r->isFile() || r->getSize() != it->getSize()
-            || FileUtil::isEmptyCheckSum(r->getChecksum()))
-            continue;
-        const auto s = last.constFind(it.key());
-        if (s != last.cend() && s->getSize() == it->getSize() && s->getLocalMtime() == it->getLocalMtime()
-            && s->getRemoteMtime() == r->getRemoteMtime() && s->getChecksum() == r->getChecksum())
-            continue;
-        in.checksumJobs.append({it.key(), QDir::cleanPath(base + QLatin1Char('/') + it->getDiskPath()),
-                                FileUtil::checkSumAlgorithm(r->getChecksum()), QString()});
-    }
-    in.unknownLocal = SyncPlanner::foldersHoldingUnknown(local, last, false);
-    in.unknownRemote = SyncPlanner::foldersHoldingUnknown(remote, last, true);
+    in.checksumJobs = jobs.result();
+    in.unknownLocal = unknownLocal.result();
+    in.unknownRemote = unknownRemote.result();
     return in;
 }
 
