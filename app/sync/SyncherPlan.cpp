@@ -16,6 +16,7 @@
 #include <QtConcurrent>
 #include <QEventLoop>
 #include <QFutureInterface>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -203,18 +204,51 @@ void runPlan(PlanJob &job)
         }
     }
 
-    SyncPlanner planner(job.setting);
-    planner.setSilentExcludePatterns(job.silentPatterns);
-    planner.setUnlistedLocalFolders(job.unlisted);
-    planner.setFoldersWithUnknownContent(inputs.unknownLocal, inputs.unknownRemote);
+    // The paths in slices, each planned on a worker of its own: a path's
+    // plan reads the maps and writes only its own local object (a checksum
+    // it computed), and each slice has a planner (and its cache) of its own.
+    const int pathCount = job.paths.size();
+    const int slices = pathCount < 4000 ? 1 : qBound(1, QThread::idealThreadCount(), 8);
+    QVector<QList<SyncAction>> parts(slices);
+    const auto planSlice = [&job, &inputs, &parts, pathCount, slices](int slice) {
+        SyncPlanner planner(job.setting);
+        planner.setSilentExcludePatterns(job.silentPatterns);
+        planner.setUnlistedLocalFolders(job.unlisted);
+        planner.setFoldersWithUnknownContent(inputs.unknownLocal, inputs.unknownRemote);
+        const int begin = int(qint64(pathCount) * slice / slices);
+        const int end = int(qint64(pathCount) * (slice + 1) / slices);
+        QList<SyncAction> &part = parts[slice];
+        part.reserve(end - begin);
+        for (int i = begin; i < end; ++i) {
+            if (job.cancel)
+                return;
+            part.append(planner.planPath(job.paths.at(i), job.local, job.last, job.remote));
+            job.planned.fetch_add(1, std::memory_order_relaxed);
+        }
+    };
+    QVector<QFuture<void>> others;
+    for (int slice = 1; slice < slices; ++slice) {
+        others.append(QtConcurrent::run([&planSlice, slice]() {
+            orbelin::crash::protectThread();
+            planSlice(slice);
+        }));
+    }
+    planSlice(0);
+    for (QFuture<void> &other : others)
+        other.waitForFinished();
+    if (job.cancel)
+        return;
     QList<SyncAction> &list = job.list;
-    list.reserve(job.paths.size());
-    int n = 0;
-    for (const QString &path : qAsConst(job.paths)) {
-        if (job.cancel)
-            return;
-        list.append(planner.planPath(path, job.local, job.last, job.remote));
-        job.planned.store(++n, std::memory_order_relaxed);
+    list = std::move(parts[0]);
+    list.reserve(pathCount + job.undecodable.size() + job.localTwins.size() + job.remoteTwins.size());
+    for (int slice = 1; slice < slices; ++slice)
+        list.append(parts.at(slice));
+    // The slices' own copies go on another worker.
+    if (slices > 1) {
+        QtConcurrent::run([parts = std::move(parts)]() mutable {
+            orbelin::crash::protectThread();
+            parts.clear();
+        });
     }
     // Names that cannot be synchronised because they cannot even be read
     // as text; reported to the user, once each per run.
