@@ -28,7 +28,6 @@ QDateTime fileTime(const struct stat &st)
 struct DiskEntry
 {
     QString name;
-    QByteArray diskName;
     bool isDir = false;
     qint64 size = 0;
     QDateTime mtime;
@@ -106,7 +105,7 @@ void SyncState::walk(const QString &absoluteDir, const QString &prefix, const QS
                 continue;
             if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
                 continue;
-            entries.append(DiskEntry{name, diskName, S_ISDIR(st.st_mode), qint64(st.st_size), fileTime(st)});
+            entries.append(DiskEntry{name, S_ISDIR(st.st_mode), qint64(st.st_size), fileTime(st)});
         }
         ::closedir(dir);
     }
