@@ -16,10 +16,30 @@ namespace {
 
 const QRegularExpression prefixRegex(QStringLiteral("^\\w+:"));
 
+// The length of the algorithm name and its colon, 0 without one. Checksum
+// texts start with an ASCII name, read here without the expression (a plan
+// asks a few times for each of 100,000 files); a name with other characters
+// goes through it.
+int prefixLength(const QString &text)
+{
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c == ':')
+            return i > 0 ? i + 1 : 0;
+        if (c >= 0x80) {
+            const QRegularExpressionMatch m = prefixRegex.match(text);
+            return m.hasMatch() ? m.capturedLength(0) : 0;
+        }
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return 0;
+    }
+    return 0;
+}
+
 QString prefixOf(const QString &text)
 {
-    const QRegularExpressionMatch m = prefixRegex.match(text);
-    return m.hasMatch() ? m.captured(0) : QString();
+    return text.left(prefixLength(text));
 }
 
 struct CheckSumKind
@@ -47,7 +67,7 @@ QString numberedCopy(const QString &path, int n)
 
 bool FileUtil::isEmptyCheckSum(const QString &text)
 {
-    return text.isEmpty() || text.size() == prefixOf(text).size();
+    return text.isEmpty() || text.size() == prefixLength(text);
 }
 
 QString FileUtil::checkSumAlgorithm(const QString &text)

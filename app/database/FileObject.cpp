@@ -67,14 +67,43 @@ void FileObject::setDiskPath(const QString &diskPath)
     m_diskPath = diskPath == m_path ? QString() : diskPath;
 }
 
+bool FileObject::isCleanRelativePath(const QString &path)
+{
+    const QChar *c = path.constData();
+    const int n = path.size();
+    if (n == 0)
+        return false;
+    int partStart = 0;
+    for (int i = 0; i <= n; ++i) {
+        if (i < n && c[i] != QLatin1Char('/'))
+            continue;
+        const int length = i - partStart;
+        if (length == 0)
+            return false;
+        if (c[partStart] == QLatin1Char('.')
+            && (length == 1 || (length == 2 && c[partStart + 1] == QLatin1Char('.'))))
+            return false;
+        partStart = i + 1;
+    }
+    return true;
+}
+
+// The path operations split a clean path at its slashes directly; any
+// other path goes through path cleaning first.
 QString FileObject::getName() const
 {
+    if (isCleanRelativePath(m_path))
+        return m_path.mid(m_path.lastIndexOf(QLatin1Char('/')) + 1);
     const QStringList parts = cleanParts(m_path);
     return parts.isEmpty() ? QString() : parts.last();
 }
 
 QString FileObject::getParentPath() const
 {
+    if (isCleanRelativePath(m_path)) {
+        const int slash = m_path.lastIndexOf(QLatin1Char('/'));
+        return slash < 0 ? QString() : m_path.left(slash);
+    }
     QStringList parts = cleanParts(m_path);
     if (parts.size() < 2)
         return QString();
@@ -84,6 +113,8 @@ QString FileObject::getParentPath() const
 
 int FileObject::getDepth() const
 {
+    if (isCleanRelativePath(m_path))
+        return m_path.count(QLatin1Char('/')) + 1;
     return cleanParts(m_path).size();
 }
 

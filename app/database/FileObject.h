@@ -19,14 +19,15 @@ public:
     FileObject &operator=(const FileObject &other);
     ~FileObject();
 
-    QString getObjectId() const { return m_objectId; }
-    QString getPath() const { return m_path; }
+    // By reference: a plan reads these a few times for each of 100,000 paths.
+    const QString &getObjectId() const { return m_objectId; }
+    const QString &getPath() const { return m_path; }
     qint64 getSize() const { return m_size; }
-    QDateTime getLocalMtime() const { return m_localMtime; }
-    QDateTime getRemoteMtime() const { return m_remoteMtime; }
-    QString getAccess() const { return m_access; }
-    QString getType() const { return m_type; }
-    QString getChecksum() const { return m_checksum; }
+    const QDateTime &getLocalMtime() const { return m_localMtime; }
+    const QDateTime &getRemoteMtime() const { return m_remoteMtime; }
+    const QString &getAccess() const { return m_access; }
+    const QString &getType() const { return m_type; }
+    const QString &getChecksum() const { return m_checksum; }
 
     void setSize(qint64 size) { m_size = size; }
     void setLocalMtime(const QDateTime &mtime) { m_localMtime = mtime; }
@@ -48,6 +49,9 @@ public:
     QString getName() const;
     QString getParentPath() const;
     int getDepth() const;
+    // A relative path without empty, "." or ".." parts and without a
+    // leading or trailing "/": one that path cleaning leaves as it is.
+    static bool isCleanRelativePath(const QString &path);
     bool makeRelativeTo(const QString &base);
 
     // By the paths in normalisation form C.

@@ -65,8 +65,12 @@ FileObjectHash FileObjectDao::getList(int settingId, const std::function<bool()>
 {
     *ok = true;
     QSqlQuery query;
+    // Rows are read once, in order: no cache of them in the query. The
+    // table is read in its own order, not through the (setting, path)
+    // index, whose order sends every row to another page of the table.
+    query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT object_id, path, size, local_mtime, remote_mtime, type, "
-                                 "checksum FROM fs_object WHERE setting_id = :settingsId"));
+                                 "checksum FROM fs_object NOT INDEXED WHERE setting_id = :settingsId"));
     query.bindValue(QStringLiteral(":settingsId"), settingId);
     FileObjectHash result;
     if (m_db->exec(query)) {

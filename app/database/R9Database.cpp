@@ -361,7 +361,9 @@ QDateTime R9Database::toFileTime(const QVariant &value)
         return QDateTime();
     bool ok = false;
     const qint64 ms = value.toLongLong(&ok);
-    return ok ? QDateTime::fromMSecsSinceEpoch(ms) : QDateTime();
+    // In UTC: a local time takes the process's time-zone lock for every
+    // value, and a run reads one or two per known object.
+    return ok ? QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC) : QDateTime();
 }
 
 QVariant R9Database::fromFileTime(const QDateTime &time)

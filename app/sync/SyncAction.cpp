@@ -10,13 +10,17 @@
 #include <QFileInfo>
 #include <QMetaEnum>
 
+#include <atomic>
+
 namespace {
 
-qint64 nextActionId = -1;
+// Atomic: the plan makes its actions on a worker thread while the window
+// thread may make others.
+std::atomic<qint64> nextActionId{-1};
 
 qint64 takeActionId()
 {
-    return nextActionId--;
+    return nextActionId.fetch_sub(1, std::memory_order_relaxed);
 }
 
 const int maxNameLength = 128;
@@ -364,7 +368,9 @@ SyncHistoryAction SyncAction::toHistoryAction() const
 
 QString SyncAction::getRelativePath() const
 {
-    return QDir::cleanPath(relativeDir.isEmpty() ? name : relativeDir + QLatin1Char('/') + name);
+    const QString joined = relativeDir.isEmpty() ? name : relativeDir + QLatin1Char('/') + name;
+    // Cleaning a path that needs none costs more than the join.
+    return FileObject::isCleanRelativePath(joined) ? joined : QDir::cleanPath(joined);
 }
 
 QString SyncAction::getLocalDirPath() const

@@ -124,16 +124,7 @@ QSet<QString> SyncPlanner::foldersHoldingUnknown(const StatusMap &map, const Sta
 
 bool SyncPlanner::isSafeRelativePath(const QString &path)
 {
-    if (path.isEmpty())
-        return false;
-    const QStringList parts = path.split(QLatin1Char('/'));
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-        if (part.contains(QChar(0)))
-            return false;
-    }
-    return true;
+    return FileObject::isCleanRelativePath(path) && !path.contains(QChar(0));
 }
 
 void SyncPlanner::sortForExecution(QList<SyncAction> &actions)
@@ -143,13 +134,38 @@ void SyncPlanner::sortForExecution(QList<SyncAction> &actions)
     const int n = actions.size();
     QVector<QString> paths(n);
     QVector<int> order(n);
+    // The rank of each type in the order, when no download waits for a
+    // folder's files to go (which the full comparison handles): every
+    // comparison then reads two numbers and maybe two paths, not two actions.
+    QVector<int> rank(n);
+    bool ranked = true;
     for (int i = 0; i < n; ++i) {
-        paths[i] = actions.at(i).getRelativePath();
+        const SyncAction &a = actions.at(i);
+        paths[i] = a.getRelativePath();
         order[i] = i;
+        const SyncAction::ActionType type = a.actionType;
+        if (type == SyncAction::DownloadFile && a.replaceLocal != SyncAction::KeepLocal
+            && a.objectType == QLatin1String("f"))
+            ranked = false;
+        const bool upload = type == SyncAction::UploadFile || type == SyncAction::UpdateRemoteFile;
+        const bool descending = type == SyncAction::DeleteLocalDir || type == SyncAction::DeleteRemoteDir;
+        // Uploads after everything else; each type's paths ascending but
+        // for folder deletions (the lowest bit).
+        rank[i] = ((upload ? 1000 : 0) + int(type) + 1) * 2 + (descending ? 1 : 0);
     }
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        return SyncAction::executionOrderLessThan(actions.at(x), actions.at(y), paths.at(x), paths.at(y));
-    });
+    if (ranked) {
+        std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+            const int rx = rank.at(x);
+            const int ry = rank.at(y);
+            if (rx != ry)
+                return rx < ry;
+            return (rx & 1) ? paths.at(x) > paths.at(y) : paths.at(x) < paths.at(y);
+        });
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+            return SyncAction::executionOrderLessThan(actions.at(x), actions.at(y), paths.at(x), paths.at(y));
+        });
+    }
     // Puts each action in its place by swapping the list's entries, which
     // moves pointers, not actions.
     QVector<int> at(n);  // original index of the action now at a position
@@ -181,19 +197,31 @@ bool SyncPlanner::isBelowUnlistedFolder(const QString &path) const
 SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const StatusMap &last,
                                  const StatusMap &remote) const
 {
-    const bool hasL = local.contains(path);
-    const bool hasS = last.contains(path);
-    const bool hasR = remote.contains(path);
+    // One look-up per map, and no copies: this runs for every path.
+    const auto li = local.find(path);
+    const auto si = last.constFind(path);
+    const auto ri = remote.constFind(path);
+    const bool hasL = li != local.end();
+    const bool hasS = si != last.constEnd();
+    const bool hasR = ri != remote.constEnd();
     FileObject emptyL;
-    FileObject &l = hasL ? local[path] : emptyL;
-    const FileObject s = hasS ? last.value(path) : FileObject();
-    const FileObject r = hasR ? remote.value(path) : FileObject();
+    const FileObject none;
+    FileObject &l = hasL ? li.value() : emptyL;
+    const FileObject &s = hasS ? si.value() : none;
+    const FileObject &r = hasR ? ri.value() : none;
 
     SyncAction a;
     a.actionType = SyncAction::ActionUndefined;
     a.status = SyncAction::STATUS_UNDEFINED;
-    a.name = lastPart(path);
-    a.relativeDir = relativeFolder(path, a.name);
+    if (FileObject::isCleanRelativePath(path)) {
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        a.name = path.mid(slash + 1);
+        if (slash > 0)
+            a.relativeDir = path.left(slash);
+    } else {
+        a.name = lastPart(path);
+        a.relativeDir = relativeFolder(path, a.name);
+    }
     a.setSyncSetting(m_setting);
     if (hasL) {
         if (l.getDiskPath() != l.getPath())
@@ -215,17 +243,25 @@ SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const St
     }
 
     // A. The present objects must agree in type.
-    QSet<QString> types;
+    const QString *types[3];
+    int typeCount = 0;
+    const auto addType = [&](const QString &t) {
+        for (int k = 0; k < typeCount; ++k) {
+            if (*types[k] == t)
+                return;
+        }
+        types[typeCount++] = &t;
+    };
     if (hasL)
-        types.insert(l.getType());
+        addType(l.getType());
     if (hasS)
-        types.insert(s.getType());
+        addType(s.getType());
     if (hasR)
-        types.insert(r.getType());
-    if (types.size() > 1 && !(!hasL && (m_unlisted.contains(path) || isBelowUnlistedFolder(path)))
+        addType(r.getType());
+    if (typeCount > 1 && !(!hasL && (m_unlisted.contains(path) || isBelowUnlistedFolder(path)))
         && decideTypeChange(a, l, s, r, hasL, hasS, hasR))
         return a;
-    if (types.size() > 1) {
+    if (typeCount > 1) {
         qWarning("Syncher::buildSyncActions: Different object types for: %s",
                  qUtf8Printable(escapeNonPrintable(path)));
         a.actionType = SyncAction::NoAction;
@@ -233,7 +269,7 @@ SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const St
         a.addReason(QStringLiteral("(Ta) object type mismatch"));
         return a;
     }
-    a.objectType = types.isEmpty() ? QString() : *types.begin();
+    a.objectType = typeCount > 0 ? *types[0] : QString();
     const bool isFile = a.objectType == QLatin1String("f");
     const bool isDir = a.objectType == QLatin1String("d");
 
@@ -247,8 +283,7 @@ SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const St
     }
 
     if (!isFile && !isDir) {
-        qDebug("Unknown type information for: %s [%d]", qUtf8Printable(escapeNonPrintable(path)),
-               int(types.size()));
+        qDebug("Unknown type information for: %s [%d]", qUtf8Printable(escapeNonPrintable(path)), typeCount);
         a.actionType = SyncAction::NoAction;
         a.status = SyncAction::STATUS_OK;
         a.addReason(QStringLiteral("(T) unknown object type"));

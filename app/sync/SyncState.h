@@ -39,7 +39,6 @@ public:
 private:
     void walk(const QString &absoluteDir, const QString &prefix, const QString &diskPrefix, int depth,
               FileObjectHash &result);
-    void collectUndecodable(const QString &absoluteDir, const QString &childPrefix);
 
     QStringList *m_undecodable = nullptr;
     QRegularExpression m_leftoverPattern;

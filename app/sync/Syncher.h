@@ -24,10 +24,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class AppLocations;
 struct LocalScan;
+struct PlanJob;
 class FileObjectDao;
 class FileSafeDao;
 class FilesafeRI;
@@ -59,6 +61,11 @@ public:
     void updateSyncState(SyncAction *action);
     void reportProgress(bool ok, int activity, const QString &text, SyncAction *action);
     bool checkStopAndReportProgress(bool ok, int activity, const QString &text, SyncAction *action);
+    // The same; work (false: the run stopped, or the engine went, while it
+    // let events run) is done in the pause of an activity change, else
+    // after the check.
+    bool checkStopAndReportProgress(bool ok, int activity, const QString &text, SyncAction *action,
+                                    const std::function<bool()> &work);
     void clearProgressInfo();
     void initProgressTotals(const QList<SyncAction> &actions);
     void updateProgressCounts();
@@ -112,6 +119,7 @@ private:
     static const int eventSliceMs = 20;
     static const int activityPauseMs = 100;
     static void waitWithEvents(int ms);
+    static void countPause(qint64 ms);
     // Lets events run once a slice of work has passed, without a report;
     // false as the progress check's.
     bool yieldToEvents();
@@ -130,8 +138,15 @@ private:
     // folder that cannot be scanned.
     bool loadLocalStatus(FileObjectHash &local, bool &usable);
     void collectStatusInfoFinished(FileObjectHash local, FileObjectHash last, FileObjectHash remote);
-    // False when the engine was deleted meanwhile.
-    bool prefetchChecksums(const QVector<ChecksumJob> &jobs);
+    // The plan runs on a worker from its start; its finish waits for it
+    // with the progress checks of the plan (empty when stopped).
+    struct PlanHandle
+    {
+        std::shared_ptr<PlanJob> job;
+        QFuture<void> future;
+    };
+    PlanHandle startPlan(FileObjectHash local, FileObjectHash last, FileObjectHash remote);
+    QList<SyncAction> finishPlan(PlanHandle &plan);
     void failAnalysis(SyncAction::ActionStatus status, const QString &message, const FileObject *object);
 
     void startExecution();

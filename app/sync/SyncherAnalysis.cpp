@@ -329,17 +329,17 @@ void Syncher::on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result)
 bool Syncher::loadLastStatus(FileObjectHash &last)
 {
     QPointer<Syncher> self(this);
+    // Read in slices between which events run (at 100,000 rows the read
+    // alone would hold the event loop for a fifth of a second), in the
+    // pause of the activity change.
+    const auto read = [this, &last]() {
+        bool complete = true;
+        last = fileObjectDao->getList(syncSetting.id(), [this]() { return yieldToEvents(); }, &complete);
+        return complete;
+    };
     if (!checkStopAndReportProgress(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
-                                    QStringLiteral("Load last status ..."), nullptr)
+                                    QStringLiteral("Load last status ..."), nullptr, read)
         || !self) {
-        last.clear();
-        return false;
-    }
-    // Read in slices between which events run: at 100,000 rows the read
-    // alone would hold the event loop most of a second.
-    bool complete = true;
-    last = fileObjectDao->getList(syncSetting.id(), [this]() { return yieldToEvents(); }, &complete);
-    if (!complete || !self) {
         last.clear();
         return false;
     }

@@ -122,26 +122,50 @@ void Syncher::reportProgress(bool ok, int activity, const QString &text, SyncAct
 
 bool Syncher::checkStopAndReportProgress(bool ok, int activity, const QString &text, SyncAction *action)
 {
+    return checkStopAndReportProgress(ok, activity, text, action, std::function<bool()>());
+}
+
+bool Syncher::checkStopAndReportProgress(bool ok, int activity, const QString &text, SyncAction *action,
+                                         const std::function<bool()> &work)
+{
     reportProgress(ok, activity, text, action);
     QElapsedTimer &timer = progressTimer();
     if (!timer.isValid())
         timer.start();
     const bool changed = activity != previousActivity();
+    bool worked = false;
     // Events run at least every eventSliceMs of work, so that a run of a
     // hundred thousand paths never holds the windows and the tray.
     if (changed || timer.elapsed() >= eventSliceMs) {
         QPointer<Syncher> self(this);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         // The pause of an activity change, with the event loop running
-        // instead of a frozen thread.
-        if (changed && self)
+        // instead of a frozen thread. Work of the step that follows, which
+        // needs this thread, goes on in it (a slice at a time, events
+        // between), so that the pause does not add to the step.
+        if (changed && self && work) {
+            if (!goesOnAfterEvents(self))
+                return false;
+            QElapsedTimer paused;
+            paused.start();
+            worked = true;
+            if (!work())
+                return false;
+            const qint64 spent = paused.elapsed();
+            countPause(qMin<qint64>(spent, activityPauseMs));
+            if (spent < activityPauseMs)
+                waitWithEvents(int(activityPauseMs - spent));
+        } else if (changed && self) {
             waitWithEvents(activityPauseMs);
+        }
         if (!goesOnAfterEvents(self))
             return false;
         timer.restart();
     }
     if (changed)
         previousActivity() = activity;
+    if (work && !worked && !work())
+        return false;
     return true;
 }
 
@@ -181,6 +205,11 @@ qint64 Syncher::activityPausesMs()
     return pausesMs.load();
 }
 
+void Syncher::countPause(qint64 ms)
+{
+    pausesMs += ms;
+}
+
 void Syncher::waitWithEvents(int ms)
 {
     QElapsedTimer paused;
@@ -188,7 +217,7 @@ void Syncher::waitWithEvents(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
-    pausesMs += paused.elapsed();
+    countPause(paused.elapsed());
 }
 
 void Syncher::clearProgressInfo()

@@ -14,6 +14,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <sys/resource.h>
@@ -233,6 +234,26 @@ void noChangeRun(int files)
                 files, (long long)ms, entries, (long long)walk, double(ms) / qMax<qint64>(1, walk),
                 double(ms - lastPausesMs) / qMax<qint64>(1, walk), (long long)refreshMs,
                 double(ms - lastPausesMs - refreshMs) / qMax<qint64>(1, walk), (long long)held);
+    // BENCH_REPEAT=n: n more such runs, alternating with stat walks, for a
+    // median on a loaded machine (and a window for a profiler).
+    const int repeat = qEnvironmentVariableIntValue("BENCH_REPEAT");
+    if (repeat > 0) {
+        QVector<qint64> runs{ms};
+        QVector<qint64> walks{walk};
+        for (int i = 0; i < repeat; ++i) {
+            walks << statWalk(h.localRoot, &entries);
+            timedSync(h, watch, &ms, &held);
+            runs << ms;
+        }
+        std::sort(runs.begin(), runs.end());
+        std::sort(walks.begin(), walks.end());
+        const qint64 medianRun = runs.at(runs.size() / 2);
+        const qint64 medianWalk = walks.at(walks.size() / 2);
+        std::printf("files %d: no-change sync, remote unchanged, median of %d runs: %lld ms (%lld-%lld), stat walk "
+                    "median %lld ms, ratio %.1f\n",
+                    files, runs.size(), (long long)medianRun, (long long)runs.first(), (long long)runs.last(),
+                    (long long)medianWalk, double(medianRun) / qMax<qint64>(1, medianWalk));
+    }
     h.syncSettingsDao->setLastSync(h.settingId, QString());
     timedSync(h, watch, &ms, &held);
     std::printf("files %d: no-change sync with the remote listing: %lld ms, ratio %.1f, event loop held at most %lld "
@@ -500,7 +521,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
         if (qEnvironmentVariableIntValue("BENCH_LOG") > 0 && text.startsWith(QLatin1String("Syncher")))
             std::fprintf(stderr, "%8lld %s\n", (long long)logClock.elapsed(), qPrintable(text.left(150)));
-        else if (type >= QtCriticalMsg)
+        else if (type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
     QList<int> sizes;
@@ -509,7 +530,7 @@ int main(int argc, char *argv[])
     if (sizes.isEmpty())
         sizes = {10000, 100000};
     for (int n : sizes) {
-        if (n > 0)
+        if (n > 0 && qEnvironmentVariableIntValue("BENCH_NO_TABLE") == 0)
             knownObjectTable(n);
     }
     if (qEnvironmentVariableIntValue("BENCH_TABLE_ONLY") > 0)

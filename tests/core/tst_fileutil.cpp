@@ -35,6 +35,9 @@ private slots:
         QTest::newRow("colon only") << ":abc" << false << "";
         QTest::newRow("underscore is a word char") << "a_1:x" << false << "a_1";
         QTest::newRow("prefix not at start") << " sha1:x" << false << "";
+        QTest::newRow("letter outside ASCII") << QStringLiteral("pr\u00fcf:x") << false << "";
+        QTest::newRow("digits only") << "256:" << true << "256";
+        QTest::newRow("other sign before the colon") << "sha-1:x" << false << "";
     }
 
     void checkSumTexts()

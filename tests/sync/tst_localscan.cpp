@@ -172,6 +172,9 @@ private slots:
         QTest::newRow("three parts") << "a/b/c.txt" << "c.txt" << "a/b" << 3;
         QTest::newRow("dot dot") << "a/x/../c.txt" << "c.txt" << "a" << 2;
         QTest::newRow("single") << "c.txt" << "c.txt" << "" << 1;
+        QTest::newRow("dot part") << "a/./b" << "b" << "a" << 2;
+        QTest::newRow("trailing dot dot") << "a/b/.." << "a" << "" << 1;
+        QTest::newRow("names starting with dots") << ".config/..b/.c" << ".c" << ".config/..b" << 3;
     }
 
     void pathOperations()

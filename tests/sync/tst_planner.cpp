@@ -74,6 +74,7 @@ private slots:
     void storesComputedChecksum();
     void unsafeRemotePaths_data();
     void unsafeRemotePaths();
+    void executionOrder_data();
     void executionOrder();
 
 private:
@@ -377,23 +378,30 @@ void TestPlanner::unsafeRemotePaths()
     QCOMPARE(int(b.actionType), int(SyncAction::NoAction));
 }
 
+void TestPlanner::executionOrder_data()
+{
+    QTest::addColumn<bool>("replacing");
+    // A download that replaces a local object waits for the folders' files
+    // to go; without one, the sort orders by a rank per type.
+    QTest::newRow("downloads that replace a local object") << true;
+    QTest::newRow("every type, nothing replaced") << false;
+}
+
 // The sort puts actions in their places by swapping list entries: the
 // order must be the one the actions' own comparison gives, stable.
 void TestPlanner::executionOrder()
 {
-    const SyncAction::ActionType types[] = {SyncAction::UploadFile,     SyncAction::DeleteLocalDir,
-                                            SyncAction::DownloadFile,   SyncAction::CreateLocalDir,
-                                            SyncAction::UpdateRemoteFile, SyncAction::DeleteRemoteDir,
-                                            SyncAction::NoAction,       SyncAction::BackupDownloadFile};
+    QFETCH(bool, replacing);
     QList<SyncAction> actions;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 300; ++i) {
         SyncAction a;
-        a.actionType = types[(i * 7) % 8];
+        // Every type from ActionUndefined (-1) to BackupDownloadFile (14).
+        a.actionType = SyncAction::ActionType((i * 7) % 16 - 1);
         a.objectType = i % 3 == 0 ? QStringLiteral("d") : QStringLiteral("f");
         // Some paths repeat, so that stability shows.
         a.relativeDir = QStringLiteral("dir%1").arg((i * 13) % 9);
         a.name = QStringLiteral("n%1").arg((i * 31) % 17);
-        a.replaceLocal = i % 11 == 0 ? SyncAction::TrashLocal : SyncAction::KeepLocal;
+        a.replaceLocal = replacing && i % 11 == 0 ? SyncAction::TrashLocal : SyncAction::KeepLocal;
         a.reason = QString::number(i);
         actions.append(a);
     }

@@ -33,6 +33,8 @@ private slots:
     void totalsOverSettings();
     void vanishedFolderIsReportedAndCounted();
     void stop();
+    void stopWhileAnalysing_data();
+    void stopWhileAnalysing();
     void startDuringRunIsDropped();
 };
 
@@ -252,6 +254,56 @@ void TestScheduler::stop()
     QCOMPARE(int(h.remoteTree().size()), 1);
     // The stopped run leaves no "unchanged" marker: the next run lists again.
     QVERIFY(h.syncSettingsDao->get(h.settingId).syncedLastEvent().isEmpty());
+}
+
+void TestScheduler::stopWhileAnalysing_data()
+{
+    QTest::addColumn<int>("activity");
+    // The recorded rows are read in the pause of the first; the plan runs
+    // on a worker from the second to the last.
+    QTest::newRow("loading the last status") << int(ProgressInfo::Activity_CollectStatusInfo_Progress);
+    QTest::newRow("status loaded") << int(ProgressInfo::Activity_CollectStatusInfo_Finished);
+    QTest::newRow("plan started") << int(ProgressInfo::Activity_BuildSyncActions_Started);
+    QTest::newRow("planning") << int(ProgressInfo::Activity_BuildSyncActions_Progress);
+}
+
+// A stop while the run reads and plans ends it cancelled with nothing done;
+// the plan left behind on its worker touches neither the engine nor the
+// next run.
+void TestScheduler::stopWhileAnalysing()
+{
+    QFETCH(int, activity);
+    SyncHarness h;
+    QVERIFY(h.start());
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(writeFile(h.local(QStringLiteral("d%1/f%2.txt").arg(i % 3).arg(i)), "data"));
+    QVERIFY(writeFile(h.local(QStringLiteral("known.txt")), "known"));
+    QVERIFY(h.sync());
+    QVERIFY(QFile::remove(h.remote(QStringLiteral("known.txt"))));
+    h.syncSettingsDao->setLastSync(h.settingId, QString());
+
+    QSignalSpy canceled(h.scheduler.get(), &MultiSyncher::syncCanceled);
+    QSignalSpy finished(h.scheduler.get(), &MultiSyncher::syncFinished);
+    QObject guard;
+    bool stopped = false;
+    connect(h.scheduler.get(), &MultiSyncher::syncProgress, &guard, [&](bool, ProgressInfo pi) {
+        if (!stopped && int(pi.activity) == activity) {
+            stopped = true;
+            h.scheduler->stopSync();
+        }
+    });
+    h.scheduler->startSync(h.settingId);
+    QVERIFY(waitForSignal(canceled));
+    QVERIFY(stopped);
+    QVERIFY(finished.isEmpty());
+    QVERIFY(QFile::exists(h.local(QStringLiteral("known.txt"))));
+    QVERIFY(h.syncSettingsDao->get(h.settingId).syncedLastEvent().isEmpty());
+
+    guard.disconnect();
+    disconnect(h.scheduler.get(), &MultiSyncher::syncProgress, &guard, nullptr);
+    QVERIFY(h.sync());
+    QVERIFY(!QFile::exists(h.local(QStringLiteral("known.txt"))));
+    QCOMPARE(int(h.remoteTree().size()), int(h.localTree().size()));
 }
 
 void TestScheduler::startDuringRunIsDropped()

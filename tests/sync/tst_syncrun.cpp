@@ -20,6 +20,7 @@ private slots:
     void conflictedCopyWhoseDownloadBreaksKeepsRemote_data();
     void conflictedCopyWhoseDownloadBreaksKeepsRemote();
     void deletionsOnEachSide();
+    void largeTreePlannedInSlices();
     void newFolders();
     void massDeletionGuard_data();
     void massDeletionGuard();
@@ -125,6 +126,37 @@ void TestSyncRun::conflictedCopyWhoseDownloadBreaksKeepsRemote()
     QCOMPARE(fileContent(h.remote(QStringLiteral("doc.txt"))), QByteArray("theirs, remote side"));
     QCOMPARE(fileContent(h.local(QStringLiteral("doc.txt"))), QByteArray("theirs, remote side"));
     QCOMPARE(fileContent(h.local(conflictedCopies(h.localRoot).first())), QByteArray("mine, local"));
+}
+
+// A tree large enough for its plan to be split among several workers:
+// every change still reaches the right path, wherever its slice lies.
+void TestSyncRun::largeTreePlannedInSlices()
+{
+    START(h);
+    const auto path = [](int i) { return QStringLiteral("d%1/f%2.txt").arg(i / 1000).arg(i); };
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray content = "file " + QByteArray::number(i);
+        QVERIFY(writeFile(h.local(path(i)), content));
+        QVERIFY(writeFile(h.remote(path(i)), content));
+    }
+    QVERIFY(h.sync(120000));
+    QCOMPARE(h.recorded().size(), 5005);
+    QVERIFY(h.sync(120000));
+    QVERIFY(h.lastExecuted.isEmpty());
+
+    QVERIFY(writeFile(h.local(path(3)), "edited here, longer"));
+    QVERIFY(writeFile(h.remote(path(2600)), "edited there, longer"));
+    QVERIFY(QFile::remove(h.local(path(4999))));
+    QVERIFY(QFile::remove(h.remote(path(1300))));
+    QVERIFY(h.sync(120000));
+    const QMap<QString, int> statuses = h.statuses();
+    QCOMPARE(statuses.size(), 4);
+    for (int i : {3, 2600, 4999, 1300})
+        QCOMPARE(statuses.value(path(i)), int(SyncAction::STATUS_OK));
+    COMPARE_SIDES(h);
+    QCOMPARE(fileContent(h.remote(path(3))), QByteArray("edited here, longer"));
+    QCOMPARE(fileContent(h.local(path(2600))), QByteArray("edited there, longer"));
+    QCOMPARE(h.recorded().size(), 5003);
 }
 
 void TestSyncRun::deletionsOnEachSide()
