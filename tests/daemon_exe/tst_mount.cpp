@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QRandomGenerator>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sched.h>
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -388,6 +390,56 @@ private slots:
         QCOMPARE(sizes, (QMap<QString, qint64>{{"empty", 0}, {"five", 5}, {"big", 70000}, {"short", 0}}));
         const QStringList all = QDir(d->mount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
         QCOMPARE(all, (QStringList{"big", "empty", "five", "folder", "short"}));
+    }
+
+    void listingFollowsChanges()
+    {
+        // The kernel keeps folder listings; every change through the drive
+        // shows in the next listing, also of a folder held open and read
+        // again from its start.
+        QVERIFY(QDir().mkpath(d->m("folder")));
+        const auto names = [this] {
+            return QDir(d->m("folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        DIR *open = ::opendir(path8(d->m("folder")).constData());
+        QVERIFY(open);
+        const auto namesOfOpen = [open] {
+            QStringList found;
+            ::rewinddir(open);
+            while (const dirent *entry = ::readdir(open)) {
+                const QString name = QFile::decodeName(entry->d_name);
+                if (name != "." && name != "..")
+                    found << name;
+            }
+            found.sort();
+            return found;
+        };
+        struct Step
+        {
+            std::function<bool()> change;
+            QStringList expected;
+        };
+        const std::vector<Step> steps = {
+            {[] { return true; }, {}},
+            {[this] { return writeAt(d->m("folder/a"), "1", 0); }, {"a"}},
+            {[this] { return QDir().mkdir(d->m("folder/sub")); }, {"a", "sub"}},
+            {[this] { return ::rename(path8(d->m("folder/a")).constData(), path8(d->m("folder/b")).constData()) == 0; },
+             {"b", "sub"}},
+            {[this] { return ::rename(path8(d->m("folder/b")).constData(), path8(d->m("moved")).constData()) == 0; },
+             {"sub"}},
+            {[this] { return ::rename(path8(d->m("moved")).constData(), path8(d->m("folder/c")).constData()) == 0; },
+             {"c", "sub"}},
+            {[this] { return ::unlink(path8(d->m("folder/c")).constData()) == 0; }, {"sub"}},
+            {[this] { return ::rmdir(path8(d->m("folder/sub")).constData()) == 0; }, {}},
+        };
+        for (const Step &step : steps) {
+            QVERIFY(step.change());
+            QCOMPARE(names(), step.expected);
+            QCOMPARE(namesOfOpen(), step.expected);
+            // Twice: the second listing comes from what the kernel kept.
+            QCOMPARE(names(), step.expected);
+        }
+        ::closedir(open);
     }
 
     void timesAndModes()
