@@ -473,46 +473,35 @@ int FuseDriverImpl::unlink(const char *path)
 
 int FuseDriverImpl::rmdir(const char *path)
 {
+    // The storage's own removal tells a missing, a non-folder and a filled
+    // folder apart; looking first would only cost every removal more calls.
     const auto entry = m_storage->resolve(path);
-    struct stat st;
-    if (::fstatat(entry.dirFd(), entry.name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int result = errnoResult();
+    if (::unlinkat(entry.dirFd(), entry.name(), AT_REMOVEDIR) == 0) {
+        LOG_DEBUG("Folder {} is safe to delete.", path);
+        LOG_DEBUG("Folder {} deleted", path);
+        return 0;
+    }
+    const int error = errno;
+    if (error == ENOENT) {
         LOG_INFO("Unable to find folder {}", path);
-        return result;
-    }
-    if (!S_ISDIR(st.st_mode)) {
+    } else if (error == ENOTDIR) {
         LOG_INFO("File {} is not a folder.", path);
-        return -ENOTDIR;
-    }
-    const int fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int result = errnoResult();
-        LOG_ERROR("invalid handle {}", -result);
-        return result;
-    }
-    std::string found;
-    const int result = visitEntries(fd, [&found](DIR *, const struct dirent *ent) {
-        const std::string name = ent->d_name;
-        if (name == "." || name == "..")
-            return true;
-        found = name;
-        return false;
-    });
-    if (!found.empty()) {
+    } else if (error == ENOTEMPTY || error == EEXIST) {
+        const int fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        std::string found;
+        if (fd >= 0) {
+            visitEntries(fd, [&found](DIR *, const struct dirent *ent) {
+                const std::string name = ent->d_name;
+                if (name == "." || name == "..")
+                    return true;
+                found = name;
+                return false;
+            });
+        }
         LOG_DEBUG("Cannot delete folder {} as it is not empty (found file '{}').", path, found);
         return -ENOTEMPTY;
     }
-    if (result != 0)
-        return result;
-    LOG_DEBUG("Folder {} is safe to delete.", path);
-    if (::unlinkat(entry.dirFd(), entry.name(), AT_REMOVEDIR) != 0) {
-        // Filled in the meantime.
-        if (errno == EEXIST)
-            return -ENOTEMPTY;
-        return errnoResult();
-    }
-    LOG_DEBUG("Folder {} deleted", path);
-    return 0;
+    return -error;
 }
 
 int FuseDriverImpl::mkdir(const char *path, mode_t mode)

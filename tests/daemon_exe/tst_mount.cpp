@@ -376,6 +376,36 @@ private slots:
         QVERIFY(!QFileInfo::exists(d->s("full")));
     }
 
+    void removeFolderAnswers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("error");
+        QTest::newRow("empty folder") << "empty" << 0;
+        QTest::newRow("folder with a file") << "full" << ENOTEMPTY;
+        QTest::newRow("folder with an empty folder") << "nested" << ENOTEMPTY;
+        QTest::newRow("a file") << "file" << ENOTDIR;
+        QTest::newRow("nothing of that name") << "missing" << ENOENT;
+        QTest::newRow("inside a file") << "file/x" << ENOTDIR;
+    }
+
+    void removeFolderAnswers()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, error);
+        QVERIFY(QDir().mkpath(d->m("empty")));
+        QVERIFY(QDir().mkpath(d->m("full")));
+        QVERIFY(writeAt(d->m("full/f"), "x", 0));
+        QVERIFY(QDir().mkpath(d->m("nested/inner")));
+        QVERIFY(writeAt(d->m("file"), "x", 0));
+        const int result = ::rmdir(path8(d->m(name)).constData());
+        QCOMPARE(result == 0 ? 0 : errno, error);
+        const QStringList kept = QDir(d->storage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        QCOMPARE(kept.contains("empty"), error != 0 || name != "empty");
+        QVERIFY(kept.contains("full") && kept.contains("nested") && kept.contains("file"));
+        QVERIFY(QFileInfo(d->s("full/f")).isFile());
+        QVERIFY(QFileInfo(d->s("nested/inner")).isDir());
+    }
+
     void listingShowsPlainSizes()
     {
         QVERIFY(writeAt(d->m("empty"), {}, 0));
