@@ -249,8 +249,7 @@ int FuseDriverImpl::getattr(const char *path, struct stat *st, fuse_file_info *f
 
 int FuseDriverImpl::opendir(const char *path, fuse_file_info *fi)
 {
-    const auto entry = m_storage->resolve(path);
-    const int fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = m_storage->open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errnoResult();
     setHandle(fi, new DirHandle(fd));
@@ -267,8 +266,7 @@ int FuseDriverImpl::readdir(const char *path, void *buf, fuse_fill_dir_t filler,
     } else {
         if (!path)
             return -EBADF;
-        const auto entry = m_storage->resolve(path);
-        fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd = m_storage->open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0) {
         LOG_ERROR("invalid handle {}", errno);
@@ -300,21 +298,22 @@ int FuseDriverImpl::create(const char *path, mode_t mode, fuse_file_info *fi)
 {
     if (!S_ISREG(mode) && (mode & S_IFMT) != 0)
         return refuse("special file", path);
-    const auto entry = m_storage->resolve(path);
+    // One call from the storage root, for the file and the folders on its way.
     const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     const mode_t permissions = mode & 07777;
-    int fd = ::openat(entry.dirFd(), entry.name(), flags | O_CREAT | O_EXCL, permissions);
+    int fd = m_storage->open(path, flags | O_CREAT | O_EXCL, permissions);
     if (fd >= 0) {
         // The kernel has applied the caller's umask already; ours must not
         // take away more.
         if ((permissions & m_umask) != 0 && ::fchmod(fd, permissions) != 0) {
             const int result = errnoResult();
             ::close(fd);
+            const auto entry = m_storage->resolve(path);
             ::unlinkat(entry.dirFd(), entry.name(), 0);
             return result;
         }
     } else if (errno == EEXIST && !(fi->flags & O_EXCL)) {
-        fd = ::openat(entry.dirFd(), entry.name(), flags);
+        fd = m_storage->open(path, flags);
     }
     return attachOpened(fd, fi);
 }

@@ -892,6 +892,8 @@ private slots:
         QCOMPARE(::open(path8(d->m("outdir/secret")).constData(), O_RDONLY), -1);
         QCOMPARE(::open(path8(d->m("outfile")).constData(), O_RDONLY), -1);
         QCOMPARE(::open(path8(d->m("outdir/new")).constData(), O_WRONLY | O_CREAT, 0644), -1);
+        QCOMPARE(::opendir(path8(d->m("outdir")).constData()), nullptr);
+        QCOMPARE(::open(path8(d->m("outfile")).constData(), O_WRONLY | O_CREAT, 0644), -1);
         QVERIFY(!QFileInfo::exists(outside.filePath("new")));
         QCOMPARE(readFile(outside.filePath("secret")), QByteArray(20, 's'));
     }
