@@ -249,8 +249,7 @@ int FuseDriverImpl::getattr(const char *path, struct stat *st, fuse_file_info *f
 
 int FuseDriverImpl::opendir(const char *path, fuse_file_info *fi)
 {
-    const auto entry = m_storage->resolve(path);
-    const int fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = m_storage->open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errnoResult();
     setHandle(fi, new DirHandle(fd));
@@ -267,8 +266,7 @@ int FuseDriverImpl::readdir(const char *path, void *buf, fuse_fill_dir_t filler,
     } else {
         if (!path)
             return -EBADF;
-        const auto entry = m_storage->resolve(path);
-        fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        fd = m_storage->open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0) {
         LOG_ERROR("invalid handle {}", errno);
@@ -300,21 +298,22 @@ int FuseDriverImpl::create(const char *path, mode_t mode, fuse_file_info *fi)
 {
     if (!S_ISREG(mode) && (mode & S_IFMT) != 0)
         return refuse("special file", path);
-    const auto entry = m_storage->resolve(path);
+    // One call from the storage root, for the file and the folders on its way.
     const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     const mode_t permissions = mode & 07777;
-    int fd = ::openat(entry.dirFd(), entry.name(), flags | O_CREAT | O_EXCL, permissions);
+    int fd = m_storage->open(path, flags | O_CREAT | O_EXCL, permissions);
     if (fd >= 0) {
         // The kernel has applied the caller's umask already; ours must not
         // take away more.
         if ((permissions & m_umask) != 0 && ::fchmod(fd, permissions) != 0) {
             const int result = errnoResult();
             ::close(fd);
+            const auto entry = m_storage->resolve(path);
             ::unlinkat(entry.dirFd(), entry.name(), 0);
             return result;
         }
     } else if (errno == EEXIST && !(fi->flags & O_EXCL)) {
-        fd = ::openat(entry.dirFd(), entry.name(), flags);
+        fd = m_storage->open(path, flags);
     }
     return attachOpened(fd, fi);
 }
@@ -473,46 +472,35 @@ int FuseDriverImpl::unlink(const char *path)
 
 int FuseDriverImpl::rmdir(const char *path)
 {
+    // The storage's own removal tells a missing, a non-folder and a filled
+    // folder apart; looking first would only cost every removal more calls.
     const auto entry = m_storage->resolve(path);
-    struct stat st;
-    if (::fstatat(entry.dirFd(), entry.name(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int result = errnoResult();
+    if (::unlinkat(entry.dirFd(), entry.name(), AT_REMOVEDIR) == 0) {
+        LOG_DEBUG("Folder {} is safe to delete.", path);
+        LOG_DEBUG("Folder {} deleted", path);
+        return 0;
+    }
+    const int error = errno;
+    if (error == ENOENT) {
         LOG_INFO("Unable to find folder {}", path);
-        return result;
-    }
-    if (!S_ISDIR(st.st_mode)) {
+    } else if (error == ENOTDIR) {
         LOG_INFO("File {} is not a folder.", path);
-        return -ENOTDIR;
-    }
-    const int fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int result = errnoResult();
-        LOG_ERROR("invalid handle {}", -result);
-        return result;
-    }
-    std::string found;
-    const int result = visitEntries(fd, [&found](DIR *, const struct dirent *ent) {
-        const std::string name = ent->d_name;
-        if (name == "." || name == "..")
-            return true;
-        found = name;
-        return false;
-    });
-    if (!found.empty()) {
+    } else if (error == ENOTEMPTY || error == EEXIST) {
+        const int fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        std::string found;
+        if (fd >= 0) {
+            visitEntries(fd, [&found](DIR *, const struct dirent *ent) {
+                const std::string name = ent->d_name;
+                if (name == "." || name == "..")
+                    return true;
+                found = name;
+                return false;
+            });
+        }
         LOG_DEBUG("Cannot delete folder {} as it is not empty (found file '{}').", path, found);
         return -ENOTEMPTY;
     }
-    if (result != 0)
-        return result;
-    LOG_DEBUG("Folder {} is safe to delete.", path);
-    if (::unlinkat(entry.dirFd(), entry.name(), AT_REMOVEDIR) != 0) {
-        // Filled in the meantime.
-        if (errno == EEXIST)
-            return -ENOTEMPTY;
-        return errnoResult();
-    }
-    LOG_DEBUG("Folder {} deleted", path);
-    return 0;
+    return -error;
 }
 
 int FuseDriverImpl::mkdir(const char *path, mode_t mode)

@@ -14,6 +14,7 @@ namespace orbelin::daemon {
 namespace {
 
 thread_local std::uint32_t t_opcode = 0;
+thread_local std::uint64_t t_unique = 0;
 thread_local std::string t_newName;
 // Whether t_newName holds the new name of a rename request.
 thread_local bool t_haveNewName = false;
@@ -28,6 +29,7 @@ ssize_t readRequest(int fd, void *buffer, size_t length, void *)
 
 ssize_t writeReply(int fd, struct iovec *iov, int count, void *)
 {
+    RequestKind::adjustReply(iov, count);
     return ::writev(fd, iov, count);
 }
 
@@ -53,10 +55,12 @@ void RequestKind::note(const void *request, long length)
     t_haveNewName = false;
     if (length < static_cast<long>(sizeof(fuse_in_header))) {
         t_opcode = 0;
+        t_unique = 0;
         return;
     }
     const auto *header = static_cast<const fuse_in_header *>(request);
     t_opcode = header->opcode;
+    t_unique = header->unique;
     std::size_t names = sizeof(fuse_in_header);
     if (t_opcode == FUSE_RENAME)
         names += sizeof(fuse_rename_in);
@@ -78,6 +82,21 @@ void RequestKind::note(const void *request, long length)
         t_newName.assign(newName, last);
         t_haveNewName = true;
     }
+}
+
+void RequestKind::adjustReply(struct iovec *iov, int count)
+{
+    // The library answers every open of a folder itself and passes on no
+    // caching flag of ours. Listings may be kept all the same: the daemon is
+    // the only writer of its storage, and the kernel drops a folder's kept
+    // listing whenever that folder changes through the drive.
+    if (t_opcode != FUSE_OPENDIR || count != 2 || iov[0].iov_len != sizeof(fuse_out_header)
+        || iov[1].iov_len != sizeof(fuse_open_out))
+        return;
+    const auto *header = static_cast<const fuse_out_header *>(iov[0].iov_base);
+    if (header->error != 0 || header->unique != t_unique)
+        return;
+    static_cast<fuse_open_out *>(iov[1].iov_base)->open_flags |= FOPEN_CACHE_DIR | FOPEN_KEEP_CACHE;
 }
 
 bool RequestKind::isHiding(const char *to)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 
 namespace orbelin::daemon {
@@ -96,13 +97,55 @@ StorageFolder::~StorageFolder()
     ::close(m_root);
 }
 
-StorageFolder::Entry StorageFolder::resolve(const char *path) const
+namespace {
+
+// The drive path relative to the root, without leading or trailing slashes.
+std::string relativePath(const char *path)
 {
     std::string p = path ? path : "";
     while (!p.empty() && p.front() == '/')
         p.erase(0, 1);
     while (!p.empty() && p.back() == '/')
         p.pop_back();
+    return p;
+}
+
+} // namespace
+
+int StorageFolder::open(const char *path, int flags, mode_t mode) const
+{
+    const std::string p = relativePath(path);
+    const std::size_t slash = p.rfind('/');
+    if (p.substr(slash == std::string::npos ? 0 : slash + 1) == "..") {
+        errno = EACCES;
+        return -1;
+    }
+    if (!g_openat2Missing.load()) {
+        struct open_how how = {};
+        how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW);
+        how.mode = (flags & O_CREAT) ? mode : 0;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, m_root, p.empty() ? "." : p.c_str(), &how, sizeof how);
+        if (fd >= 0)
+            return static_cast<int>(fd);
+        if (errno == ENOSYS)
+            g_openat2Missing = true;
+        else if (errno != EPERM)
+            return -1;
+        // EPERM may also be a filter refusing the call: the way below decides.
+    }
+    try {
+        const Entry entry = resolve(path);
+        return ::openat(entry.dirFd(), entry.name(), flags | O_NOFOLLOW, mode);
+    } catch (const SysCallError &e) {
+        errno = e.errorCode;
+        return -1;
+    }
+}
+
+StorageFolder::Entry StorageFolder::resolve(const char *path) const
+{
+    std::string p = relativePath(path);
     if (p.empty())
         return Entry(m_root, false, ".");
     const std::size_t slash = p.rfind('/');

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace orbelin::daemon {
@@ -40,6 +42,10 @@ public:
     // Resolves a drive path ("/a/b"); throws SysCallError (ELOOP for a link
     // on the way, ENOENT / ENOTDIR as the folders are).
     Entry resolve(const char *path) const;
+    // Opens a drive path in one call where the kernel offers it, with the
+    // same rules (below the root, no link followed, also not as the last
+    // name); -1 with errno set as openat would.
+    int open(const char *path, int flags, mode_t mode = 0) const;
 
 private:
     int m_root;

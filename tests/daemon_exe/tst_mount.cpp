@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QRandomGenerator>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sched.h>
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -374,6 +376,36 @@ private slots:
         QVERIFY(!QFileInfo::exists(d->s("full")));
     }
 
+    void removeFolderAnswers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("error");
+        QTest::newRow("empty folder") << "empty" << 0;
+        QTest::newRow("folder with a file") << "full" << ENOTEMPTY;
+        QTest::newRow("folder with an empty folder") << "nested" << ENOTEMPTY;
+        QTest::newRow("a file") << "file" << ENOTDIR;
+        QTest::newRow("nothing of that name") << "missing" << ENOENT;
+        QTest::newRow("inside a file") << "file/x" << ENOTDIR;
+    }
+
+    void removeFolderAnswers()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, error);
+        QVERIFY(QDir().mkpath(d->m("empty")));
+        QVERIFY(QDir().mkpath(d->m("full")));
+        QVERIFY(writeAt(d->m("full/f"), "x", 0));
+        QVERIFY(QDir().mkpath(d->m("nested/inner")));
+        QVERIFY(writeAt(d->m("file"), "x", 0));
+        const int result = ::rmdir(path8(d->m(name)).constData());
+        QCOMPARE(result == 0 ? 0 : errno, error);
+        const QStringList kept = QDir(d->storage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        QCOMPARE(kept.contains("empty"), error != 0 || name != "empty");
+        QVERIFY(kept.contains("full") && kept.contains("nested") && kept.contains("file"));
+        QVERIFY(QFileInfo(d->s("full/f")).isFile());
+        QVERIFY(QFileInfo(d->s("nested/inner")).isDir());
+    }
+
     void listingShowsPlainSizes()
     {
         QVERIFY(writeAt(d->m("empty"), {}, 0));
@@ -388,6 +420,56 @@ private slots:
         QCOMPARE(sizes, (QMap<QString, qint64>{{"empty", 0}, {"five", 5}, {"big", 70000}, {"short", 0}}));
         const QStringList all = QDir(d->mount).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
         QCOMPARE(all, (QStringList{"big", "empty", "five", "folder", "short"}));
+    }
+
+    void listingFollowsChanges()
+    {
+        // The kernel keeps folder listings; every change through the drive
+        // shows in the next listing, also of a folder held open and read
+        // again from its start.
+        QVERIFY(QDir().mkpath(d->m("folder")));
+        const auto names = [this] {
+            return QDir(d->m("folder")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        DIR *open = ::opendir(path8(d->m("folder")).constData());
+        QVERIFY(open);
+        const auto namesOfOpen = [open] {
+            QStringList found;
+            ::rewinddir(open);
+            while (const dirent *entry = ::readdir(open)) {
+                const QString name = QFile::decodeName(entry->d_name);
+                if (name != "." && name != "..")
+                    found << name;
+            }
+            found.sort();
+            return found;
+        };
+        struct Step
+        {
+            std::function<bool()> change;
+            QStringList expected;
+        };
+        const std::vector<Step> steps = {
+            {[] { return true; }, {}},
+            {[this] { return writeAt(d->m("folder/a"), "1", 0); }, {"a"}},
+            {[this] { return QDir().mkdir(d->m("folder/sub")); }, {"a", "sub"}},
+            {[this] { return ::rename(path8(d->m("folder/a")).constData(), path8(d->m("folder/b")).constData()) == 0; },
+             {"b", "sub"}},
+            {[this] { return ::rename(path8(d->m("folder/b")).constData(), path8(d->m("moved")).constData()) == 0; },
+             {"sub"}},
+            {[this] { return ::rename(path8(d->m("moved")).constData(), path8(d->m("folder/c")).constData()) == 0; },
+             {"c", "sub"}},
+            {[this] { return ::unlink(path8(d->m("folder/c")).constData()) == 0; }, {"sub"}},
+            {[this] { return ::rmdir(path8(d->m("folder/sub")).constData()) == 0; }, {}},
+        };
+        for (const Step &step : steps) {
+            QVERIFY(step.change());
+            QCOMPARE(names(), step.expected);
+            QCOMPARE(namesOfOpen(), step.expected);
+            // Twice: the second listing comes from what the kernel kept.
+            QCOMPARE(names(), step.expected);
+        }
+        ::closedir(open);
     }
 
     void timesAndModes()
@@ -892,6 +974,8 @@ private slots:
         QCOMPARE(::open(path8(d->m("outdir/secret")).constData(), O_RDONLY), -1);
         QCOMPARE(::open(path8(d->m("outfile")).constData(), O_RDONLY), -1);
         QCOMPARE(::open(path8(d->m("outdir/new")).constData(), O_WRONLY | O_CREAT, 0644), -1);
+        QCOMPARE(::opendir(path8(d->m("outdir")).constData()), nullptr);
+        QCOMPARE(::open(path8(d->m("outfile")).constData(), O_WRONLY | O_CREAT, 0644), -1);
         QVERIFY(!QFileInfo::exists(outside.filePath("new")));
         QCOMPARE(readFile(outside.filePath("secret")), QByteArray(20, 's'));
     }

@@ -7,6 +7,10 @@
 
 #include <linux/fuse.h>
 
+#include <sys/uio.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 using orbelin::daemon::RequestKind;
@@ -14,7 +18,7 @@ using orbelin::daemon::RequestKind;
 namespace {
 
 // A request as the kernel sends it: header, fixed part, then the names.
-QByteArray request(std::uint32_t opcode, const QByteArray &names)
+QByteArray request(std::uint32_t opcode, const QByteArray &names, std::uint64_t unique = 1)
 {
     std::size_t fixed = 0;
     if (opcode == FUSE_RENAME)
@@ -24,6 +28,7 @@ QByteArray request(std::uint32_t opcode, const QByteArray &names)
     QByteArray bytes(int(sizeof(fuse_in_header) + fixed), '\0');
     fuse_in_header header = {};
     header.opcode = opcode;
+    header.unique = unique;
     header.len = std::uint32_t(bytes.size() + names.size());
     std::memcpy(bytes.data(), &header, sizeof header);
     return bytes + names;
@@ -63,6 +68,42 @@ private slots:
         QFETCH(bool, hiding);
         RequestKind::note(request.constData(), request.size());
         QCOMPARE(RequestKind::isHiding(to.toUtf8().constData()), hiding);
+    }
+
+    void keptListings_data()
+    {
+        QTest::addColumn<uint>("opcode");
+        QTest::addColumn<quint64>("replyTo");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a folder opened") << uint(FUSE_OPENDIR) << quint64(7) << 0 << true;
+        QTest::newRow("a folder that failed to open") << uint(FUSE_OPENDIR) << quint64(7) << -ENOENT << false;
+        QTest::newRow("a reply to another request") << uint(FUSE_OPENDIR) << quint64(8) << 0 << false;
+        QTest::newRow("a file opened") << uint(FUSE_OPEN) << quint64(7) << 0 << false;
+    }
+
+    void keptListings()
+    {
+        // Only a successful open of a folder lets the kernel keep its
+        // listing; what the library itself set stays.
+        QFETCH(uint, opcode);
+        QFETCH(quint64, replyTo);
+        QFETCH(int, error);
+        QFETCH(bool, kept);
+        const QByteArray opened = request(opcode, QByteArray(), 7);
+        RequestKind::note(opened.constData(), opened.size());
+        fuse_out_header header = {};
+        header.unique = replyTo;
+        header.error = error;
+        fuse_open_out open = {};
+        open.fh = 42;
+        open.open_flags = FOPEN_NONSEEKABLE;
+        header.len = sizeof header + sizeof open;
+        iovec iov[2] = {{&header, sizeof header}, {&open, sizeof open}};
+        RequestKind::adjustReply(iov, 2);
+        const std::uint32_t keep = FOPEN_CACHE_DIR | FOPEN_KEEP_CACHE;
+        QCOMPARE(open.open_flags, kept ? FOPEN_NONSEEKABLE | keep : std::uint32_t(FOPEN_NONSEEKABLE));
+        QCOMPARE(open.fh, std::uint64_t(42));
     }
 
     void eachRequestStartsAfresh()
