@@ -161,6 +161,7 @@ struct PlanJob
     bool localEmptied = false;
     int noAction = 0, undefinedType = 0, resolve = 0, undefinedStatus = 0, excluded = 0, tooLong = 0;
     int warnings = 0, errors = 0;
+    ActionCounts counts;
 };
 
 namespace {
@@ -288,6 +289,7 @@ void runPlan(PlanJob &job)
             a.status == SyncAction::WARN_FILE_NAME_TOO_LONG || a.status == SyncAction::WARN_DIR_NAME_TOO_LONG;
         job.warnings += a.isWarning();
         job.errors += a.isError();
+        job.counts.add(a);
     }
     SyncPlanner::sortForExecution(list);
 }
@@ -337,7 +339,10 @@ void Syncher::collectStatusInfoFinished(FileObjectHash local, FileObjectHash las
         abortSync();
         return;
     }
+    plannedList = list;
     emit syncAnalyzed(true, QString(), list);
+    if (self)
+        plannedList = QList<SyncAction>();
     releaseAside(std::move(list));
 }
 
@@ -426,6 +431,7 @@ QList<SyncAction> Syncher::finishPlan(PlanHandle &plan)
     unlistedLocalFolders = job->unlisted;
     localEmptied = job->localEmptied;
     QList<SyncAction> list = std::move(job->list);
+    ActionCounts counts = job->counts;
     progressInfo.processed = pathCount;
 
     // The recorded state of paths that need no action but a new record is
@@ -443,14 +449,17 @@ QList<SyncAction> Syncher::finishPlan(PlanHandle &plan)
                 || !self)
                 return QList<SyncAction>();
         }
+        counts.remove(list.at(i));
         updateSyncState(&list[i]);
+        counts.add(list.at(i));
     }
     qDebug("Syncher::buildSyncActions: actions total:%d noaction:%d act_undef:%d conflicts:%d to_resolve:%d "
            "st_undef:%d st_skipped:%d st_excluded:%d st_nametoolong:%d st_warn:%d st_error:%d ",
            list.size(), job->noAction, job->undefinedType, 0, job->resolve, job->undefinedStatus, 0, job->excluded,
            job->tooLong, job->warnings, job->errors);
 
-    initProgressTotals(list);
+    initProgressTotals(counts);
+    plannedCounts = counts;
     if (!checkStopAndReportProgress(true, ProgressInfo::Activity_BuildSyncActions_Finished,
                                     QStringLiteral("To do list built."), nullptr)
         || !self)
