@@ -125,18 +125,6 @@ PlanInputs preparePlan(const FileObjectHash &local, const FileObjectHash &last, 
     return in;
 }
 
-// Destroys a list of actions on a worker thread: 100,000 actions hold the
-// event loop for a sixth of a second. Only a list no one else holds.
-void releaseAside(QList<SyncAction> list)
-{
-    if (!list.isDetached() || list.size() < 1000)
-        return;
-    QtConcurrent::run([list = std::move(list)]() mutable {
-        orbelin::crash::protectThread();
-        list.clear();
-    });
-}
-
 } // namespace
 
 // The plan of a run, made on a worker thread while the window thread goes
@@ -343,7 +331,16 @@ void Syncher::collectStatusInfoFinished(FileObjectHash local, FileObjectHash las
     emit syncAnalyzed(true, QString(), list);
     if (self)
         plannedList = QList<SyncAction>();
-    releaseAside(std::move(list));
+    // 100,000 actions hold the event loop for a sixth of a second to
+    // destroy, the job's paths for some more: a worker frees both (a list
+    // that a receiver kept is only let go of there).
+    if (list.size() >= 1000) {
+        QtConcurrent::run([list = std::move(list), job = std::move(plan.job)]() mutable {
+            orbelin::crash::protectThread();
+            list.clear();
+            job.reset();
+        });
+    }
 }
 
 QStringList Syncher::collectAllPaths() const
