@@ -194,25 +194,35 @@ void FilesafeRI::getObjectInfo(const QString &safeId, const QString &path, int d
         QByteArray body;
         if (!request->takeJsonBody(&body))
             return;
-        auto *watcher = new QFutureWatcher<ParsedListing>(this);
-        connect(watcher, &QFutureWatcherBase::finished, this, [watcher, callback, session, requestPath]() {
+        // The worker fills a holder rather than the future's result store,
+        // which would keep its own copy of the listing until the watcher goes.
+        auto parsed = std::make_shared<ParsedListing>();
+        auto *watcher = new QFutureWatcher<void>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [watcher, parsed, callback, session, requestPath]() {
             watcher->deleteLater();
-            const ParsedListing parsed = watcher->result();
-            if (parsed.code == EC_OK) {
-                invokeCallback(callback, parsed.listing);
+            ParsedListing taken = std::move(*parsed);
+            if (taken.code == EC_OK) {
+                invokeCallback(callback, taken.listing);
+                // The caller has let go of it by now (a whole run may have
+                // gone by): 100,000 records hold the event loop for tens of
+                // milliseconds to free, so a worker frees them.
+                if (taken.listing.size() > 1000) {
+                    QtConcurrent::run([listing = std::move(taken.listing)]() mutable {
+                        orbelin::crash::protectThread();
+                        listing.objects.clear();
+                    });
+                }
                 return;
             }
             qWarning("Request '%s' failed: %s", qUtf8Printable(escapeNonPrintable(requestPath)),
-                     qUtf8Printable(escapeNonPrintable(parsed.message)));
+                     qUtf8Printable(escapeNonPrintable(taken.message)));
             if (session)
-                session->requestFailed(parsed.code);
-            invokeCallbackWithError(callback, parsed.code, parsed.message);
+                session->requestFailed(taken.code);
+            invokeCallbackWithError(callback, taken.code, taken.message);
         });
-        watcher->setFuture(QtConcurrent::run([body]() {
+        watcher->setFuture(QtConcurrent::run([body, parsed]() {
             orbelin::crash::protectThread();
-            ParsedListing parsed;
-            Request::parseResponse(body, &parsed.listing, &parsed.code, &parsed.message);
-            return parsed;
+            Request::parseResponse(body, &parsed->listing, &parsed->code, &parsed->message);
         }));
     }, Qt::DirectConnection);
     connect(request, &Request::error, this, [callback](ErrorCode code, const QString &message) {

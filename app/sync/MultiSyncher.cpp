@@ -230,16 +230,10 @@ bool MultiSyncher::nextSyncSettingAnalyze()
     return false;
 }
 
-bool MultiSyncher::shouldProceedWithSync(const QString &safeName, const QList<SyncAction> &actions)
+bool MultiSyncher::shouldProceedWithSync(const QString &safeName, const ActionCounts &counts)
 {
-    int deletes = 0;
-    int folderDeletes = 0;
-    for (const SyncAction &a : actions) {
-        if (a.actionType == SyncAction::DeleteRemoteFile)
-            ++deletes;
-        else if (a.actionType == SyncAction::DeleteRemoteDir)
-            ++folderDeletes;
-    }
+    const int deletes = counts.remoteFileDeletes;
+    const int folderDeletes = counts.remoteFolderDeletes;
     // An emptied local folder (an unmounted disk, a folder moved away) looks
     // like the user deleted everything: asked whatever the count.
     const bool emptied = syncher && syncher->hasEmptiedLocalFolder() && deletes + folderDeletes > 0;
@@ -268,7 +262,8 @@ void MultiSyncher::on_syncAnalyzed(bool ok, QString msg, QList<SyncAction> syncA
         qWarning("MultiSyncher::on_syncAnalyzed: sync not in progress");
         return;
     }
-    const int nErr = SyncAction::countErrors(syncActionList);
+    const ActionCounts counts = syncher ? syncher->countsOf(syncActionList) : ActionCounts::of(syncActionList);
+    const int nErr = counts.errors;
     qDebug("MultiSyncher::on_syncAnalyzed: ok:%s nTotal:%d nErr:%d", ok ? "yes" : "no", syncActionList.size(), nErr);
     if (!ok) {
         qWarning("MultiSyncher::on_syncAnalyzed: error: '%s'", qUtf8Printable(msg));
@@ -281,7 +276,7 @@ void MultiSyncher::on_syncAnalyzed(bool ok, QString msg, QList<SyncAction> syncA
         endRun(0, nErr, syncActionList);
         return;
     }
-    if (shouldProceedWithSync(currentSetting.safeName(), syncActionList)) {
+    if (shouldProceedWithSync(currentSetting.safeName(), counts)) {
         if (syncher && syncher->syncExecute(syncActionList))
             return;
         // Stopped while the engine started: the stop has ended the run.

@@ -5,6 +5,7 @@
 #include "connection/Result.h"
 #include "database/FileSafeDao.h"
 #include "database/SyncSetting.h"
+#include "sync/ActionCounts.h"
 #include "sync/ProgressInfo.h"
 #include "sync/SyncAction.h"
 
@@ -80,7 +81,7 @@ private slots:
 
 private:
     bool nextSyncSettingAnalyze();
-    bool shouldProceedWithSync(const QString &safeName, const QList<SyncAction> &actions);
+    bool shouldProceedWithSync(const QString &safeName, const ActionCounts &counts);
     void endRun(int nDone, int nFailed, const QList<SyncAction> &actions);
 
     FileObjectDao *fileObjectDao;

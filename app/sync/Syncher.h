@@ -8,6 +8,7 @@
 #include "database/FilesafeTO_v2.h"
 #include "database/SyncHistoryEntry.h"
 #include "database/SyncSetting.h"
+#include "sync/ActionCounts.h"
 #include "sync/ExclusionRules.h"
 #include "sync/FilesafeObjectsTO_v2.h"
 #include "sync/FilesafeRI.h"
@@ -68,6 +69,10 @@ public:
                                     const std::function<bool()> &work);
     void clearProgressInfo();
     void initProgressTotals(const QList<SyncAction> &actions);
+    void initProgressTotals(const ActionCounts &counts);
+    // The counts of a list; those of the plan just reported when it is that
+    // list, without another pass over it.
+    ActionCounts countsOf(const QList<SyncAction> &actions) const;
     void updateProgressCounts();
     void addToProgressCounts(SyncAction *action);
     void setRemoteObjectCounts(const FilesafeObjectsTO_v2 &objects);
@@ -201,6 +206,9 @@ private:
     // that a recount costs the same for ten actions and for a hundred thousand.
     ProgressInfo countsOfSettled;
     SyncAction *actionInHand = nullptr;
+    // The plan being reported and its counts, made beside it on a worker.
+    QList<SyncAction> plannedList;
+    ActionCounts plannedCounts;
 
     FileObjectHash localStatus;
     FileObjectHash lastStatus;

@@ -332,24 +332,31 @@ bool Syncher::loadLastStatus(FileObjectHash &last)
     // Read in slices between which events run (at 100,000 rows the read
     // alone would hold the event loop for a fifth of a second), in the
     // pause of the activity change.
-    const auto read = [this, &last]() {
+    int files = 0;
+    int folders = 0;
+    const auto read = [this, &last, &files, &folders]() {
         bool complete = true;
         last = fileObjectDao->getList(syncSetting.id(), [this]() { return yieldToEvents(); }, &complete);
-        return complete;
+        if (!complete)
+            return false;
+        // Counted in slices too: one pass over 100,000 rows takes tens of
+        // milliseconds.
+        int n = 0;
+        for (auto it = last.cbegin(); it != last.cend(); ++it) {
+            if (it->isFile())
+                ++files;
+            else if (it->isDir())
+                ++folders;
+            if ((++n & 255) == 0 && !yieldToEvents())
+                return false;
+        }
+        return true;
     };
     if (!checkStopAndReportProgress(true, ProgressInfo::Activity_CollectStatusInfo_Progress,
                                     QStringLiteral("Load last status ..."), nullptr, read)
         || !self) {
         last.clear();
         return false;
-    }
-    int files = 0;
-    int folders = 0;
-    for (auto it = last.cbegin(); it != last.cend(); ++it) {
-        if (it->isFile())
-            ++files;
-        else if (it->isDir())
-            ++folders;
     }
     progressInfo.files = progressInfo.lastFiles = files;
     progressInfo.folders = progressInfo.lastFolders = folders;

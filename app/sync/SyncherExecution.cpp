@@ -47,18 +47,17 @@ SyncAction Syncher::createSyncAction(SyncAction::ActionType type, SyncAction::Ac
 
 bool Syncher::syncExecute(QList<SyncAction> actions)
 {
-    qDebug("Syncher::syncExecute: actions:%d todo:%d errors:%d", actions.size(), SyncAction::countToDo(actions),
-           SyncAction::countErrors(actions));
+    const ActionCounts counts = countsOf(actions);
+    qDebug("Syncher::syncExecute: actions:%d todo:%d errors:%d", actions.size(), counts.toDo, counts.errors);
     clearProgressInfo();
-    initProgressTotals(actions);
+    initProgressTotals(counts);
     QPointer<Syncher> self(this);
     if (!checkStopAndReportProgress(true, ProgressInfo::Activity_ProcessSyncActions_Started,
                                     QStringLiteral("Synchronizing ..."), nullptr)
         || !self)
         return false;
     clearSyncActionObjects();
-    const bool reported = std::any_of(actions.cbegin(), actions.cend(), isReportedSkip);
-    if (SyncAction::countToDo(actions) > 0 || SyncAction::countErrors(actions) > 0 || reported) {
+    if (counts.toDo > 0 || counts.errors > 0 || counts.reportedSkips > 0) {
         for (const SyncAction &a : qAsConst(actions)) {
             if (a.actionType != SyncAction::NoAction || a.isError() || isReportedSkip(a))
                 syncActionList.append(new SyncAction(a));

@@ -125,18 +125,6 @@ PlanInputs preparePlan(const FileObjectHash &local, const FileObjectHash &last, 
     return in;
 }
 
-// Destroys a list of actions on a worker thread: 100,000 actions hold the
-// event loop for a sixth of a second. Only a list no one else holds.
-void releaseAside(QList<SyncAction> list)
-{
-    if (!list.isDetached() || list.size() < 1000)
-        return;
-    QtConcurrent::run([list = std::move(list)]() mutable {
-        orbelin::crash::protectThread();
-        list.clear();
-    });
-}
-
 } // namespace
 
 // The plan of a run, made on a worker thread while the window thread goes
@@ -161,6 +149,7 @@ struct PlanJob
     bool localEmptied = false;
     int noAction = 0, undefinedType = 0, resolve = 0, undefinedStatus = 0, excluded = 0, tooLong = 0;
     int warnings = 0, errors = 0;
+    ActionCounts counts;
 };
 
 namespace {
@@ -288,6 +277,7 @@ void runPlan(PlanJob &job)
             a.status == SyncAction::WARN_FILE_NAME_TOO_LONG || a.status == SyncAction::WARN_DIR_NAME_TOO_LONG;
         job.warnings += a.isWarning();
         job.errors += a.isError();
+        job.counts.add(a);
     }
     SyncPlanner::sortForExecution(list);
 }
@@ -337,8 +327,20 @@ void Syncher::collectStatusInfoFinished(FileObjectHash local, FileObjectHash las
         abortSync();
         return;
     }
+    plannedList = list;
     emit syncAnalyzed(true, QString(), list);
-    releaseAside(std::move(list));
+    if (self)
+        plannedList = QList<SyncAction>();
+    // 100,000 actions hold the event loop for a sixth of a second to
+    // destroy, the job's paths for some more: a worker frees both (a list
+    // that a receiver kept is only let go of there).
+    if (list.size() >= 1000) {
+        QtConcurrent::run([list = std::move(list), job = std::move(plan.job)]() mutable {
+            orbelin::crash::protectThread();
+            list.clear();
+            job.reset();
+        });
+    }
 }
 
 QStringList Syncher::collectAllPaths() const
@@ -426,6 +428,7 @@ QList<SyncAction> Syncher::finishPlan(PlanHandle &plan)
     unlistedLocalFolders = job->unlisted;
     localEmptied = job->localEmptied;
     QList<SyncAction> list = std::move(job->list);
+    ActionCounts counts = job->counts;
     progressInfo.processed = pathCount;
 
     // The recorded state of paths that need no action but a new record is
@@ -443,14 +446,17 @@ QList<SyncAction> Syncher::finishPlan(PlanHandle &plan)
                 || !self)
                 return QList<SyncAction>();
         }
+        counts.remove(list.at(i));
         updateSyncState(&list[i]);
+        counts.add(list.at(i));
     }
     qDebug("Syncher::buildSyncActions: actions total:%d noaction:%d act_undef:%d conflicts:%d to_resolve:%d "
            "st_undef:%d st_skipped:%d st_excluded:%d st_nametoolong:%d st_warn:%d st_error:%d ",
            list.size(), job->noAction, job->undefinedType, 0, job->resolve, job->undefinedStatus, 0, job->excluded,
            job->tooLong, job->warnings, job->errors);
 
-    initProgressTotals(list);
+    initProgressTotals(counts);
+    plannedCounts = counts;
     if (!checkStopAndReportProgress(true, ProgressInfo::Activity_BuildSyncActions_Finished,
                                     QStringLiteral("To do list built."), nullptr)
         || !self)

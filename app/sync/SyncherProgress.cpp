@@ -232,6 +232,19 @@ void Syncher::initProgressTotals(const QList<SyncAction> &actions)
         progressInfo.addActionToCounts(a);
 }
 
+void Syncher::initProgressTotals(const ActionCounts &counts)
+{
+    progressInfo.resetActionCounts();
+    progressInfo.copyActionCounts(counts.totals);
+}
+
+ActionCounts Syncher::countsOf(const QList<SyncAction> &actions) const
+{
+    if (!plannedList.isEmpty() && actions.isSharedWith(plannedList))
+        return plannedCounts;
+    return ActionCounts::of(actions);
+}
+
 void Syncher::updateProgressCounts()
 {
     progressInfo.copyActionCounts(countsOfSettled);

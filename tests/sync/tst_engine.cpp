@@ -78,6 +78,7 @@ private slots:
     void recordedState();
     void recordingTwiceKeepsOneHistoryRow();
     void progressCountsAfterExecution();
+    void countsOfThePlanAndOfAnotherList();
 };
 
 void TestEngine::emptyLastEventIsNeverUnchanged()
@@ -359,6 +360,44 @@ void TestEngine::progressCountsAfterExecution()
     QCOMPARE(last.bytesUploaded, qint64(2));
     QCOMPARE(last.bytesDownloaded, qint64(5));
     QCOMPARE(last.safeName, QStringLiteral("Private"));
+}
+
+// The scheduler and the execution take the plan's counts for the plan's
+// own list; any other list, a changed copy included, is counted anew.
+void TestEngine::countsOfThePlanAndOfAnotherList()
+{
+    SyncHarness h;
+    QVERIFY(h.start());
+    QVERIFY(writeFile(h.local(QStringLiteral("up.txt")), "up"));
+    QVERIFY(writeFile(h.remote(QStringLiteral("down.txt")), "down!"));
+    QVERIFY(QDir().mkpath(h.remote(QStringLiteral("folder"))));
+    Syncher engine(h.locations.get(), h.fileObjectDao.get(), h.syncHistoryDao.get(), h.fileSafeDao.get(),
+                   h.filesafeRI.get(), h.syncSettingsDao.get());
+    const auto same = [](const ActionCounts &a, const ActionCounts &b) {
+        return a.toDo == b.toDo && a.errors == b.errors && a.reportedSkips == b.reportedSkips
+               && a.remoteFileDeletes == b.remoteFileDeletes && a.remoteFolderDeletes == b.remoteFolderDeletes
+               && a.totals.total == b.totals.total && a.totals.files == b.totals.files
+               && a.totals.folders == b.totals.folders && a.totals.failed == b.totals.failed;
+    };
+    bool checked = false;
+    QObject::connect(&engine, &Syncher::syncAnalyzed, &engine, [&](bool ok, QString, QList<SyncAction> list) {
+        QVERIFY(ok);
+        QCOMPARE(list.size(), 3);
+        const ActionCounts planned = engine.countsOf(list);
+        QVERIFY(same(planned, ActionCounts::of(list)));
+        QCOMPARE(planned.toDo, 3);
+
+        QList<SyncAction> changed = list;
+        changed[0].actionType = SyncAction::DeleteRemoteFile;
+        changed[1].setExecuted(SyncAction::ERR_FILE_DOWNLOAD, QStringLiteral("broken"));
+        const ActionCounts recounted = engine.countsOf(changed);
+        QVERIFY(same(recounted, ActionCounts::of(changed)));
+        QCOMPARE(recounted.remoteFileDeletes, 1);
+        QCOMPARE(recounted.errors, 1);
+        checked = true;
+    });
+    engine.syncAnalyze(h.syncSettingsDao->get(h.settingId));
+    QTRY_VERIFY_WITH_TIMEOUT(checked, 15000);
 }
 
 CORVANE_TEST_MAIN(TestEngine)
