@@ -186,6 +186,8 @@ void TestMainWindow::refreshRepeatsUntilLogout()
     QCOMPARE(f.window->newFileSafeDialog()->offered().first().safeId, QStringLiteral("team-2"));
 
     emit f.controller().loggedOut();
+    // A refresh sent just before the logout may still reach the service.
+    QTest::qWait(200);
     const int atLogout = requestsTo(f.h, QStringLiteral("filesafes"));
     QTest::qWait(300);
     QCOMPARE(requestsTo(f.h, QStringLiteral("filesafes")), atLogout);
