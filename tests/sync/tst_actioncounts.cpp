@@ -1,5 +1,7 @@
 #include "TestMain.h"
 
+#include "TestActions.h"
+
 #include "sync/ActionCounts.h"
 #include "sync/ProgressInfo.h"
 #include "sync/SyncAction.h"
@@ -8,20 +10,6 @@
 
 namespace {
 
-SyncAction action(SyncAction::ActionType type, const char *objectType, int status, bool executed = false,
-                  bool skipped = false, bool pending = false)
-{
-    SyncAction a;
-    a.actionType = type;
-    a.objectType = QString::fromLatin1(objectType);
-    if (executed)
-        a.setExecuted(SyncAction::ActionStatus(status), QString());
-    else
-        a.status = SyncAction::ActionStatus(status);
-    a.skipped = skipped;
-    a.requestPending = pending;
-    return a;
-}
 
 QList<int> totalsOf(const ProgressInfo &pi)
 {

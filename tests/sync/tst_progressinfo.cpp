@@ -1,5 +1,7 @@
 #include "TestMain.h"
 
+#include "TestActions.h"
+
 #include "sync/ProgressInfo.h"
 #include "sync/SyncAction.h"
 #include "sync/SyncPercent.h"
@@ -9,19 +11,6 @@
 
 namespace {
 
-SyncAction action(SyncAction::ActionType type, const char *objectType, int status, bool executed,
-                  bool skipped = false)
-{
-    SyncAction a;
-    a.actionType = type;
-    a.objectType = QString::fromLatin1(objectType);
-    if (executed)
-        a.setExecuted(SyncAction::ActionStatus(status), QString());
-    else
-        a.status = SyncAction::ActionStatus(status);
-    a.skipped = skipped;
-    return a;
-}
 
 class Emitter : public QObject
 {
