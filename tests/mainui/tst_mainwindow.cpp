@@ -185,19 +185,26 @@ void TestMainWindow::refreshRepeatsUntilLogout()
     QTRY_VERIFY_WITH_TIMEOUT(f.window->newFileSafeDialog()->isVisible(), 10000);
     QCOMPARE(f.window->newFileSafeDialog()->offered().first().safeId, QStringLiteral("team-2"));
 
+    // The service keeps its last 1,000 requests only, so each window below
+    // counts from an emptied log.
+    const auto clearRequests = [&f] { f.h.service.control(QStringLiteral("/__control/requests/clear")); };
     emit f.controller().loggedOut();
     // A refresh sent just before the logout may still reach the service.
     QTest::qWait(200);
-    const int atLogout = requestsTo(f.h, QStringLiteral("filesafes"));
+    clearRequests();
     QTest::qWait(300);
-    QCOMPARE(requestsTo(f.h, QStringLiteral("filesafes")), atLogout);
+    QCOMPARE(requestsTo(f.h, QStringLiteral("filesafes")), 0);
 
     // The next login has one chain again, not two.
     QVERIFY(f.logIn());
-    const int start = requestsTo(f.h, QStringLiteral("filesafes"));
+    clearRequests();
+    // A run's pauses may stretch the wait; the bound follows the real time.
+    QElapsedTimer window;
+    window.start();
     QTest::qWait(400);
-    const int perLogin = requestsTo(f.h, QStringLiteral("filesafes")) - start;
-    QVERIFY2(perLogin <= 400 / 20 + 1, qPrintable(QString::number(perLogin)));
+    const int perLogin = requestsTo(f.h, QStringLiteral("filesafes"));
+    const qint64 elapsed = window.elapsed();
+    QVERIFY2(perLogin <= elapsed / 20 + 1, qPrintable(QStringLiteral("%1 in %2 ms").arg(perLogin).arg(elapsed)));
 }
 
 void TestMainWindow::logoutEndsRunningSync()
