@@ -528,24 +528,23 @@ int SyncAction::countDone(const QList<SyncAction> &actions)
     return countWhere(actions, &SyncAction::isDone);
 }
 
+bool SyncAction::isToDo() const
+{
+    switch (actionType) {
+    case ActionUndefined:
+    case NoAction:
+    case UpdateSyncState:
+    case RemoveSyncState:
+    case Resolve:
+        return false;
+    default:
+        return !executed && !requestPending && !skipped && status != STATUS_OK;
+    }
+}
+
 int SyncAction::countToDo(const QList<SyncAction> &actions)
 {
-    int count = 0;
-    for (const SyncAction &action : actions) {
-        switch (action.actionType) {
-        case ActionUndefined:
-        case NoAction:
-        case UpdateSyncState:
-        case RemoveSyncState:
-        case Resolve:
-            continue;
-        default:
-            break;
-        }
-        if (!action.executed && !action.requestPending && !action.skipped && action.status != STATUS_OK)
-            ++count;
-    }
-    return count;
+    return countWhere(actions, &SyncAction::isToDo);
 }
 
 int SyncAction::countWarnings(const QList<SyncAction> &actions)

@@ -136,6 +136,11 @@ public:
     bool isWarning() const { return status >= 20 && status <= 99; }
     bool isError() const { return status >= 100; }
     bool isDone() const { return executed && status == STATUS_OK; }
+    // An action on a file or folder that is still to be carried out.
+    bool isToDo() const;
+    // A path left alone on purpose that the user still learns of (a name
+    // that another equals once normalised).
+    bool isReportedSkip() const { return actionType == NoAction && status == WARN_SKIPPED; }
 
     static QString actionTypeName(int type, bool technical = false);
     static QString actionStatusName(int status, bool technical = false);

@@ -12,20 +12,7 @@
 #include <QPointer>
 #include <QtDebug>
 
-#include <algorithm>
-
 using namespace syncher_internal;
-
-namespace {
-
-// A path the plan left alone on purpose, which the user still learns of (a
-// name that another equals once normalised).
-bool isReportedSkip(const SyncAction &a)
-{
-    return a.actionType == SyncAction::NoAction && a.status == SyncAction::WARN_SKIPPED;
-}
-
-} // namespace
 
 SyncAction Syncher::createSyncAction(SyncAction::ActionType type, SyncAction::ActionStatus status, bool executed,
                                      const QString &message, const FileObject *object)
@@ -59,7 +46,7 @@ bool Syncher::syncExecute(QList<SyncAction> actions)
     clearSyncActionObjects();
     if (counts.toDo > 0 || counts.errors > 0 || counts.reportedSkips > 0) {
         for (const SyncAction &a : qAsConst(actions)) {
-            if (a.actionType != SyncAction::NoAction || a.isError() || isReportedSkip(a))
+            if (a.actionType != SyncAction::NoAction || a.isError() || a.isReportedSkip())
                 syncActionList.append(new SyncAction(a));
         }
         qDebug("Syncher::syncExecute: sync actions to process or errors to report: %d", syncActionList.size());
@@ -121,7 +108,7 @@ void Syncher::executeNextAction()
         ++actionIterator;
         takeInHand(a);
 
-        const bool passOver = (!a->isError() && !isReportedSkip(*a)
+        const bool passOver = (!a->isError() && !a->isReportedSkip()
                                && (a->actionType == SyncAction::NoAction || a->actionType == SyncAction::UpdateSyncState
                                    || a->actionType == SyncAction::RemoveSyncState))
                               || a->executed || a->requestPending;
