@@ -13,7 +13,7 @@ packages=(
   picojson-dev
   libfuse3-dev fuse3
   nodejs
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox
   sqlite3
   gocryptfs
   qttools5-dev qttranslations5-l10n libqt5svg5 libqt5dbus5
