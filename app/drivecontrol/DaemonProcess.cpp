@@ -1,6 +1,7 @@
 #include "drivecontrol/DaemonProcess.h"
 
 #include "core/AppLocations.h"
+#include "core/PrivateFiles.h"
 #include "core/ProgramPictures.h"
 #include "drivecontrol/ClientConnection.h"
 #include "drivecontrol/MountCleanup.h"
@@ -103,8 +104,11 @@ QProcessEnvironment DaemonProcess::populateEnvironment()
     env.insert(QStringLiteral("VANTOREL_STORAGE"), QDir::toNativeSeparators(m_storageFolder));
     env.insert(QStringLiteral("VANTOREL_METHOD"), QStringLiteral("aes128"));
     env.insert(QStringLiteral("VANTOREL_KEY"), QString::fromLatin1(setting.encryptionKey().toHex()));
-    env.insert(QStringLiteral("VANTOREL_LOG_FILE"),
-               QString(logFileTemplate).replace(QLatin1String("%3"), QString::number(setting.id())));
+    const QString logFile = QString(logFileTemplate).replace(QLatin1String("%3"), QString::number(setting.id()));
+    // The daemon appends to a file that is ours alone from the start.
+    if (!logFileTemplate.isEmpty())
+        PrivateFiles::makeFile(logFile);
+    env.insert(QStringLiteral("VANTOREL_LOG_FILE"), logFile);
     env.insert(QStringLiteral("VANTOREL_LOG_LEVEL"), daemonLogLevelName(logLevel));
     env.insert(QStringLiteral("VANTOREL_VOLUME_ICON"), folderIconPath());
     env.insert(QStringLiteral("VANTOREL_BRAND"), brandName);
