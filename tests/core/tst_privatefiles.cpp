@@ -68,6 +68,7 @@ void TestPrivateFiles::ownFilesAfterAStart_data()
     QTest::newRow("new profile, umask 000") << 0 << false << true;
     QTest::newRow("files of an older run, umask 022") << 022 << true << true;
     QTest::newRow("files of an older run, umask 000") << 0 << true << true;
+    QTest::newRow("no runtime folder, umask 000") << 0 << false << false;
 }
 
 void TestPrivateFiles::ownFilesAfterAStart()
@@ -131,6 +132,12 @@ void TestPrivateFiles::ownFilesAfterAStart()
     // writer has had its first go.
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains("Started out-of-process exception handler."), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(cache + "/breakpad.log").size() > 0, 30000);
+    if (!runtimeFolder) {
+        // The sockets lie in a folder of ours in the cache folder.
+        const QString sockets = root + "/cache/qelo";
+        QCOMPARE(octal(modeOf(sockets)), octal(0700));
+        QVERIFY(QFileInfo::exists(sockets + "/qelo-breakpad"));
+    }
     ::kill(pid_t(client.processId()), SIGTERM);
     QVERIFY(client.waitForFinished(30000));
     QCOMPARE(client.exitStatus(), QProcess::NormalExit);
