@@ -69,8 +69,12 @@ QStringList DaemonProcess::searchFolders()
     const QString app = QCoreApplication::applicationDirPath();
     QStringList folders{app, app + QStringLiteral("/../../../../daemon_exe"), app + QStringLiteral("/../daemon_exe")};
     const QString path = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH"));
-    for (const QString &entry : path.split(QDir::listSeparator(), Qt::SkipEmptyParts))
-        folders << entry;
+    // A relative entry (an empty one means the working folder too) would
+    // hand the drive key to whatever program lies where the client was started.
+    for (const QString &entry : path.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        if (entry.startsWith(QLatin1Char('/')))
+            folders << entry;
+    }
     return folders;
 }
 
