@@ -137,6 +137,10 @@ void TestPrivateFiles::ownFilesAfterAStart()
         const QString sockets = root + "/cache/qelo";
         QCOMPARE(octal(modeOf(sockets)), octal(0700));
         QVERIFY(QFileInfo::exists(sockets + "/qelo-breakpad"));
+        // The single-instance lock beside its socket is ours alone as well.
+        const QStringList locks = QDir(sockets).entryList({"*.lock"}, QDir::Files);
+        QCOMPARE(locks.size(), 1);
+        QCOMPARE(octal(modeOf(sockets + "/" + locks.first())), octal(0600));
     }
     ::kill(pid_t(client.processId()), SIGTERM);
     QVERIFY(client.waitForFinished(30000));
