@@ -7,6 +7,7 @@
 #include "core/CrashServer.h"
 #include "core/LocalValueCipher.h"
 #include "core/Migration.h"
+#include "core/PrivateFiles.h"
 #include "core/application/R9Application.h"
 #include "core/SignalQuitter.h"
 #include "core/Style.h"
@@ -102,7 +103,7 @@ int runCrashServer(int argc, char **argv)
         if (folder.isEmpty())
             continue;
         crashServerLogFile.setFileName(folder + QStringLiteral("/breakpad.log"));
-        QDir().mkpath(folder);
+        PrivateFiles::makeFile(crashServerLogFile.fileName());
         if (crashServerLogFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             break;
     }
@@ -193,6 +194,7 @@ int runApplication(int argc, char **argv)
 
     auto *locations = new AppLocations(&config);
     auto *settings = new QSettings;
+    PrivateFiles::protectProfile(*locations, settings->fileName());
     config.attachSettings(settings);
     LocalValueCipher::setConfiguration(&config);
 

@@ -5,7 +5,10 @@
 #include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -109,7 +112,14 @@ void init(Severity maxSeverity)
 
 void addFile(const std::string &path)
 {
-    auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, 262144, 30);
+    // Each file of the log, also those that rotation starts, is the user's
+    // alone whatever the umask (which the drive's own files must keep).
+    spdlog::file_event_handlers handlers;
+    handlers.after_open = [](const spdlog::filename_t &, std::FILE *file) {
+        if (file)
+            ::fchmod(::fileno(file), S_IRUSR | S_IWUSR);
+    };
+    auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, 262144, 30, false, handlers);
     file->set_formatter(makeFormatter("%Y-%m-%d %H:%M:%S.%e %* [%t] [%!@%#] %v"));
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_logger)

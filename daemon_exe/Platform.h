@@ -24,8 +24,7 @@ std::unique_ptr<Driver> createDriver(const Config *config, const EncryptorFactor
 // Registers with the crash server listening on the given socket path.
 bool startCrashHandler(const std::string &socketPath);
 
-// The folder that holds the client's sockets: $XDG_RUNTIME_DIR, else
-// /tmp/qelo-<uid>.
+// The folder that holds the client's sockets (SocketFolder.h).
 std::string socketFolder();
 
 } // namespace Platform

@@ -89,9 +89,9 @@ void R9Session::preconnect(ServerInfo *server)
     const int port = url.port();
     if (port < 0)
         return;
-    if (scheme == QLatin1String("http"))
-        m_networkAccessManager->connectToHost(host, static_cast<quint16>(port));
-    else if (scheme == QLatin1String("https"))
+    // Nothing but TLS: a plain address opens no connection (requests to it
+    // are refused before they start).
+    if (scheme == QLatin1String("https"))
         m_networkAccessManager->connectToHostEncrypted(host, static_cast<quint16>(port), m_sslConfiguration);
 }
 

@@ -168,6 +168,12 @@ void Request::send(ISession *session)
         onError(EC_INVALID_URL, QStringLiteral("Invalid URL"));
         return;
     }
+    // The user name, the login's numbers and the session cookie travel only
+    // over TLS: any other address fails as an unreachable server would.
+    if (url.scheme() != QLatin1String("https")) {
+        onError(EC_NETWORK, QStringLiteral("Refused: not an https:// address: %1").arg(serverUrl));
+        return;
+    }
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -182,8 +188,7 @@ void Request::send(ISession *session)
     const QByteArray token = session->xsrfToken();
     if (!token.isEmpty())
         request.setRawHeader("X-XSRF-TOKEN", token);
-    if (serverUrl.startsWith(QLatin1String("https:")))
-        request.setSslConfiguration(session->sslConfiguration());
+    request.setSslConfiguration(session->sslConfiguration());
 
     logRequest(request, url);
 

@@ -3,6 +3,7 @@
 #include "core/AppLocations.h"
 #include "core/ConfigurationManager.h"
 #include "core/FileUtil.h"
+#include "core/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -166,7 +167,7 @@ void ApplicationLog::messageHandler(QtMsgType type, const QMessageLogContext &co
         if (!logFile.isOpen()) {
             const QString path = locations.logFilePath();
             logFile.setFileName(path);
-            QDir().mkpath(QFileInfo(path).absolutePath());
+            PrivateFiles::makeFile(path);
             if (logFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
                 stream.setDevice(&logFile);
                 stream.setCodec("UTF-8");

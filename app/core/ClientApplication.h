@@ -28,6 +28,7 @@ public:
 signals:
     // The service answered the version check: the login may start.
     void serverConnectionConfirmed();
-    void connectionFailed();
+    // errorCode: the failed request's code (0 when none is known).
+    void connectionFailed(int errorCode = 0);
     void connectionSucceeded();
 };

@@ -54,9 +54,14 @@ bool ensureDumpDirectory(const QString &path)
 void startCrashReporting(const QString &shortName)
 {
     const QString dumpFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    SocketFolder::ensure();
     auto *client = new orbelin::crash::Client(SocketFolder::socketPath(shortName), dumpFolder);
     client->startInProcess();
+    QString error;
+    if (!SocketFolder::ensure(&error)) {
+        // A crash server in a folder someone else controls could be theirs.
+        qWarning("Breakpad process not started, using in process exception handler: %s", qUtf8Printable(error));
+        return;
+    }
 
     auto *process = new QProcess(client);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, process, &QProcess::kill);
@@ -95,7 +100,11 @@ orbelin::crash::IServer *startCrashServer(const QString &shortName)
     QString dumpFolder = qEnvironmentVariable(crashDumpFolderVariable);
     if (dumpFolder.isEmpty())
         dumpFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    SocketFolder::ensure();
+    QString error;
+    if (!SocketFolder::ensure(&error)) {
+        qCritical("Could not start server: %s", qUtf8Printable(error));
+        ::exit(201);
+    }
     auto *server = new orbelin::crash::Server(SocketFolder::socketPath(shortName), dumpFolder);
     if (server->start()) {
         std::fputs("Breakpad process started.\n", stdout);

@@ -1,5 +1,6 @@
 #include "core/QtSingleApplication.h"
 
+#include "core/PrivateFiles.h"
 #include "core/SocketFolder.h"
 
 #include <QCryptographicHash>
@@ -50,6 +51,8 @@ void QtSingleApplication::startPeer()
                qUtf8Printable(m_socketName + QStringLiteral(".lock")));
         return;
     }
+    // The lock file takes the umask's modes when it is made; it is ours alone.
+    PrivateFiles::tightenFile(m_socketName + QStringLiteral(".lock"));
     // Holding the lock means nobody serves this socket: a file left there is stale.
     QLocalServer::removeServer(m_socketName);
     m_server = new QLocalServer(this);

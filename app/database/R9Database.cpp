@@ -1,6 +1,7 @@
 #include "database/R9Database.h"
 
 #include "core/AppLocations.h"
+#include "core/PrivateFiles.h"
 #include "core/TextUtil.h"
 
 #include <QDir>
@@ -91,8 +92,11 @@ void R9Database::init(const QString &databaseFilePath, const QString &appName)
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     m_db.setDatabaseName(databaseFilePath);
-    // SQLite creates the file but not its folder.
-    QDir().mkpath(QFileInfo(databaseFilePath).absolutePath());
+    // SQLite creates the file with the umask's modes (and its journals with
+    // the file's): the file is made first, the user's alone. An in-memory
+    // database has no file.
+    if (!databaseFilePath.isEmpty() && !databaseFilePath.startsWith(QLatin1Char(':')))
+        PrivateFiles::makeFile(databaseFilePath);
     if (!m_db.open()) {
         const QString error = m_db.lastError().text();
         qWarning("R9Database::init: Unable to open database: %s error: %s",

@@ -1,6 +1,7 @@
 #include "drivecontrol/DaemonProcess.h"
 
 #include "core/AppLocations.h"
+#include "core/PrivateFiles.h"
 #include "core/ProgramPictures.h"
 #include "drivecontrol/ClientConnection.h"
 #include "drivecontrol/MountCleanup.h"
@@ -68,8 +69,12 @@ QStringList DaemonProcess::searchFolders()
     const QString app = QCoreApplication::applicationDirPath();
     QStringList folders{app, app + QStringLiteral("/../../../../daemon_exe"), app + QStringLiteral("/../daemon_exe")};
     const QString path = QProcessEnvironment::systemEnvironment().value(QStringLiteral("PATH"));
-    for (const QString &entry : path.split(QDir::listSeparator(), Qt::SkipEmptyParts))
-        folders << entry;
+    // A relative entry (an empty one means the working folder too) would
+    // hand the drive key to whatever program lies where the client was started.
+    for (const QString &entry : path.split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        if (entry.startsWith(QLatin1Char('/')))
+            folders << entry;
+    }
     return folders;
 }
 
@@ -103,8 +108,11 @@ QProcessEnvironment DaemonProcess::populateEnvironment()
     env.insert(QStringLiteral("VANTOREL_STORAGE"), QDir::toNativeSeparators(m_storageFolder));
     env.insert(QStringLiteral("VANTOREL_METHOD"), QStringLiteral("aes128"));
     env.insert(QStringLiteral("VANTOREL_KEY"), QString::fromLatin1(setting.encryptionKey().toHex()));
-    env.insert(QStringLiteral("VANTOREL_LOG_FILE"),
-               QString(logFileTemplate).replace(QLatin1String("%3"), QString::number(setting.id())));
+    const QString logFile = QString(logFileTemplate).replace(QLatin1String("%3"), QString::number(setting.id()));
+    // The daemon appends to a file that is ours alone from the start.
+    if (!logFileTemplate.isEmpty())
+        PrivateFiles::makeFile(logFile);
+    env.insert(QStringLiteral("VANTOREL_LOG_FILE"), logFile);
     env.insert(QStringLiteral("VANTOREL_LOG_LEVEL"), daemonLogLevelName(logLevel));
     env.insert(QStringLiteral("VANTOREL_VOLUME_ICON"), folderIconPath());
     env.insert(QStringLiteral("VANTOREL_BRAND"), brandName);

@@ -68,9 +68,14 @@ DebugDialog::DebugDialog(ApplicationLog *log, GlobalActions *globalActions, AppL
         ui->selectServerComboBox->setCurrentIndex(index);
     }
 
-    const bool ignoreSsl = settings.value(QLatin1String(ignoreSslKey), false).toBool();
-    session->setIgnoreSslErrors(ignoreSsl);
-    ui->ignoreSslErrorCheckBox->setChecked(ignoreSsl);
+    // Ignoring TLS errors holds for the running program only: a stored switch
+    // would hand every later login to whoever poses as the server, unseen.
+    session->setIgnoreSslErrors(false);
+    ui->ignoreSslErrorCheckBox->setChecked(false);
+    if (settings.value(QLatin1String(ignoreSslKey), false).toBool()) {
+        qWarning("DebugDialog::DebugDialog: stored switch to ignore SSL errors not applied");
+        settings.setValue(QLatin1String(ignoreSslKey), false);
+    }
     ui->logNetCheckBox->setChecked(log->logNetTraffic());
 
     setFocusPolicy(Qt::StrongFocus);
@@ -146,6 +151,7 @@ void DebugDialog::on_ignoreSslErrorCheckBox_toggled(bool checked)
     qDebug("DebugDialog::on_ignoreSslErrorCheckBox_toggled: ignore SSL error: %s", checked ? "yes" : "no");
     session->setIgnoreSslErrors(checked);
     QSettings().setValue(QLatin1String(ignoreSslKey), checked);
+    emit ignoreSslErrorsChanged(checked);
 }
 
 void DebugDialog::on_serverUrl_textChanged(const QString &text)

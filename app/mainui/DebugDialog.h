@@ -26,6 +26,10 @@ public:
 public slots:
     void makeVisible();
 
+signals:
+    // The session's ignore-TLS-errors flag was switched in the dialog.
+    void ignoreSslErrorsChanged(bool ignore);
+
 protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -449,9 +449,11 @@ void LoginView::on_loginFailed(ErrorCode errcode, QString errmsg)
         break;
     case 4:
     case 7:
-    case 13:
     case 25:
         text = tr("Unable to connect to ${SERVICE_NAME}.") + statusLink;
+        break;
+    case 13:
+        text = tr("The identity of the ${SERVICE_NAME} server could not be verified.") + statusLink;
         break;
     case 5:
     case 14:

@@ -85,6 +85,8 @@ MainWindow::MainWindow(ApplicationLog *log, LoginController *loginController, Sy
 
     m_globalActions = new GlobalActions(log, this, multiSyncher, appLocations);
     m_debugDialog = new DebugDialog(log, m_globalActions, appLocations, serverList, session, this);
+    connect(m_debugDialog, &DebugDialog::ignoreSslErrorsChanged, m_statusBarView,
+            &StatusBarView::showIgnoringSslErrors);
 
     auto *debugShortcut = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_D, Qt::CTRL + Qt::Key_E,
                                                      Qt::CTRL + Qt::Key_B, Qt::CTRL + Qt::Key_U),
@@ -339,10 +341,15 @@ void MainWindow::raiseDebugDialog()
         m_debugDialog->makeVisible();
 }
 
-void MainWindow::connectionFailed()
+void MainWindow::connectionFailed(int errorCode)
 {
     setStatusMessage(tr("Connection failed ..."));
-    emit loginController->loginFailed(EC_CONNECTION_FAILED, QStringLiteral("Timeout"));
+    // A server that failed the certificate check is named as such: taken
+    // for a time-out, it would invite switching the check off.
+    if (errorCode == EC_SSL)
+        emit loginController->loginFailed(EC_SSL, QStringLiteral("Server identity not verified"));
+    else
+        emit loginController->loginFailed(EC_CONNECTION_FAILED, QStringLiteral("Timeout"));
 }
 
 void MainWindow::connectionSucceeded()

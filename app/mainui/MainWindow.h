@@ -78,7 +78,7 @@ public slots:
     void loggedIn();
     void loggedOut();
     void raiseDebugDialog();
-    void connectionFailed();
+    void connectionFailed(int errorCode = 0);
     void connectionSucceeded();
     void on_newClientAvailable(const ClientVersionTO_v1 &clientVersion, bool upgradeRequired);
 

@@ -5,6 +5,7 @@
 #include "connection/R9Session.h"
 #include "database/SyncHistoryDao.h"
 #include "mainui/FeaturesUtil.h"
+#include "mainui/widgets/StyleClass.h"
 #include "sync/SyncAction.h"
 #include "sync/SyncPercent.h"
 #include "syncui/widgets/SpacePresentation.h"
@@ -36,6 +37,7 @@ StatusBarView::StatusBarView(SyncHistoryDao *syncHistoryDao, QWidget *parent)
 {
     ui->setupUi(this);
     ui->statusLabel->setText(QString());
+    addStyleClass(ui->sslWarningLabel, QStringLiteral("error"));
     clearFileSafe();
     featuresUtil = new FeaturesUtil(hiddenPresses, hiddenWindowMs, Qt::AltModifier, this);
     connect(featuresUtil, &FeaturesUtil::triggered, this, &StatusBarView::on_hiddenFeatureTriggered,
@@ -173,6 +175,12 @@ void StatusBarView::showMessage(const QString &text)
 {
     clearFileSafe();
     ui->statusLabel->setText(text);
+}
+
+void StatusBarView::showIgnoringSslErrors(bool ignoring)
+{
+    ui->sslWarningLabel->setText(ignoring ? tr("SSL errors are ignored: the server is not verified") : QString());
+    ui->sslWarningLabel->setVisible(ignoring);
 }
 
 void StatusBarView::mousePressEvent(QMouseEvent *event)

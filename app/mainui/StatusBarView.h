@@ -22,6 +22,8 @@ public:
     ~StatusBarView() override;
 
     void showMessage(const QString &text);
+    // Warns in the error look for as long as the session ignores TLS errors.
+    void showIgnoringSslErrors(bool ignoring);
     FeaturesUtil *hiddenTrigger() const { return featuresUtil; }
 
 signals:

@@ -3,24 +3,27 @@
 #include "CrashClient.h"
 #include "FuseDriver.h"
 #include "Log.h"
+#include "SocketFolder.h"
 #include "UnixSocket.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace orbelin::daemon::Platform {
 
 std::string socketFolder()
 {
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime)
-        return runtime;
-    return "/tmp/qelo-" + std::to_string(::geteuid());
+    return sockets::folderPath();
 }
 
 std::unique_ptr<Socket> createSocket()
 {
+    // The client made the folder; one that is not ours alone is not trusted.
+    const std::string problem = sockets::checkFolder(socketFolder());
+    if (!problem.empty())
+        throw std::runtime_error("Unable to connect to pipe: " + problem);
     return std::make_unique<UnixSocket>(socketFolder() + "/qelo");
 }
 
@@ -31,6 +34,12 @@ std::unique_ptr<Driver> createDriver(const Config *config, const EncryptorFactor
 
 bool startCrashHandler(const std::string &socketPath)
 {
+    const std::string folder = socketPath.substr(0, socketPath.find_last_of('/'));
+    const std::string problem = sockets::checkFolder(folder);
+    if (!problem.empty()) {
+        LOG_ERROR("Could not start out-of-process exception handler: {}", problem);
+        return false;
+    }
     if (CrashClient::start(socketPath)) {
         LOG_INFO("Started out-of-process exception handler.");
         return true;

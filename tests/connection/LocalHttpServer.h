@@ -2,13 +2,21 @@
 
 // A tiny scripted HTTP/1.1 server on the loopback interface for request tests.
 // Every request is answered by the handler; an answer may hang or trickle.
+// It speaks TLS with the stand-in's certificate (the client talks nothing
+// else); as a proxy it takes plain requests and opens each CONNECT tunnel
+// that the handler answers with 200 as a TLS server.
+
+#include "DevService.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <functional>
@@ -47,29 +55,45 @@ class LocalHttpServer
 {
 public:
     using Handler = std::function<ScriptedReply(const RawHttpRequest &)>;
+    enum Mode { Server, Proxy };
 
-    explicit LocalHttpServer(Handler handler)
+    explicit LocalHttpServer(Handler handler, Mode mode = Server)
         : m_handler(std::move(handler))
+        , m_mode(mode)
     {
+        DevService::trustTestCa();
         QObject::connect(&m_server, &QTcpServer::newConnection, [this]() {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            while (auto *socket = static_cast<QSslSocket *>(m_server.nextPendingConnection())) {
+                socket->setLocalCertificate(QSslCertificate::fromPath(DevService::serverCertificatePath()).value(0));
+                QFile key(DevService::serverKeyPath());
+                key.open(QIODevice::ReadOnly);
+                socket->setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
                 auto buffer = std::make_shared<QByteArray>();
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer]() {
+                QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer]() {
                     buffer->append(socket->readAll());
                     processBuffer(socket, *buffer);
                 });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+                if (m_mode == Server)
+                    socket->startServerEncryption();
             }
         });
         m_server.listen(QHostAddress::LocalHost, 0);
     }
 
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString url() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort()); }
     quint16 port() const { return m_server.serverPort(); }
+    // Closes every open connection: a proxy whose password changed checks
+    // the next tunnel again.
+    void dropConnections()
+    {
+        for (QSslSocket *socket : m_server.findChildren<QSslSocket *>())
+            socket->abort();
+    }
     const QList<RawHttpRequest> &requests() const { return m_requests; }
 
 private:
-    void processBuffer(QTcpSocket *socket, QByteArray &buffer)
+    void processBuffer(QSslSocket *socket, QByteArray &buffer)
     {
         for (;;) {
             const int headerEnd = buffer.indexOf("\r\n\r\n");
@@ -91,11 +115,17 @@ private:
             request.body = buffer.mid(headerEnd + 4, length);
             buffer.remove(0, headerEnd + 4 + length);
             m_requests.append(request);
-            answer(socket, m_handler(request));
+            const ScriptedReply reply = m_handler(request);
+            if (request.method == "CONNECT" && reply.status == 200 && !socket->isEncrypted()) {
+                socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                socket->startServerEncryption();
+                continue;
+            }
+            answer(socket, reply);
         }
     }
 
-    static void answer(QTcpSocket *socket, const ScriptedReply &reply)
+    static void answer(QSslSocket *socket, const ScriptedReply &reply)
     {
         if (reply.hang)
             return;
@@ -110,7 +140,7 @@ private:
         socket->write(head);
         const int chunks = qMax(1, reply.chunks);
         const int step = (reply.body.size() + chunks - 1) / chunks;
-        QPointer<QTcpSocket> guard(socket);
+        QPointer<QSslSocket> guard(socket);
         for (int i = 0; i < chunks; ++i) {
             const QByteArray piece = reply.body.mid(i * step, step);
             if (reply.chunkDelayMs <= 0 || i == 0) {
@@ -124,7 +154,22 @@ private:
         }
     }
 
-    QTcpServer m_server;
+    // Every connection is a TLS socket, encrypted at once or after CONNECT.
+    class Listener : public QTcpServer
+    {
+    protected:
+        void incomingConnection(qintptr descriptor) override
+        {
+            auto *socket = new QSslSocket(this);
+            if (socket->setSocketDescriptor(descriptor))
+                addPendingConnection(socket);
+            else
+                delete socket;
+        }
+    };
+
+    Listener m_server;
     Handler m_handler;
+    Mode m_mode;
     QList<RawHttpRequest> m_requests;
 };

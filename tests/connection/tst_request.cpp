@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -74,6 +76,8 @@ private slots:
     void networkOutcomes_data();
     void networkOutcomes();
     void invalidUrlFailsWithoutNetwork();
+    void onlyHttpsIsSent_data();
+    void onlyHttpsIsSent();
     void timeoutWithoutAnswer();
     void abortBySession();
     void pauseHoldsTimerUntilResume();
@@ -207,6 +211,43 @@ void TestRequest::invalidUrlFailsWithoutNetwork()
     QCOMPARE(int(outcome.code), 3);
     QCOMPARE(outcome.message, QStringLiteral("Invalid URL"));
     QCOMPARE(session.failures, QList<ErrorCode>() << EC_INVALID_URL);
+}
+
+void TestRequest::onlyHttpsIsSent_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("http") << "http";
+    QTest::newRow("HTTP") << "HTTP";
+    QTest::newRow("ftp") << "ftp";
+    QTest::newRow("ws") << "ws";
+}
+
+void TestRequest::onlyHttpsIsSent()
+{
+    QFETCH(QString, scheme);
+    // A listener that counts connections: a server that drops TLS would get one.
+    QTcpServer listener;
+    QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+    int connections = 0;
+    connect(&listener, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = listener.nextPendingConnection()) {
+            ++connections;
+            socket->setParent(&listener);
+        }
+    });
+    FakeSession session;
+    session.url = QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(listener.serverPort());
+    const Outcome outcome = sendAndWait<Nothing>(Request::get(QStringLiteral("/api/sync/1/account/srp/init")), session);
+    QCOMPARE(int(outcome.code), int(EC_NETWORK));
+    QVERIFY2(outcome.message.startsWith(QStringLiteral("Refused: not an https:// address")),
+             qPrintable(outcome.message));
+    QCOMPARE(session.failures, QList<ErrorCode>() << EC_NETWORK);
+
+    // A connection of ours arrives after any the request had opened before it.
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    QTRY_VERIFY_WITH_TIMEOUT(connections > 0, 10000);
+    QCOMPARE(connections, 1);
 }
 
 void TestRequest::timeoutWithoutAnswer()

@@ -52,6 +52,8 @@ private:
 
 void TestSession::initTestCase()
 {
+    // The session takes the TLS configuration of its creation.
+    DevService::trustTestCa();
     qRegisterMetaType<R9Session::SessionState>("R9Session::SessionState");
     qRegisterMetaType<ErrorCode>("ErrorCode");
 }

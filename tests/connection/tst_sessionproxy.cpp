@@ -48,20 +48,26 @@ void TestSessionProxy::initTestCase()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("corvane-test"));
     QCoreApplication::setApplicationName(QStringLiteral("sessionproxy"));
-    // An HTTP proxy that wants Basic credentials "u:good" and then answers for the origin itself.
+    // An HTTP proxy that wants Basic credentials "u:good" for its tunnel and
+    // then answers for the origin itself, inside the tunnel.
     m_proxy.reset(new LocalHttpServer([this](const RawHttpRequest &r) {
-        if (r.headers.value("proxy-authorization") != "Basic " + ("u:" + m_acceptedPassword).toBase64()) {
+        if (r.method == "CONNECT"
+            && r.headers.value("proxy-authorization") != "Basic " + ("u:" + m_acceptedPassword).toBase64()) {
             ScriptedReply refuse = ScriptedReply::json("{}", 407);
             refuse.reason = "Proxy Authentication Required";
             refuse.headers.append(qMakePair(QByteArray("Proxy-Authenticate"), QByteArray("Basic realm=\"corp\"")));
             return refuse;
         }
         return ScriptedReply::json(R"({"status":0})");
-    }));
+    }, LocalHttpServer::Proxy));
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), m_proxy->port()));
     m_entry = ServerInfo(QStringLiteral("PX"), QStringLiteral("G"), QStringLiteral("Proxied"),
-                         QStringLiteral("http://origin.invalid"), false);
+                         QStringLiteral("https://origin.invalid"), false);
     R9Session::instance()->preconnect(&m_entry);
+    // The proxy itself answers inside the tunnel with the stand-in's
+    // certificate, which names the loopback address, not the origin; the
+    // proxy's credentials are the subject here.
+    R9Session::instance()->setIgnoreSslErrors(true);
 }
 
 void TestSessionProxy::cleanupTestCase()
@@ -165,8 +171,10 @@ void TestSessionProxy::laterRefusalAsksAgain_data()
 
     QTest::newRow("after success: the proxy password changed") << "good" << QList<Answer>()
                                                                << int(R9Session::PROXYAUTH_SUCCESS);
-    QTest::newRow("after failure: the same wrong password twice")
-        << QString() << QList<Answer>({{"u", "bad", false}, {"u", "bad", false}}) << int(R9Session::PROXYAUTH_FAILED);
+    // Through a tunnel the proxy asks again after every wrong password, until
+    // the user cancels the dialog.
+    QTest::newRow("after failure: two wrong passwords, then cancel")
+        << QString() << QList<Answer>({{"u", "bad", false}, {"u", "bad", false}}) << int(R9Session::PROXYAUTH_NONE);
 }
 
 void TestSessionProxy::laterRefusalAsksAgain()
@@ -184,6 +192,7 @@ void TestSessionProxy::laterRefusalAsksAgain()
     QCOMPARE(int(session->proxyAuthState()), firstState);
 
     m_acceptedPassword = "later";
+    m_proxy->dropConnections();
     QCOMPARE(sendThroughProxy(QList<Answer>({{"u", "later", false}}), &dialogs), 0);
     QVERIFY(dialogs >= 1);
     QCOMPARE(int(session->proxyAuthState()), int(R9Session::PROXYAUTH_SUCCESS));

@@ -186,6 +186,7 @@ private slots:
         QMetaObject::invokeMethod(app, "doGetClientVersionRetry");
         QVERIFY(failed.wait(20000));
         QCOMPARE(app->versionCheckFailures(), 1);
+        QCOMPARE(failed.last().at(0).toInt(), int(EC_SERVICE_UNAVAILABLE));
         QMetaObject::invokeMethod(app, "doGetClientVersionRetry");
         QVERIFY(failed.wait(20000));
         QCOMPARE(app->versionCheckFailures(), 2);

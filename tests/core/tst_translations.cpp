@@ -171,6 +171,12 @@ private slots:
                                "More &gt;</a>")
             << "Konto gesperrt. &nbsp;&nbsp;&nbsp;<a href=\"https://www.calvenor.example/corvane/help/support.html\" "
                "style=\"color: black;\">Mehr &gt;</a>";
+        QTest::newRow("server identity not verified")
+            << tr("LoginView", "The identity of the ${SERVICE_NAME} server could not be verified.")
+            << "Die Identität des Corvane-Servers konnte nicht überprüft werden.";
+        QTest::newRow("certificate checks off")
+            << tr("StatusBarView", "SSL errors are ignored: the server is not verified")
+            << "SSL-Fehler werden ignoriert: Der Server wird nicht überprüft";
         QTest::newRow("tray entry") << tr("GlobalActions", "Quit ${APP_NAME}") << "Calvenor Corvane Client beenden";
         QTest::newRow("tray message, one") << tr("GlobalActions", "%n change(s) in your ${SERVICE_NAME}", 1)
                                            << "1 Änderung in Ihrem Corvane";

@@ -390,6 +390,39 @@ private slots:
         QVERIFY(m_process->readAll().contains("Unable to open the log file"));
     }
 
+    // The log is the user's alone whatever the umask, also a file an older
+    // run left open to others; the drive's own files keep the umask.
+    void logFileIsPrivate_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<bool>("olderFile");
+        QTest::newRow("umask 022") << 022 << false;
+        QTest::newRow("umask 000") << 0 << false;
+        QTest::newRow("older file, umask 022") << 022 << true;
+    }
+
+    void logFileIsPrivate()
+    {
+        QFETCH(int, umask);
+        QFETCH(bool, olderFile);
+        if (olderFile) {
+            QFile old(m_logFile);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.close();
+            QCOMPARE(::chmod(QFile::encodeName(m_logFile).constData(), 0644), 0);
+        }
+        const mode_t previous = ::umask(mode_t(umask));
+        std::unique_ptr<Peer> peer;
+        const int mounted = startMounted(peer);
+        ::umask(previous);
+        QCOMPARE(mounted, 1);
+        peer->answer(1, {{"event", "exit"}});
+        QCOMPARE(finish(), 0);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(m_logFile).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    }
+
     void refusesForeignSocket()
     {
         if (::geteuid() != 0)

@@ -305,6 +305,54 @@ private slots:
         QTRY_COMPARE(alive(), 0);
     }
 
+    // Only absolute entries of PATH count: "." or an empty entry is the
+    // working folder, where anyone may have left a program of that name.
+    void relativeSearchEntries_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("dot first") << ".:STANDIN" << true;
+        QTest::newRow("empty entry first") << ":STANDIN" << true;
+        QTest::newRow("empty entry last") << "STANDIN:" << true;
+        QTest::newRow("relative folder first") << "work:STANDIN" << true;
+        QTest::newRow("only dot") << "." << false;
+        QTest::newRow("only empty entries") << "::" << false;
+    }
+
+    void relativeSearchEntries()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, found);
+        plan({"exit 0"});
+        // The working folder holds a program of the daemon's name, and so does
+        // a relative folder below it.
+        const QString work = dir->filePath("cwd");
+        installStandIn(work);
+        installStandIn(work + "/work");
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work));
+        qputenv("PATH", QString(path).replace("STANDIN", standInDir()).toLocal8Bit());
+        DaemonProcess::clearExecutableCache();
+        const QStringList folders = DaemonProcess::searchFolders();
+        LogCapture log;
+        DaemonProcess daemon(locations.get(), setting(), fast(), nullptr);
+        daemon.start();
+        QVERIFY(QDir::setCurrent(previous));
+        for (const QString &folder : folders)
+            QVERIFY2(QDir::isAbsolutePath(folder), qPrintable(folder));
+        if (found) {
+            QVERIFY(log.contains(QtInfoMsg, "Launching new FS daemon: " + standInDir() + "/encrypted"));
+            daemon.stop();
+            QTRY_COMPARE(alive(), 0);
+        } else {
+            QCOMPARE(daemon.status(), api::EXECUTABLE_NOT_FOUND);
+            QVERIFY(!daemon.isRunning());
+        }
+        QVERIFY(!log.contains(QtInfoMsg, "Launching new FS daemon: ./encrypted"));
+        QVERIFY(!log.contains(QtInfoMsg, "Launching new FS daemon: /encrypted"));
+        QVERIFY(!log.contains(QtInfoMsg, "Launching new FS daemon: work/encrypted"));
+    }
+
     void missingExecutable()
     {
         // Nothing on the search path; init() restores it for the next test.

@@ -1,6 +1,8 @@
 // The hidden debug dialog: what its construction applies at start-up, the
-// log level, the server choice with its typed URL, and the test crash.
+// log level, the server choice with its typed URL, the switch that ignores
+// TLS errors, and the test crash.
 #include "ClientFixture.h"
+#include "DevService.h"
 
 #include "mainui/DebugDialog.h"
 #include "mainui/LogDialog.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -45,6 +48,8 @@ private slots:
     void startUpEffects();
     void levelChangesOnlyByChoice();
     void serverChoice();
+    void storedIgnoreSwitchTrustsNoFakeServer();
+    void ignoreSwitchWarnsWhileOn();
     void showsAndRaises();
     void crashEndsTheProcess();
 };
@@ -58,7 +63,8 @@ void TestDebugDialog::startUpEffects_data()
     QTest::addColumn<QString>("customUrl");
 
     QTest::newRow("nothing stored") << QVariant() << false << QVariant() << false << "";
-    QTest::newRow("ignore TLS stored") << QVariant(true) << false << QVariant() << true << "";
+    // A stored switch is an earlier run's choice: not applied, and cleared.
+    QTest::newRow("ignore TLS stored") << QVariant(true) << false << QVariant() << false << "";
     QTest::newRow("custom with stored URL") << QVariant(false) << true << QVariant("https://10.0.0.7:9443") << false
                                             << "https://10.0.0.7:9443";
 }
@@ -87,6 +93,7 @@ void TestDebugDialog::startUpEffects()
     QVERIFY(!dialog->isVisible()); // applied without being shown
     QCOMPARE(R9Session::instance()->ignoreSslErrors(), ignoreSsl);
     QCOMPARE(dialog->findChild<QCheckBox *>(QStringLiteral("ignoreSslErrorCheckBox"))->isChecked(), ignoreSsl);
+    QCOMPARE(QSettings().value(QStringLiteral("ui/dbg_dialog_ignore_ssl"), false).toBool(), ignoreSsl);
     auto *url = dialog->findChild<QLineEdit *>(QStringLiteral("serverUrl"));
     QCOMPARE(url->isReadOnly(), !customSelected);
     if (customSelected) {
@@ -145,6 +152,58 @@ void TestDebugDialog::serverChoice()
     box->setCurrentIndex(0);
     QVERIFY(url->isReadOnly());
     QCOMPARE(servers()->serverAt(servers()->count() - 1)->url(), QStringLiteral("https://h:1"));
+}
+
+void TestDebugDialog::storedIgnoreSwitchTrustsNoFakeServer()
+{
+    QTemporaryDir folder;
+    QString certificate;
+    QString key;
+    QVERIFY(DevService::makeSelfSignedCertificate(folder.path(), &certificate, &key));
+    DevService fake;
+    fake.useCertificate(certificate, key);
+    QVERIFY2(fake.start(R"({"accounts": [{"username": "alice", "password": "alice-pw"}]})"),
+             qPrintable(fake.error()));
+
+    // An earlier run stored the switch; the window builds the dialog as at start-up.
+    QSettings().setValue(QStringLiteral("ui/dbg_dialog_ignore_ssl"), true);
+    ClientFixture f;
+    QVERIFY(f.start());
+    QVERIFY(!R9Session::instance()->ignoreSslErrors());
+    QVERIFY(!f.window->debugDialog()->findChild<QCheckBox *>(QStringLiteral("ignoreSslErrorCheckBox"))->isChecked());
+    QVERIFY(f.window->findChild<QLabel *>(QStringLiteral("sslWarningLabel"))->isHidden());
+
+    servers()->setCustomServerUrl(fake.url());
+    LoginRI remote(f.credentials.get(), f.users.get(), f.h.locations.get(), R9Session::instance(), DbInfo());
+    LoginController login(servers(), nullptr, &remote);
+    QSignalSpy failed(&login, &LoginController::loginFailed);
+    login.doLogin(QStringLiteral("alice"), QStringLiteral("alice-pw"));
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+    QCOMPARE(failed.at(0).at(0).value<ErrorCode>(), EC_SSL);
+    QVERIFY(!login.isLoggedIn());
+    // The fake server's log answers the test, and holds no step of the login.
+    QVERIFY(fake.control(QStringLiteral("/__control/requests"), QJsonObject(), false).contains(QStringLiteral("requests")));
+    QCOMPARE(fake.requestedEndpoints(), QStringList());
+    servers()->setSelectedServer(servers()->serverAt(0));
+}
+
+void TestDebugDialog::ignoreSwitchWarnsWhileOn()
+{
+    ClientFixture f;
+    QVERIFY(f.start());
+    auto *box = f.window->debugDialog()->findChild<QCheckBox *>(QStringLiteral("ignoreSslErrorCheckBox"));
+    auto *warning = f.window->findChild<QLabel *>(QStringLiteral("sslWarningLabel"));
+    QVERIFY(warning->isHidden());
+
+    box->click();
+    QVERIFY(R9Session::instance()->ignoreSslErrors());
+    QVERIFY(!warning->isHidden());
+    QCOMPARE(warning->text(), QStringLiteral("SSL errors are ignored: the server is not verified"));
+    QVERIFY(warning->property("class").toStringList().contains(QStringLiteral("error")));
+
+    box->click();
+    QVERIFY(!R9Session::instance()->ignoreSslErrors());
+    QVERIFY(warning->isHidden());
 }
 
 void TestDebugDialog::showsAndRaises()

@@ -215,6 +215,8 @@ void TestLoginView::loginFailedShowsRow_data()
     QTest::newRow("1 internal") << 1 << true << true << "Internal error." + more.arg("URL_DOWNLOAD") << false << failed;
     QTest::newRow("4 connect, status on") << 4 << true << true << "Unable to connect to ${SERVICE_NAME}." + kStatusLink << true << failed;
     QTest::newRow("25 connect, status off") << 25 << true << false << "Unable to connect to ${SERVICE_NAME}." << true << failed;
+    // A failed certificate check names itself, never a time-out or a lost connection.
+    QTest::newRow("13 server identity") << 13 << true << true << "The identity of the ${SERVICE_NAME} server could not be verified." + kStatusLink << true << failed;
     QTest::newRow("14 main window timeout") << 14 << true << true << "Timeout while contacting ${SERVICE_NAME}." + kStatusLink << true << failed;
     QTest::newRow("5 timeout, status off") << 5 << false << false << "Timeout while contacting ${SERVICE_NAME}." << true << failed;
     QTest::newRow("11 internet") << 11 << true << true << "Unable to connect to the Internet." + kStatusLink << true << failed;

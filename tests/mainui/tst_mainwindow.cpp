@@ -39,6 +39,7 @@ private slots:
     void refreshRepeatsUntilLogout();
     void logoutEndsRunningSync();
     void logoutReleasesMainView();
+    void connectionReports_data();
     void connectionReports();
     void upgrade_data();
     void upgrade();
@@ -235,16 +236,31 @@ void TestMainWindow::logoutReleasesMainView()
     QVERIFY(!f.window->findChild<QLabel *>(QStringLiteral("dummyMainPageLabel"))->isVisibleTo(f.window.get()));
 }
 
+void TestMainWindow::connectionReports_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no cause known") << 0 << int(EC_CONNECTION_FAILED) << "Timeout";
+    QTest::newRow("time-out") << int(EC_TIMEOUT) << int(EC_CONNECTION_FAILED) << "Timeout";
+    QTest::newRow("refused address") << int(EC_NETWORK) << int(EC_CONNECTION_FAILED) << "Timeout";
+    // A failed certificate check is not passed off as a time-out.
+    QTest::newRow("certificate") << int(EC_SSL) << int(EC_SSL) << "Server identity not verified";
+}
+
 void TestMainWindow::connectionReports()
 {
+    QFETCH(int, cause);
+    QFETCH(int, code);
+    QFETCH(QString, message);
     ClientFixture f;
     QVERIFY(f.start());
     QSignalSpy failed(&f.controller(), &LoginController::loginFailed);
-    emit R9Application::instance()->connectionFailed();
+    emit R9Application::instance()->connectionFailed(cause);
     QCOMPARE(statusLine(f.window.get()), QStringLiteral("Connection failed ..."));
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(failed.first().at(0).value<ErrorCode>(), EC_CONNECTION_FAILED);
-    QCOMPARE(failed.first().at(1).toString(), QStringLiteral("Timeout"));
+    QCOMPARE(int(failed.first().at(0).value<ErrorCode>()), code);
+    QCOMPARE(failed.first().at(1).toString(), message);
     emit R9Application::instance()->connectionSucceeded();
     QVERIFY(statusLine(f.window.get()).isEmpty());
 }

@@ -42,6 +42,16 @@ QString DevService::caCertificatePath() const
     return QStringLiteral(DEVSERVICE_CERT_DIR) + QStringLiteral("/ca.pem");
 }
 
+QString DevService::serverCertificatePath()
+{
+    return QStringLiteral(DEVSERVICE_CERT_DIR "/server.pem");
+}
+
+QString DevService::serverKeyPath()
+{
+    return QStringLiteral(DEVSERVICE_CERT_DIR "/server.key");
+}
+
 bool DevService::start(const QByteArray &accountsJson)
 {
     if (!m_dir.isValid()) {
@@ -59,10 +69,15 @@ bool DevService::start(const QByteArray &accountsJson)
     file.close();
 
     m_process.setProgram(QStringLiteral(DEVSERVICE_NODE));
-    m_process.setArguments({QStringLiteral(DEVSERVICE_SERVER_JS), QStringLiteral("--certs"), certs,
-                            QStringLiteral("--data"), dataDir(), QStringLiteral("--accounts"), accounts,
-                            QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--exit-with-stdin"),
-                            QStringLiteral("--quiet")});
+    QStringList arguments{QStringLiteral(DEVSERVICE_SERVER_JS)};
+    if (m_certificateFile.isEmpty())
+        arguments << QStringLiteral("--certs") << certs;
+    else
+        arguments << QStringLiteral("--cert") << m_certificateFile << QStringLiteral("--key") << m_keyFile;
+    arguments << QStringLiteral("--data") << dataDir() << QStringLiteral("--accounts") << accounts
+              << QStringLiteral("--port") << QStringLiteral("0") << QStringLiteral("--exit-with-stdin")
+              << QStringLiteral("--quiet");
+    m_process.setArguments(arguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(10000)) {
@@ -91,10 +106,35 @@ void DevService::trustTestCa()
     QSslConfiguration::setDefaultConfiguration(config);
 }
 
+void DevService::useCertificate(const QString &certificateFile, const QString &keyFile)
+{
+    m_certificateFile = certificateFile;
+    m_keyFile = keyFile;
+}
+
+bool DevService::makeSelfSignedCertificate(const QString &folder, QString *certificateFile, QString *keyFile)
+{
+    *certificateFile = folder + QStringLiteral("/selfsigned.pem");
+    *keyFile = folder + QStringLiteral("/selfsigned.key");
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-sha256"), QStringLiteral("-days"), QStringLiteral("30"),
+                   QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:localhost"), QStringLiteral("-keyout"), *keyFile,
+                   QStringLiteral("-out"), *certificateFile});
+    return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0
+           && QFile::exists(*certificateFile);
+}
+
 QJsonObject DevService::control(const QString &path, const QJsonObject &body, bool post)
 {
     QNetworkRequest request(QUrl(m_url + path));
-    request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    if (!m_certificateFile.isEmpty())
+        tls.addCaCertificates(QSslCertificate::fromPath(m_certificateFile));
+    request.setSslConfiguration(tls);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply *reply = post ? m_control.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact))
                                 : m_control.get(request);

@@ -21,8 +21,19 @@ public:
     // accountsJson: the accounts file, {"accounts": [...]}. Files the service should
     // find at its start may be written into dataDir() before.
     bool start(const QByteArray &accountsJson);
+    // Before start(): the service shows this certificate instead of the one
+    // the test authority signed (a fake server's). The control calls of the
+    // test trust it; nothing else in the process does.
+    void useCertificate(const QString &certificateFile, const QString &keyFile);
+    // A new key and a certificate for 127.0.0.1 that signs itself, written
+    // into the folder as selfsigned.pem and selfsigned.key.
+    static bool makeSelfSignedCertificate(const QString &folder, QString *certificateFile, QString *keyFile);
     // The test authority's certificate, for other processes to trust.
     QString caCertificatePath() const;
+    // The certificate (for 127.0.0.1 and localhost) and key the service shows,
+    // signed by the test authority: for other test servers.
+    static QString serverCertificatePath();
+    static QString serverKeyPath();
 
     // Adds the test CA to the default TLS configuration: for a process that
     // talks to a service another process started.
@@ -44,5 +55,7 @@ private:
     QProcess m_process;
     QString m_url;
     QString m_error;
+    QString m_certificateFile;
+    QString m_keyFile;
     QNetworkAccessManager m_control;
 };

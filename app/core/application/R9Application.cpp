@@ -462,7 +462,7 @@ void R9Application::on_getClientVersion(Result<ClientVersionTO_v1> clientVersion
 {
     if (!clientVersion.isOk()) {
         m_versionCheckFailures = m_versionCheckFailures == -1 ? 1 : m_versionCheckFailures + 1;
-        emit connectionFailed();
+        emit connectionFailed(clientVersion.errorCode());
         qDebug("R9Application::on_getClientVersion: failed to get remote version info (%d): %s",
                m_versionCheckFailures, qUtf8Printable(clientVersion.errorMessage()));
         QTimer::singleShot(m_versionRetryMs, this, &R9Application::doGetClientVersionRetry);

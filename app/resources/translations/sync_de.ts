@@ -973,6 +973,10 @@ aus der Liste der synchronisierten Ordner entfernen?</translation>
         <translation>Keine Verbindung zu ${SERVICE_NAME} möglich.</translation>
     </message>
     <message>
+        <source>The identity of the ${SERVICE_NAME} server could not be verified.</source>
+        <translation>Die Identität des ${SERVICE_NAME}-Servers konnte nicht überprüft werden.</translation>
+    </message>
+    <message>
         <source>Timeout while contacting ${SERVICE_NAME}.</source>
         <translation>Zeitüberschreitung bei der Verbindung mit ${SERVICE_NAME}.</translation>
     </message>
@@ -2350,6 +2354,10 @@ Wenn Sie eine E-Mail ohne Anhang senden, wird der Text der E-Mail einfach als Do
     <message>
         <source> (%1 of %2 KB)</source>
         <translation> (%1 von %2 KB)</translation>
+    </message>
+    <message>
+        <source>SSL errors are ignored: the server is not verified</source>
+        <translation>SSL-Fehler werden ignoriert: Der Server wird nicht überprüft</translation>
     </message>
     <message>
         <source>(2/5)</source>
