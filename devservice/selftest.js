@@ -522,6 +522,30 @@ async function main() {
       assert.strictEqual(d.r.body.length, (Math.floor(plain.length / 16) + 1) * 16);
     });
 
+    await check('bends make one answer lie, once', async () => {
+      const list = async () => (await c.request('GET', `/api/sync/1/files/info/${safe.safe_id}?depth=0&type=any`, {
+        headers: { 'X-Object-Path': encodeURIComponent('/') } })).env.data.filesafe_objects;
+      const truth = await list();
+      const file = truth.find((o) => o.path === 'Docs 2018/dätä.bin');
+      const folder = truth.find((o) => o.path === 'Docs 2018');
+      await c.control('POST', 'fault', { endpoint: 'listing', times: 1,
+        bend: { path: 'Docs 2018/dätä.bin', size: -1, checksum: 'sha256:00', idOf: 'Docs 2018' } });
+      const bent = (await list()).find((o) => o.path === 'Docs 2018/dätä.bin');
+      assert.deepStrictEqual([bent.size, bent.checksum, bent.object_id], [-1, 'sha256:00', folder.object_id]);
+      assert.deepStrictEqual(await list(), truth);
+      await c.control('POST', 'fault', { endpoint: 'listing', times: 1, bend: { path: '', rootIdOf: 'no-such-safe' } });
+      assert.strictEqual((await list()).find((o) => o.path === '').object_id, '');
+      await c.control('POST', 'fault', { endpoint: 'createFolder', times: 1, bend: { answerWith: 'Docs 2018' } });
+      const r = await c.request('POST', '/api/sync/1/files/folder', { body: '', headers: {
+        'Content-Type': 'text/plain; charset=UTF-8', 'X-Foldername': encodeURIComponent('Bent'),
+        'X-Destination': safe.root_folder_id } });
+      assert.deepStrictEqual(r.env.data.filesafe_objects.map((o) => [o.path, o.object_id]),
+        [['Docs 2018', folder.object_id]]);
+      assert.ok(fs.statSync(path.join(data, safe.safe_id, 'Bent')).isDirectory(), 'the call was carried out');
+      fs.rmdirSync(path.join(data, safe.safe_id, 'Bent'));
+      assert.strictEqual(file.size, plain.length);
+    });
+
     await check('last event changes with a change made on disk', async () => {
       const before = (await c.request('GET', '/api/sync/1/files/info')).env.data.filesafes[0].last_event;
       const again = (await c.request('GET', '/api/sync/1/files/info')).env.data.filesafes[0].last_event;

@@ -239,14 +239,16 @@ class DevService {
     const bendsDownload = fault && route.endpoint === 'download' &&
       (fault.body === 'truncated' || fault.body === 'badpadding' || fault.iv !== undefined) &&
       fault.serviceStatus === undefined && fault.envelope === undefined && fault.httpStatus === undefined;
-    if (fault && Faults.replaces(fault) && fault.when === 'before' && !bendsDownload) {
+    if (fault && Faults.replaces(fault) && fault.when === 'before' && !bendsDownload && !fault.bend) {
       if (!route.body) await http.drain(req);
       if (fault.hang) return this.hang(req, res, entry);
       reply = this.faultReply(fault, null);
     } else {
       reply = await this.run(route, ctx, match);
       if (delayAfter) await http.sleep(fault.delayMs);
-      if (fault && Faults.replaces(fault) && (fault.when === 'after' || bendsDownload)) {
+      if (fault && fault.bend) {
+        reply = this.bendReply(fault.bend, reply, ctx);
+      } else if (fault && Faults.replaces(fault) && (fault.when === 'after' || bendsDownload)) {
         if (fault.hang) return this.hang(req, res, entry);
         reply = this.faultReply(fault, reply);
       }
@@ -283,6 +285,38 @@ class DevService {
     }
     if (!route.body && !route.stream) await http.drain(req);
     return route.handle(ctx, match);
+  }
+
+  // The answer of a call that was carried out, with one row made to lie
+  // (see faults.js). An answer without a list of objects stays as it was.
+  bendReply(bend, reply, ctx) {
+    if (!reply.body) return reply;
+    let env;
+    try {
+      env = JSON.parse(reply.body.toString('utf8'));
+    } catch (e) {
+      return reply;
+    }
+    const rows = env && env.data && Array.isArray(env.data.filesafe_objects) ? env.data.filesafe_objects : null;
+    if (!rows) return reply;
+    if (bend.answerWith !== undefined) {
+      const safeId = rows.length > 0 ? this.filesafes.parseObjectId(rows[0].object_id) : null;
+      const safe = safeId ? this.filesafes.safeFor(ctx.session.username, safeId.safeId) : null;
+      const entry = safe ? this.filesafes.entry(safe.safe_id, bend.answerWith) : null;
+      if (entry) env.data.filesafe_objects = [this.filesafes.record(safe, entry)];
+    } else {
+      const row = rows.find((r) => r.path === bend.path);
+      if (row) {
+        if (bend.size !== undefined) row.size = bend.size;
+        if (bend.checksum !== undefined) row.checksum = bend.checksum;
+        if (bend.idOf !== undefined) {
+          const other = rows.find((r) => r.path === bend.idOf);
+          if (other) row.object_id = other.object_id;
+        }
+        if (bend.rootIdOf !== undefined) row.object_id = this.filesafes.objectId(bend.rootIdOf, '');
+      }
+    }
+    return Object.assign({}, reply, { body: Buffer.from(JSON.stringify(env), 'utf8') });
   }
 
   faultReply(fault, base) {

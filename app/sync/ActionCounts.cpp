@@ -17,6 +17,8 @@ void ActionCounts::count(const SyncAction &a, int sign)
     reportedSkips += a.isReportedSkip() ? sign : 0;
     remoteFileDeletes += a.actionType == SyncAction::DeleteRemoteFile ? sign : 0;
     remoteFolderDeletes += a.actionType == SyncAction::DeleteRemoteDir ? sign : 0;
+    localFileDeletes += a.actionType == SyncAction::DeleteLocalFile ? sign : 0;
+    localFolderDeletes += a.actionType == SyncAction::DeleteLocalDir ? sign : 0;
     if (sign > 0)
         totals.addActionToCounts(a);
     else

@@ -23,6 +23,8 @@ public:
     int reportedSkips = 0;
     int remoteFileDeletes = 0;
     int remoteFolderDeletes = 0;
+    int localFileDeletes = 0;
+    int localFolderDeletes = 0;
     // The progress counters of the whole list.
     ProgressInfo totals;
 

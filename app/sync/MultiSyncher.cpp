@@ -234,14 +234,20 @@ bool MultiSyncher::shouldProceedWithSync(const QString &safeName, const ActionCo
 {
     const int deletes = counts.remoteFileDeletes;
     const int folderDeletes = counts.remoteFolderDeletes;
+    const int localDeletes = counts.localFileDeletes;
+    const int localFolderDeletes = counts.localFolderDeletes;
     // An emptied local folder (an unmounted disk, a folder moved away) looks
-    // like the user deleted everything: asked whatever the count.
+    // like the user deleted everything: asked whatever the count. The same
+    // holds the other way round for a listing that keeps none of the
+    // recorded files, which would move every local file to the trash.
     const bool emptied = syncher && syncher->hasEmptiedLocalFolder() && deletes + folderDeletes > 0;
-    if (deletes < tooManyDeletes && !emptied)
+    const bool remoteEmptied = syncher && syncher->hasEmptiedRemoteListing() && localDeletes + localFolderDeletes > 0;
+    if (deletes < tooManyDeletes && localDeletes < tooManyDeletes && !emptied && !remoteEmptied)
         return true;
-    qWarning("MultiSyncher::shouldProceedWithSync: Too many files to delete (%d) warning invoked for filesafe '%s'",
-             deletes, qUtf8Printable(escapeNonPrintable(safeName)));
-    return deletePrompt ? deletePrompt(safeName, deletes) : false;
+    qWarning("MultiSyncher::shouldProceedWithSync: Too many files to delete (%d remote, %d local) warning invoked for "
+             "filesafe '%s'",
+             deletes, localDeletes, qUtf8Printable(escapeNonPrintable(safeName)));
+    return deletePrompt ? deletePrompt(safeName, deletes + localDeletes) : false;
 }
 
 void MultiSyncher::endRun(int nDone, int nFailed, const QList<SyncAction> &actions)

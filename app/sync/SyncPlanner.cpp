@@ -242,6 +242,18 @@ SyncAction SyncPlanner::planPath(const QString &path, StatusMap &local, const St
         a.remoteSize = -1;
     }
 
+    // Something the scan passes over stands where a file is synchronised:
+    // not a deletion here, and no room for a download.
+    if (!hasL && m_special.contains(path)) {
+        a.objectType = hasS ? s.getType() : r.getType();
+        a.actionType = SyncAction::NoAction;
+        a.status = SyncAction::ERR_FILE_NOT_READABLE;
+        a.addReason(QStringLiteral("(R2) local entry is no regular file"));
+        a.execErrMsg = QStringLiteral("Not synchronised: a link, pipe, socket or device stands in place of the file: '%1'")
+                           .arg(path);
+        return a;
+    }
+
     // A. The present objects must agree in type.
     const QString *types[3];
     int typeCount = 0;
@@ -542,11 +554,14 @@ void SyncPlanner::decideAllPresent(SyncAction &a, FileObject &l, const FileObjec
                                   && FileUtil::isSameCheckSumAlgorithm(s.getChecksum(), r.getChecksum())
                                   && s.getChecksum() != r.getChecksum();
 
-    // 0. Size and time unchanged, content changed: the checksum decides.
+    // 0. Size and time unchanged, content changed: the service now tells of
+    // other content at the size and time it gave before, so one of its
+    // answers was wrong and the recorded checksum may be a false one. The
+    // local file may hold the only copy of a version: it is kept beside.
     if (localSizeSame && remoteSizeSame && localUnchanged && remoteUnchanged && remoteSumChanged) {
         if (localMatchesRecord())
-            set(SyncAction::DownloadFile, todo,
-                QStringLiteral("(D6) file: size and mtime unchanged, remote checksum changed"));
+            set(SyncAction::BackupDownloadFile, todo,
+                QStringLiteral("(B11) file: size and mtime unchanged, remote checksum changed"));
         else
             set(SyncAction::BackupDownloadFile, todo,
                 QStringLiteral("(B9) file: size and mtime unchanged, local and remote checksum changed"));

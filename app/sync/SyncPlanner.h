@@ -29,6 +29,9 @@ public:
     void setFoldersWithUnknownContent(const QSet<QString> &local, const QSet<QString> &remote);
     // The folders above every path of the map that is missing from known
     // (for the remote map: or is another object, or changed, since).
+    // Files whose local place a link, pipe, socket or device holds: left
+    // alone on both sides and reported.
+    void setSpecialEntries(const QSet<QString> &paths) { m_special = paths; }
     static QSet<QString> foldersHoldingUnknown(const StatusMap &map, const StatusMap &known, bool remote);
 
     // The action of one path; a computed local checksum is stored in local.
@@ -67,4 +70,5 @@ private:
     QSet<QString> m_unlisted;
     QSet<QString> m_localUnknown;
     QSet<QString> m_remoteUnknown;
+    QSet<QString> m_special;
 };

@@ -89,6 +89,10 @@ public:
     // The last analysis found no local file where files were recorded: an
     // emptied or unmounted folder, whose deletions the user must confirm.
     bool hasEmptiedLocalFolder() const { return localEmptied; }
+    // The last analysis listed none of the recorded files on the service:
+    // an emptied (or misreported) safe, whose deletions here the user must
+    // confirm.
+    bool hasEmptiedRemoteListing() const { return remoteEmptied; }
     bool isStopRequested() const { return stopRequested; }
 
     // One local checksum the plan will ask for.
@@ -228,6 +232,7 @@ private:
     QHash<QString, QString> remotePathsAsListed;
     bool safeListFresh = true;
     bool localEmptied = false;
+    bool remoteEmptied = false;
     // What the transfer in hand found out about its local file.
     std::shared_ptr<FilesafeRI::DownloadTarget> downloadTarget;
     // The mode of the local file that the next download stands in for.

@@ -9,6 +9,7 @@
 #include "database/SyncHistoryDao.h"
 #include "database/SyncSettingsDao.h"
 #include "sync/FilesafeRI.h"
+#include "sync/ServiceAnswerCheck.h"
 #include "sync/SyncState.h"
 
 #include <QDir>
@@ -234,6 +235,16 @@ void Syncher::on_analyzeStep2Finished(Result<FilesafeObjectsTO_v2> result)
                                     QStringLiteral("Received remote information"), nullptr)
         || !self)
         return;
+    // A listing that contradicts itself or what the service said of the
+    // safes is refused for the run: nothing is planned, recorded or stored
+    // from it, so the next run lists again.
+    const QString contradiction =
+        ServiceAnswerCheck::listing(objects, syncSetting.remoteDir(), fileSafe, fileSafeDao->getList());
+    if (!contradiction.isEmpty()) {
+        qWarning("Syncher::on_analyzeStep2Finished: listing refused: %s", qUtf8Printable(pathText(contradiction)));
+        failAnalysis(SyncAction::ERR_GET_FILESFE_OBJECTS, contradiction, nullptr);
+        return;
+    }
     syncSettingsDao->setRemoteState(syncSetting.id(), SyncSetting::REMOTE_OK);
     progressInfo.processed = 0;
     progressInfo.files = 0;

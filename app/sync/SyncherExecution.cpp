@@ -3,6 +3,7 @@
 
 #include "database/FileObjectDao.h"
 #include "database/R9Database.h"
+#include "sync/LocalEntryCheck.h"
 #include "sync/LocalFileOperations.h"
 #include "sync/RemoteCheck.h"
 #include "sync/SyncPlanner.h"
@@ -227,6 +228,20 @@ void Syncher::executeNextAction()
                                QStringLiteral("Path leaves the synchronised folder: '%1'").arg(a->getLocalPath()));
                 proceed = false;
             } else {
+                // The plan took the local file for what was recorded; one
+                // saved since at the same size and time would be lost.
+                if (a->actionType == SyncAction::DownloadFile && a->replaceLocal == SyncAction::KeepLocal
+                    && a->localSize >= 0) {
+                    const auto recorded = lastStatus.constFind(relPath);
+                    if (recorded != lastStatus.constEnd() && recorded->getSize() == a->localSize
+                        && recorded->getLocalMtime() == a->localMtime
+                        && LocalEntryCheck::differsFromRecord(a->getLocalPath(), *recorded)) {
+                        qWarning("Syncher::executeNextAction: local file differs from its record, kept beside: '%s'",
+                                 qUtf8Printable(pathText(relPath)));
+                        a->actionType = SyncAction::BackupDownloadFile;
+                        a->addReason(QStringLiteral("(B12) file: local content differs from the record"));
+                    }
+                }
                 switch (a->actionType) {
                 case SyncAction::CreateLocalDir:
                     proceed = (a->replaceLocal == SyncAction::KeepLocal || LocalFileOperations::execRemoveReplacedLocal(*a))
@@ -238,14 +253,11 @@ void Syncher::executeNextAction()
                     progressInfo.localFilesDeleted += proceed;
                     break;
                 case SyncAction::DeleteLocalDir:
+                    // A failed delete leaves the record as it was: the next
+                    // run tries again (or uploads what is new below it),
+                    // rather than taking the folder for a new one.
                     proceed = LocalFileOperations::execDeleteLocalDir(*a);
                     progressInfo.localFoldersDeleted += proceed;
-                    // What keeps the folder is new to the service: without
-                    // its record the next run creates the folder there again.
-                    if (!proceed && QFileInfo(a->getLocalPath()).isDir()) {
-                        fileObjectDao->remove(relPath, syncSetting.id());
-                        lastStatus.remove(relPath);
-                    }
                     break;
                 case SyncAction::BackupDownloadFile: {
                     // The local version becomes a conflicted copy. Until the

@@ -4,6 +4,7 @@
 #include "core/CrashClient.h"
 #include "core/FileUtil.h"
 #include "sync/ChecksumCache.h"
+#include "sync/LocalEntryCheck.h"
 #include "sync/SyncPlanner.h"
 #include "sync/SyncState.h"
 
@@ -57,9 +58,13 @@ struct PlanInputs
     QSet<QString> noFolderNow;
     bool localHasFiles = false;
     bool lastHasFiles = false;
+    // Whether any recorded file is still listed where it was.
+    bool remoteKeepsFiles = false;
     QVector<Syncher::ChecksumJob> checksumJobs;
     QSet<QString> unknownLocal;
     QSet<QString> unknownRemote;
+    // Files where a link, pipe, socket or device stands now.
+    QSet<QString> special;
 };
 
 // The files whose plan compares contents: equal sizes and something that
@@ -103,6 +108,10 @@ PlanInputs preparePlan(const FileObjectHash &local, const FileObjectHash &last, 
         orbelin::crash::protectThread();
         return SyncPlanner::foldersHoldingUnknown(remote, last, true);
     });
+    QFuture<QSet<QString>> special = QtConcurrent::run([&]() {
+        orbelin::crash::protectThread();
+        return LocalEntryCheck::specialEntries(local, last, remote, base);
+    });
     in.paths = unionOfPaths(local, last, remote);
     // A link (or anything but a folder) where a folder was recorded: the
     // folder may only have moved; nothing below it is absent for sure.
@@ -110,6 +119,10 @@ PlanInputs preparePlan(const FileObjectHash &local, const FileObjectHash &last, 
         in.localHasFiles = it->isFile();
     for (auto it = last.cbegin(); it != last.cend(); ++it) {
         in.lastHasFiles = in.lastHasFiles || it->isFile();
+        if (!in.remoteKeepsFiles && it->isFile()) {
+            const auto r = remote.constFind(it.key());
+            in.remoteKeepsFiles = r != remote.cend() && r->isFile();
+        }
         if (!it->isDir() || local.contains(it.key()))
             continue;
         const QFileInfo info(base + QLatin1Char('/') + it.key());
@@ -122,6 +135,9 @@ PlanInputs preparePlan(const FileObjectHash &local, const FileObjectHash &last, 
     in.checksumJobs = jobs.result();
     in.unknownLocal = unknownLocal.result();
     in.unknownRemote = unknownRemote.result();
+    in.special = special.result();
+    for (const QString &path : qAsConst(in.special))
+        qWarning("Syncher::buildSyncActions: recorded file is no file now: '%s'", qUtf8Printable(pathText(path)));
     return in;
 }
 
@@ -147,6 +163,7 @@ struct PlanJob
 
     QList<SyncAction> list;
     bool localEmptied = false;
+    bool remoteEmptied = false;
     int noAction = 0, undefinedType = 0, resolve = 0, undefinedStatus = 0, excluded = 0, tooLong = 0;
     int warnings = 0, errors = 0;
     ActionCounts counts;
@@ -169,10 +186,17 @@ SyncAction nameAction(const SyncSetting &setting, const QString &name, SyncActio
 
 void runPlan(PlanJob &job)
 {
-    const PlanInputs inputs = preparePlan(job.local, job.last, job.remote, job.setting.localDir());
+    PlanInputs inputs = preparePlan(job.local, job.last, job.remote, job.setting.localDir());
+    // A name the scan cannot read is unknown content too: its folders are
+    // never deleted over it, and a failed delete is no reason to forget them.
+    for (const QString &name : qAsConst(job.undecodable)) {
+        for (int slash = name.lastIndexOf(QLatin1Char('/')); slash > 0; slash = name.lastIndexOf(QLatin1Char('/'), slash - 1))
+            inputs.unknownLocal.insert(name.left(slash));
+    }
     job.paths = inputs.paths;
     job.unlisted.unite(inputs.noFolderNow);
     job.localEmptied = !inputs.localHasFiles && inputs.lastHasFiles;
+    job.remoteEmptied = !inputs.remoteKeepsFiles && inputs.lastHasFiles;
     job.prepared.reportFinished();
     qDebug("Syncher::buildSyncActions: syncsetting[s%d]: # of paths: %d", job.setting.id(), job.paths.size());
     if (job.cancel)
@@ -204,6 +228,7 @@ void runPlan(PlanJob &job)
         planner.setSilentExcludePatterns(job.silentPatterns);
         planner.setUnlistedLocalFolders(job.unlisted);
         planner.setFoldersWithUnknownContent(inputs.unknownLocal, inputs.unknownRemote);
+        planner.setSpecialEntries(inputs.special);
         const int begin = int(qint64(pathCount) * slice / slices);
         const int end = int(qint64(pathCount) * (slice + 1) / slices);
         QList<SyncAction> &part = parts[slice];
@@ -427,6 +452,7 @@ QList<SyncAction> Syncher::finishPlan(PlanHandle &plan)
     remoteStatus = std::move(job->remote);
     unlistedLocalFolders = job->unlisted;
     localEmptied = job->localEmptied;
+    remoteEmptied = job->remoteEmptied;
     QList<SyncAction> list = std::move(job->list);
     ActionCounts counts = job->counts;
     progressInfo.processed = pathCount;

@@ -4,6 +4,7 @@
 #include "core/FileUtil.h"
 #include "database/FileObjectDao.h"
 #include "sync/ChecksumCache.h"
+#include "sync/ServiceAnswerCheck.h"
 #include "sync/SyncPlanner.h"
 #include "sync/SyncState.h"
 
@@ -78,8 +79,9 @@ void Syncher::on_remoteCreateDirFinished(Result<FilesafeObjectsTO_v2> result)
         return;
     qDebug("Syncher::on_remoteCreateDirFinished: %s", result.isOk() ? "ok" : "error");
     // The answer must name the new folder, or files below it would have no
-    // destination.
-    const bool ok = result.isOk() && result.value().size() == 1;
+    // destination, or go into the folder it names instead.
+    const QString wrong = result.isOk() ? ServiceAnswerCheck::createdFolder(result.value(), a->getRemotePath()) : QString();
+    const bool ok = result.isOk() && wrong.isEmpty();
     if (ok) {
         const FilesafeObjectRecord &created = result.value().objects.first();
         qDebug("Syncher::on_remoteCreateDirFinished: create folder ok: '%s'", qUtf8Printable(pathText(created.path)));
@@ -88,8 +90,7 @@ void Syncher::on_remoteCreateDirFinished(Result<FilesafeObjectsTO_v2> result)
         ++progressInfo.remoteFoldersCreated;
     } else {
         qWarning("Syncher::on_remoteCreateDirFinished: create dir error: %s",
-                 qUtf8Printable(result.isOk() ? QStringLiteral("answer holds %1 objects").arg(result.value().size())
-                                              : result.errorMessage()));
+                 qUtf8Printable(pathText(result.isOk() ? wrong : result.errorMessage())));
         a->setExecuted(SyncAction::ERR_REMOTE_DIR_CREATE,
                        QStringLiteral("Unable to create folder: '%1'").arg(a->getRemotePath()));
     }

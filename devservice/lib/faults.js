@@ -5,6 +5,25 @@
 
 const BODIES = ['empty', 'garbage', 'truncated', 'badpadding', 'drop', 'reset'];
 
+// A bend carries the call out and then makes its answer lie about one row of
+// the objects it lists: `path` names the row ('' the listed folder itself);
+// `size`, `checksum` replace its values, `idOf` gives it the id of the row
+// at that path, `rootIdOf` the root folder id of that safe; `answerWith`
+// replaces the whole list by the record of the object at that path.
+const BEND_KEYS = ['path', 'size', 'checksum', 'idOf', 'rootIdOf', 'answerWith'];
+
+function checkBend(bend) {
+  if (!bend || typeof bend !== 'object' || Array.isArray(bend)) throw new Error('"bend" must be an object');
+  for (const key of Object.keys(bend)) {
+    if (!BEND_KEYS.includes(key)) throw new Error(`unknown bend "${key}" (one of ${BEND_KEYS.join(', ')})`);
+  }
+  if (bend.size !== undefined && !Number.isInteger(bend.size)) throw new Error('bend "size" must be an integer');
+  for (const key of ['path', 'checksum', 'idOf', 'rootIdOf', 'answerWith']) {
+    if (bend[key] !== undefined && typeof bend[key] !== 'string') throw new Error(`bend "${key}" must be a text`);
+  }
+  if (bend.answerWith === undefined && bend.path === undefined) throw new Error('bend needs "path" or "answerWith"');
+}
+
 class Faults {
   constructor() {
     this.list = [];
@@ -22,6 +41,7 @@ class Faults {
     for (const key of ['httpStatus', 'serviceStatus', 'delayMs', 'times']) {
       if (spec[key] !== undefined && !Number.isInteger(spec[key])) throw new Error(`"${key}" must be an integer`);
     }
+    if (spec.bend !== undefined) checkBend(spec.bend);
     if (spec.when !== undefined && spec.when !== 'before' && spec.when !== 'after') {
       throw new Error('"when" must be "before" or "after"');
     }
@@ -35,6 +55,7 @@ class Faults {
       envelope: spec.envelope,
       body: spec.body,
       iv: typeof spec.iv === 'string' ? spec.iv : undefined,
+      bend: spec.bend,
       delayMs: spec.delayMs || 0,
       hang: !!spec.hang,
       when: spec.when || 'before',
@@ -71,7 +92,7 @@ class Faults {
   // Whether a switch replaces the reply (as opposed to only delaying it).
   static replaces(f) {
     return f.hang || f.httpStatus !== undefined || f.serviceStatus !== undefined ||
-      f.body !== undefined || f.envelope !== undefined || f.iv !== undefined;
+      f.body !== undefined || f.envelope !== undefined || f.iv !== undefined || f.bend !== undefined;
   }
 
   describe() {

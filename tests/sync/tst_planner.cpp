@@ -176,8 +176,10 @@ void TestPlanner::planPath_data()
         "(Hf) file: object_id changed,(N3)");
 
     // Same size and time, other content: the checksums decide.
-    row("D6 remote content changed in place", doc, "", "", "cs=@abcdefghij", ten, SyncAction::DownloadFile, todo,
-        "(D6)");
+    // The service contradicts what it said of the same size and time before:
+    // the local version is kept beside the download.
+    row("B11 remote content changed in place", doc, "", "", "cs=@abcdefghij", ten, SyncAction::BackupDownloadFile,
+        todo, "(B11)");
     row("B9 both contents changed in place", doc, "", "", "cs=@abcdefghij", "ABCDEFGHIJ",
         SyncAction::BackupDownloadFile, todo, "(B9)");
     row("B10 remote size changed, local content changed in place", doc, "", "", "s=20,rm=5", "ABCDEFGHIJ",

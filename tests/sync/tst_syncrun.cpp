@@ -201,14 +201,18 @@ void TestSyncRun::massDeletionGuard_data()
 {
     QTest::addColumn<int>("files");
     QTest::addColumn<bool>("asked");
-    QTest::newRow("just below") << 49 << false;
-    QTest::newRow("at the threshold") << 50 << true;
+    QTest::addColumn<bool>("onService"); // deleted there, so the run deletes here
+    QTest::newRow("just below") << 49 << false << false;
+    QTest::newRow("at the threshold") << 50 << true << false;
+    QTest::newRow("local deletes just below") << 49 << false << true;
+    QTest::newRow("local deletes at the threshold") << 50 << true << true;
 }
 
 void TestSyncRun::massDeletionGuard()
 {
     QFETCH(int, files);
     QFETCH(bool, asked);
+    QFETCH(bool, onService);
     START(h);
     // One file stays: an emptied folder is asked about whatever the count.
     QVERIFY(writeFile(h.local(QStringLiteral("keep.txt")), "kept"));
@@ -216,12 +220,15 @@ void TestSyncRun::massDeletionGuard()
         QVERIFY(writeFile(h.local(QStringLiteral("f%1.txt").arg(i)), "data"));
     QVERIFY(h.sync());
     QCOMPARE(int(h.remoteTree().size()), files + 1);
-    for (int i = 0; i < files; ++i)
-        QVERIFY(QFile::remove(h.local(QStringLiteral("f%1.txt").arg(i))));
+    for (int i = 0; i < files; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        QVERIFY(QFile::remove(onService ? h.remote(name) : h.local(name)));
+    }
     h.confirmDeletes = false;
     QVERIFY(h.sync());
     QCOMPARE(h.promptedDeletes, asked ? files : 0);
-    QCOMPARE(int(h.remoteTree().size()), asked ? files + 1 : 1);
+    const Tree kept = onService ? h.localTree() : h.remoteTree();
+    QCOMPARE(int(kept.size()), asked ? files + 1 : 1);
 }
 
 void TestSyncRun::quotaStopsTheRun()

@@ -148,6 +148,8 @@ void TestUserKeepsWorking::deletionKeepsAFileSavedMeanwhile()
     QVERIFY(QFile::remove(h.remote(QStringLiteral("a.txt"))));
     QObject context;
     afterPlanning(h, &context, [&h]() { QVERIFY(writeFile(h.local(QStringLiteral("a.txt")), "edited meanwhile")); });
+    // The service no longer lists any synchronised file: the user is asked, and agrees.
+    h.confirmDeletes = true;
     QVERIFY(h.sync());
     QCOMPARE(h.statuses().value(QStringLiteral("a.txt")), int(SyncAction::WARN_SKIPPED));
     QCOMPARE(fileContent(h.local(QStringLiteral("a.txt"))), QByteArray("edited meanwhile"));
@@ -296,6 +298,8 @@ void TestUserKeepsWorking::localFolderWithNewContentStays()
     QVERIFY(h.sync());
     QVERIFY(QDir(h.remote(QStringLiteral("d"))).removeRecursively());
     QVERIFY(writeFile(h.local(QStringLiteral("d/new.txt")), "written here"));
+    // The service no longer lists any synchronised file: the user is asked, and agrees.
+    h.confirmDeletes = true;
     QVERIFY(h.sync());
     QCOMPARE(fileContent(h.local(QStringLiteral("d/new.txt"))), QByteArray("written here"));
     QVERIFY(h.sync());
@@ -314,6 +318,8 @@ void TestUserKeepsWorking::undecodableNameKeepsItsFolder()
     QCOMPARE(::write(fd, "latin-1 name", 12), ssize_t(12));
     ::close(fd);
     QVERIFY(QDir(h.remote(QStringLiteral("d"))).removeRecursively());
+    // The service no longer lists any synchronised file: the user is asked, and agrees.
+    h.confirmDeletes = true;
     QVERIFY(h.sync());
     QCOMPARE(::access(raw.constData(), F_OK), 0);
     int reported = 0;
@@ -380,6 +386,8 @@ void TestUserKeepsWorking::typeChangesSettleInOneRun()
         replace(h.local(QStringLiteral("x")), localAfter, "new local");
     if (!remoteAfter.isEmpty())
         replace(h.remote(QStringLiteral("x")), remoteAfter, remoteAfter == localAfter ? "new local" : "new remote");
+    // Where the service no longer lists any synchronised file: the user is asked, and agrees.
+    h.confirmDeletes = true;
 
     QVERIFY(h.sync());
     for (const SyncAction &a : qAsConst(h.lastExecuted))
