@@ -510,6 +510,10 @@ void LoginView::on_loginFailed(ErrorCode errcode, QString errmsg)
     }
     showProgress(text, isError);
     setUiState(state);
+    // Disabling the fields during the attempt moved the focus on, to an
+    // option box: the user retypes in the field.
+    if (isVisible() && ui->loginFrame->isVisible())
+        focusInputField();
 }
 
 void LoginView::loggedIn()

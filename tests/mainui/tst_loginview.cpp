@@ -56,6 +56,7 @@ private slots:
     void failingStoreKeepsViewGoing();
     void autoLoginOncePerConfirmation();
     void confirmationWhileTheStoreIsRead();
+    void wrongPasswordLeavesTheFocusInItsField();
     void revealedPasswordIsHiddenAfterLogout();
     void capsLockIndicator();
     void signupButtonByBrand_data();
@@ -662,6 +663,24 @@ void TestLoginView::confirmationWhileTheStoreIsRead()
     QCOMPARE(f.edit("passwordInput")->text(), QStringLiteral("stored"));
     QCOMPARE(f.view->uiState(), LoginView::Wait4UsernamePasswordLoginResponse);
     QVERIFY(log.texts().filter(QStringLiteral("Do not login automatically")).isEmpty());
+}
+
+// The fields are disabled while the attempt runs, which moves the focus
+// on; a refused password brings it back to its field for the next try.
+void TestLoginView::wrongPasswordLeavesTheFocusInItsField()
+{
+    f.makeView();
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+    f.type("usernameInput", QStringLiteral("alice"));
+    f.type("passwordInput", QStringLiteral("wrong"));
+    f.edit("passwordInput")->setFocus();
+    QTest::keyClick(f.edit("passwordInput"), Qt::Key_Return);
+    QCOMPARE(f.view->uiState(), LoginView::Wait4UsernamePasswordLoginResponse);
+    QVERIFY(f.view->focusWidget() != f.edit("passwordInput"));
+    emit f.controller->loginFailed(ErrorCode(18), QStringLiteral("wrong password"));
+    QCOMPARE(f.view->uiState(), LoginView::EnterUsernamePassword_Invalid);
+    QCOMPARE(f.view->focusWidget(), f.edit("passwordInput"));
 }
 
 void TestLoginView::revealedPasswordIsHiddenAfterLogout()

@@ -98,13 +98,20 @@ private slots:
             qInfo("client log:\n%s", qPrintable(m_client->log().right(6000)));
     }
 
-    // The first login's wizard makes one setting per safe.
+    // A wrong password first: the focus stays in the password field, where
+    // the right one is typed over it. The first login's wizard then makes
+    // one setting per safe.
     void settingsFromTheWizard()
     {
         QVERIFY(m_client->start());
         int mark = 0;
         QVERIFY(m_client->waitForLog(mark, "R9Application::on_getClientVersion: current:"));
         mark = m_client->mark();
+        RealClient::xdotool({"type", "--delay", "40", "wrong-pw"});
+        RealClient::key("Return");
+        QVERIFY(m_client->waitForLog(mark, "LoginView::showProgress: msg: 'Invalid username or password'"));
+        mark = m_client->mark();
+        RealClient::key("ctrl+a");
         RealClient::xdotool({"type", "--delay", "40", "plain-pw"});
         RealClient::key("Return");
         QVERIFY(m_client->waitForLog(mark, page(1)));
