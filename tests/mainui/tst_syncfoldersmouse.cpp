@@ -158,16 +158,17 @@ private slots:
                 RealClient::click(places.value(row).parts.value(part));
                 QVERIFY2(m_client->waitForLog(mark, shown(row)),
                          qPrintable(QStringLiteral("%1 of row %2").arg(part).arg(row)));
-                const QString others = RealClient::pixel(corner(places.value((row + 1) % 3)));
-                if (others.isEmpty())
+                if (RealClient::pixel(corner(places.value(row))).isEmpty())
                     continue; // no ImageMagick to look at the screen
-                QVERIFY(QTest::qWaitFor(
-                    [&]() {
-                        const QString mine = RealClient::pixel(corner(places.value(row)));
-                        return mine != others
-                               && RealClient::pixel(corner(places.value((row + 2) % 3))) == others;
-                    },
-                    RealClient::kStepMs));
+                // Once repainted, the two other rows look alike and this one differs.
+                QVERIFY2(QTest::qWaitFor(
+                             [&]() {
+                                 const QString other = RealClient::pixel(corner(places.value((row + 1) % 3)));
+                                 return RealClient::pixel(corner(places.value((row + 2) % 3))) == other
+                                        && RealClient::pixel(corner(places.value(row))) != other;
+                             },
+                             RealClient::kStepMs),
+                         qPrintable(QStringLiteral("highlight of row %1").arg(row)));
             }
         }
 
