@@ -24,6 +24,9 @@ public:
     virtual void showStatusMessage(const QString &text) = 0;
     // Keeps a salted hash of the login password in memory for later checks.
     virtual bool savePasswordHash(const QString &password) = 0;
+    // The login view will not log in by itself (no stored credentials, an
+    // option switched off): a login the application promised cannot happen.
+    virtual void automaticLoginDeclined() = 0;
 
 signals:
     // The service answered the version check: the login may start.

@@ -194,6 +194,7 @@ QString LoginView::uiStateName(int state)
 
 void LoginView::init()
 {
+    ++resetting;
     ui->stackedWidget->setCurrentIndex(0);
     setInputsEnabled(true);
     setUiState(Initial);
@@ -219,6 +220,10 @@ void LoginView::init()
     // box; the next login starts in the field the user types into.
     if (isVisible())
         focusInputField();
+    if (--resetting == 0 && readyDuringReset) {
+        readyDuringReset = false;
+        evAutoLogin();
+    }
 }
 
 void LoginView::focusInputField()
@@ -507,6 +512,10 @@ void LoginView::on_loginFailed(ErrorCode errcode, QString errmsg)
     }
     showProgress(text, isError);
     setUiState(state);
+    // Disabling the fields during the attempt moved the focus on, to an
+    // option box: the user retypes in the field.
+    if (isVisible() && ui->loginFrame->isVisible())
+        focusInputField();
 }
 
 void LoginView::loggedIn()

@@ -118,6 +118,10 @@ private:
     Ui::LoginView *ui;
     UiState _uiState = Initial;
     bool loadingSettings = false;
+    // init() may wait for the credential store and let the service's
+    // confirmation in before the fields are filled: it is answered after.
+    int resetting = 0;
+    bool readyDuringReset = false;
     QTimer *capsLockTimer = nullptr;
     QMap<TwoFactorMethod, TwoFactorMethodState> twoFactorMethods;
     QAction *usernameCharCodesAction = nullptr;

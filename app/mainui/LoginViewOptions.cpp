@@ -1,5 +1,6 @@
 #include "mainui/LoginView.h"
 
+#include "core/ClientApplication.h"
 #include "core/CredentialStore.h"
 #include "core/ServerInfo.h"
 #include "core/ServerList.h"
@@ -211,6 +212,11 @@ void LoginView::on_readyForLogin()
 {
     autoLoginAllowed = true;
     setEnabled(true);
+    if (resetting > 0) {
+        qDebug("LoginView::on_readyForLogin: answered after the view's reset");
+        readyDuringReset = true;
+        return;
+    }
     evAutoLogin();
 }
 
@@ -225,6 +231,8 @@ void LoginView::evAutoLogin()
     } else {
         showStatusMessage(QString());
         qDebug("LoginView::evAutoLogin: Do not login automatically");
+        if (ClientApplication *app = ClientApplication::instance())
+            app->automaticLoginDeclined();
     }
 }
 

@@ -78,10 +78,12 @@ QString DialogHelper::checkAndConfirm(QWidget *parent, const QString &folder, bo
     for (const SyncSetting &setting : result.overlapping) {
         const bool own = setting.accountName() == m_accountName;
         const QString &wording = own ? m_wording.replaceOwn : m_wording.replaceOther;
-        const QString text = wording.isEmpty()
-            ? check.overlapText(result.path, setting, true)
-            : wording.arg(QDir::toNativeSeparators(result.path).toHtmlEscaped(), setting.safeName().toHtmlEscaped(),
-                          setting.accountName().toHtmlEscaped());
+        const QString folderText = QDir::toNativeSeparators(result.path).toHtmlEscaped();
+        const QString safeText = setting.safeName().toHtmlEscaped();
+        // The own wording names no other user: it has no third placeholder.
+        const QString text = wording.isEmpty() ? check.overlapText(result.path, setting, true)
+                             : own           ? wording.arg(folderText, safeText)
+                                             : wording.arg(folderText, safeText, setting.accountName().toHtmlEscaped());
         const auto answer = QMessageBox::question(parent, tr("Folder already used!"), text,
                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
         if (answer != QMessageBox::Yes)

@@ -4,6 +4,7 @@
 #include "core/ClientApplication.h"
 #include "core/DirUtil.h"
 #include "database/SyncSettingsDao.h"
+#include "mainui/widgets/StyleClass.h"
 #include "syncui/ISettingsSyncSettingView.h"
 #include "syncui/widgets/ItemViewUtil.h"
 #include "syncui/widgets/SpacePresentation.h"
@@ -15,10 +16,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QStandardItemModel>
+#include <QTimer>
 
 namespace {
 const int SortRole = Qt::UserRole + 1;
 const int SettingRole = Qt::UserRole + 2;
+const char *const selectedClass = "selected";
 } // namespace
 
 FileSyncSettingsView::FileSyncSettingsView(SyncSettingsDao *dao, RowFactory rowFactory, QWidget *parent)
@@ -29,6 +32,10 @@ FileSyncSettingsView::FileSyncSettingsView(SyncSettingsDao *dao, RowFactory rowF
 {
     ui->setupUi(this);
     setFocusPolicy(Qt::StrongFocus);
+    m_placesTimer = new QTimer(this);
+    m_placesTimer->setSingleShot(true);
+    m_placesTimer->setInterval(200);
+    connect(m_placesTimer, &QTimer::timeout, this, &FileSyncSettingsView::logRowPlaces);
     // Folder and safe names are shown as they are, never as markup.
     for (QLabel *label : {ui->localFolderLabel, ui->detailSyncSpaceName, ui->remoteFolderLabel, ui->roleValue})
         label->setTextFormat(Qt::PlainText);
@@ -74,9 +81,7 @@ FileSyncSettingsView::FileSyncSettingsView(SyncSettingsDao *dao, RowFactory rowF
     connect(ui->tableView->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             &FileSyncSettingsView::on_syncSettingsSortOrderChanged);
     connect(m_dao, &SyncSettingsDao::remoteStateChanged, this, &FileSyncSettingsView::on_remoteStateChanged);
-    if (ui->tableView->selectionModel())
-        connect(ui->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &FileSyncSettingsView::on_tableViewSelectionChanged);
+    followSelectionModel();
 }
 
 FileSyncSettingsView::~FileSyncSettingsView()
@@ -160,14 +165,56 @@ void FileSyncSettingsView::fillTable(const QList<SyncSetting> &settings)
 
     replaceModel(ui->tableView, model);
     m_model = model;
-    connect(ui->tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &FileSyncSettingsView::on_tableViewSelectionChanged, Qt::UniqueConnection);
+    followSelectionModel();
     ui->tableView->sortByColumn(0, Qt::AscendingOrder);
 
     if (remembered != -1)
         selectSetting(remembered);
     else if (!settings.isEmpty())
         selectRow(0);
+}
+
+// Each model brings its own selection model. Whatever moves the current row
+// (a click on any part of a row, keys, a right click, a rebuild) goes through
+// it, so the pane, the highlight and the buttons follow it from there.
+void FileSyncSettingsView::followSelectionModel()
+{
+    QItemSelectionModel *selection = ui->tableView->selectionModel();
+    if (!selection)
+        return;
+    connect(selection, &QItemSelectionModel::selectionChanged, this,
+            &FileSyncSettingsView::on_tableViewSelectionChanged, Qt::UniqueConnection);
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, &FileSyncSettingsView::showCurrentRow,
+            Qt::UniqueConnection);
+}
+
+void FileSyncSettingsView::showCurrentRow()
+{
+    const QModelIndex current = ui->tableView->currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    if (!m_model || row < 0 || row >= m_model->rowCount()) {
+        highlightRow(-1);
+        return;
+    }
+    const SyncSetting setting = getSyncSettingFromRow(row);
+    showDetails(setting, QDir(setting.localDir()).isReadable());
+    highlightRow(row);
+    qDebug("FileSyncSettingsView::showCurrentRow: row: %d setting: %d", row, setting.id());
+}
+
+void FileSyncSettingsView::highlightRow(int row)
+{
+    if (!m_model)
+        return;
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        QWidget *widget = ui->tableView->indexWidget(m_model->index(r, 0));
+        if (!widget)
+            continue;
+        if (r == row)
+            addStyleClass(widget, QLatin1String(selectedClass));
+        else
+            removeStyleClass(widget, QLatin1String(selectedClass));
+    }
 }
 
 void FileSyncSettingsView::updateRowWidgets()
@@ -178,10 +225,43 @@ void FileSyncSettingsView::updateRowWidgets()
         ISettingsSyncSettingView *widget = m_rowFactory ? m_rowFactory(setting, this) : nullptr;
         if (setting.needsAttention())
             ++attention;
-        if (widget)
+        if (widget) {
             ui->tableView->setIndexWidget(m_model->index(row, 0), widget);
+            widget->installEventFilter(this);
+        }
     }
     emit attentionCountChanged(attention);
+}
+
+bool FileSyncSettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        m_placesTimer->start();
+    return IFileSyncSettingsView::eventFilter(watched, event);
+}
+
+// Where each row and its parts lie on the screen once the rows have settled:
+// with a user's report of a click that went astray, the log tells what was hit.
+void FileSyncSettingsView::logRowPlaces()
+{
+    if (!m_model || !isVisible())
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QWidget *widget = ui->tableView->indexWidget(m_model->index(row, 0));
+        if (!widget || !widget->isVisible())
+            continue;
+        QString parts;
+        for (QLabel *label : widget->findChildren<QLabel *>()) {
+            if (label->objectName().isEmpty() || !label->isVisible())
+                continue;
+            const QPoint centre = label->mapToGlobal(label->rect().center());
+            parts += QStringLiteral(" %1@%2,%3").arg(label->objectName()).arg(centre.x()).arg(centre.y());
+        }
+        const QPoint corner = widget->mapToGlobal(QPoint(0, 0));
+        qDebug("FileSyncSettingsView::rowPlaces: row: %d setting: %d rect@%d,%d,%d,%d%s", row,
+               getSyncSettingFromRow(row).id(), corner.x(), corner.y(), widget->width(), widget->height(),
+               qUtf8Printable(parts));
+    }
 }
 
 void FileSyncSettingsView::resizeTable()
@@ -236,8 +316,8 @@ void FileSyncSettingsView::selectRow(int row)
         return;
     ui->tableView->setCurrentIndex(m_model->index(row, 0));
     ui->tableView->selectRow(row);
-    const SyncSetting setting = getSyncSettingFromRow(row);
-    showDetails(setting, QDir(setting.localDir()).isReadable());
+    // The same row again moves nothing, yet its setting or widget may be new.
+    showCurrentRow();
 }
 
 void FileSyncSettingsView::showDetails(const SyncSetting &setting, bool localFolderReadable)

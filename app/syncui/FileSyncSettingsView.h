@@ -12,6 +12,7 @@ class ISettingsSyncSettingView;
 class QAction;
 class QMenu;
 class QStandardItemModel;
+class QTimer;
 class SyncSettingsDao;
 
 namespace Ui {
@@ -40,6 +41,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_syncSettingsSortOrderChanged(int col, Qt::SortOrder order);
@@ -67,6 +69,10 @@ private:
     void resizeTable();
     int selectedRow();
     void selectRow(int row);
+    void followSelectionModel();
+    void showCurrentRow();
+    void highlightRow(int row);
+    void logRowPlaces();
     int selectedSettingId();
     void selectSetting(int settingId);
     void setRemoveAllVisible(bool visible);
@@ -85,4 +91,5 @@ private:
     SyncSettingsDao *m_dao;
     RowFactory m_rowFactory;
     QStandardItemModel *m_model = nullptr;
+    QTimer *m_placesTimer = nullptr;
 };

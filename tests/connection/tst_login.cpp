@@ -76,6 +76,7 @@ private slots:
     void logoutAlwaysEnds_data();
     void logoutAlwaysEnds();
     void sessionTimeoutRoutedOnlyWhileLoggedIn();
+    void loginAskedForWhileLoggingOut();
     void strayCodeOrMethodChoice_data();
     void strayCodeOrMethodChoice();
     void eventsDuringKeychainWait_data();
@@ -552,6 +553,29 @@ void TestLogin::sessionTimeoutRoutedOnlyWhileLoggedIn()
     QTest::qWait(1000);
     QCOMPARE(timeouts.count(), 1);
     m_service.control(QStringLiteral("/__control/session-invalid"), {{"invalid", false}});
+}
+
+// What reacts to loggedOut may log in again at once (the automatic login
+// after the service ended the session): that login goes out on the session
+// the logout reset, and succeeds.
+void TestLogin::loginAskedForWhileLoggingOut()
+{
+    QVERIFY(loginAndWait(QStringLiteral("plain"), QStringLiteral("plain-pw")));
+    QVERIFY(m_service.control(QStringLiteral("/__control/sessions/expire")).value("ok").toBool());
+    LoginController *controller = m_login.controller.get();
+    const QMetaObject::Connection again = connect(controller, &LoginController::loggedOut, controller, [controller] {
+        controller->doLogin(QStringLiteral("plain"), QStringLiteral("plain-pw"));
+    });
+    QSignalSpy in(controller, &LoginController::loggedIn);
+    QSignalSpy failed(controller, &LoginController::loginFailed);
+    QSignalSpy out(controller, &LoginController::loggedOut);
+    controller->doLogout();
+    QVERIFY(out.wait(20000));
+    disconnect(again);
+    QTRY_VERIFY_WITH_TIMEOUT(in.count() + failed.count() > 0, 20000);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(controller->isLoggedIn());
+    logoutAndWait();
 }
 
 void TestLogin::strayCodeOrMethodChoice_data()

@@ -197,25 +197,33 @@ private slots:
     }
 
     // A time-out while logged in logs out; without automatic login the
-    // user is told, with it the version check runs again (and may log in).
+    // user is told, with it the version check runs again and the login view
+    // logs in. When the view declines (no stored password, say), the user is
+    // told; a view that declines with no renewed login awaited tells nothing.
     void sessionTimeout_data()
     {
         QTest::addColumn<bool>("loggedIn");
         QTest::addColumn<bool>("autoLogin");
+        QTest::addColumn<bool>("viewDeclines");
         QTest::addColumn<int>("dialogs");
         QTest::addColumn<int>("versionChecks");
-        QTest::newRow("logged out") << false << false << 0 << 0;
-        QTest::newRow("logged in, no auto-login") << true << false << 1 << 0;
-        QTest::newRow("logged in, auto-login") << true << true << 0 << 1;
+        QTest::newRow("logged out") << false << false << true << 0 << 0;
+        QTest::newRow("logged in, no auto-login") << true << false << false << 1 << 0;
+        QTest::newRow("logged in, auto-login") << true << true << false << 0 << 1;
+        QTest::newRow("logged in, auto-login the view declines") << true << true << true << 1 << 1;
     }
 
     void sessionTimeout()
     {
         QFETCH(bool, loggedIn);
         QFETCH(bool, autoLogin);
+        QFETCH(bool, viewDeclines);
         QFETCH(int, dialogs);
         QFETCH(int, versionChecks);
         setVersion("1.0", "1.1.0");
+        // The login view's answer to the check is played by the test.
+        QObject::disconnect(app, &R9Application::serverConnectionConfirmed,
+                            app->mainWindow()->findChild<LoginView *>(), nullptr);
         if (loggedIn)
             QVERIFY(loginAndWait());
         QCOMPARE(app->appState(), loggedIn ? STATE_LOGGED_IN : STATE_LOGGED_OUT);
@@ -230,6 +238,8 @@ private slots:
             QVERIFY(out.wait(20000));
         if (versionChecks)
             QVERIFY(confirmed.wait(20000));
+        if (viewDeclines)
+            app->automaticLoginDeclined();
         QCOMPARE(told.count(), dialogs);
         QCOMPARE(confirmed.count(), versionChecks);
         QCOMPARE(app->appState(), STATE_LOGGED_OUT);

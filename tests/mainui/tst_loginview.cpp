@@ -55,6 +55,8 @@ private slots:
     void rememberedValuesLoadAndSave();
     void failingStoreKeepsViewGoing();
     void autoLoginOncePerConfirmation();
+    void confirmationWhileTheStoreIsRead();
+    void wrongPasswordLeavesTheFocusInItsField();
     void revealedPasswordIsHiddenAfterLogout();
     void capsLockIndicator();
     void signupButtonByBrand_data();
@@ -639,6 +641,48 @@ void TestLoginView::autoLoginOncePerConfirmation()
     f.makeView();
     emit R9Application::instance()->serverConnectionConfirmed();
     QCOMPARE(f.view->uiState(), LoginView::EnterUsernamePassword_Invalid);
+}
+
+// The service's confirmation may arrive while the reset after a logout
+// waits for the stored password: the automatic login follows once the
+// fields are filled, not a "no" from half-filled fields.
+void TestLoginView::confirmationWhileTheStoreIsRead()
+{
+    QSettings().setValue("account/save_username", true);
+    QSettings().setValue("account/saved_username", QStringLiteral("alice"));
+    QSettings().setValue("account/save_password", true);
+    QSettings().setValue("app/auto_login", true);
+    f.store->savePassword(f.serverPrefix(), QStringLiteral("alice"), QStringLiteral("stored"));
+    f.makeView();
+    emit R9Application::instance()->serverConnectionConfirmed();
+    QCOMPARE(f.view->uiState(), LoginView::Wait4UsernamePasswordLoginResponse);
+
+    LogCapture log;
+    f.keychain->duringType = KeychainWrapper::JobType::Read;
+    f.keychain->duringNext = [] { emit R9Application::instance()->serverConnectionConfirmed(); };
+    emit f.controller->loggedOut();
+    QVERIFY(!f.keychain->duringNext);
+    QCOMPARE(f.edit("passwordInput")->text(), QStringLiteral("stored"));
+    QCOMPARE(f.view->uiState(), LoginView::Wait4UsernamePasswordLoginResponse);
+    QVERIFY(log.texts().filter(QStringLiteral("Do not login automatically")).isEmpty());
+}
+
+// The fields are disabled while the attempt runs, which moves the focus
+// on; a refused password brings it back to its field for the next try.
+void TestLoginView::wrongPasswordLeavesTheFocusInItsField()
+{
+    f.makeView();
+    f.view->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.view.get()));
+    f.type("usernameInput", QStringLiteral("alice"));
+    f.type("passwordInput", QStringLiteral("wrong"));
+    f.edit("passwordInput")->setFocus();
+    QTest::keyClick(f.edit("passwordInput"), Qt::Key_Return);
+    QCOMPARE(f.view->uiState(), LoginView::Wait4UsernamePasswordLoginResponse);
+    QVERIFY(f.view->focusWidget() != f.edit("passwordInput"));
+    emit f.controller->loginFailed(ErrorCode(18), QStringLiteral("wrong password"));
+    QCOMPARE(f.view->uiState(), LoginView::EnterUsernamePassword_Invalid);
+    QCOMPARE(f.view->focusWidget(), f.edit("passwordInput"));
 }
 
 void TestLoginView::revealedPasswordIsHiddenAfterLogout()

@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "MessageBoxScript.h"
 #include "SyncSettingsStore.h"
 #include "TestMain.h"
@@ -249,6 +250,39 @@ private slots:
         QVERIFY(helper.pickValidFolder(nullptr, QStringLiteral("Pick")).isNull());
         QVERIFY(helper.pickValidDefaultFolder(nullptr, QStringLiteral("Pick")).isNull());
         QVERIFY(script.titles.isEmpty());
+    }
+
+    // A caller's own words for the question: each placeholder gets its value,
+    // and the one for the user whose setting it is only where the text has it.
+    void callersWording_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("own setting") << "Data/sub" << "Data/sub in Private, yours";
+        QTest::newRow("another user's") << "Box" << "Box in Bert private of bert";
+    }
+
+    void callersWording()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, text);
+        SyncSettingsStore st;
+        Tree tree(st);
+        DialogHelper::setFolderChooser(
+            [&](QWidget *, const QString &) { return std::optional<QStringList>(QStringList{tree.path(folder)}); });
+        MessageBoxScript script({QMessageBox::No});
+        DialogHelper helper(st.dao.get(), QStringLiteral("anna"));
+        DialogHelper::Wording wording;
+        wording.replaceOwn = QStringLiteral("%1 in %2, yours");
+        wording.replaceOther = QStringLiteral("%1 in %2 of %3");
+        helper.setWording(wording);
+        LogCapture log;
+        QVERIFY(helper.pickValidFolder(nullptr, QStringLiteral("Pick")).isNull());
+        QCOMPARE(script.titles, QStringList{QStringLiteral("Folder already used!")});
+        QCOMPARE(script.texts.value(0), tree.path(text.section(QLatin1Char(' '), 0, 0)).toHtmlEscaped()
+                                            + QLatin1Char(' ') + text.section(QLatin1Char(' '), 1));
+        QVERIFY2(log.texts(QtWarningMsg).filter(QStringLiteral("QString::arg")).isEmpty(),
+                 qPrintable(log.texts(QtWarningMsg).join('\n')));
     }
 
     void defaultFolder_data()

@@ -28,6 +28,10 @@ struct ListFixture
                 ++rowsMade;
                 auto *row = new StubRow(parent);
                 row->setObjectName(QStringLiteral("row%1").arg(s.id()));
+                // A row shows its setting in child widgets, as the real one does.
+                auto *text = new QLabel(s.safeName(), row);
+                text->setObjectName(QStringLiteral("text"));
+                text->setGeometry(10, 2, 120, 16);
                 return row;
             },
             nullptr));
@@ -41,6 +45,18 @@ struct ListFixture
     SyncSetting current() const
     {
         return table()->currentIndex().data(Qt::UserRole + 2).value<SyncSetting>();
+    }
+    // The safe names of the rows that carry the highlight.
+    QStringList highlighted() const
+    {
+        QStringList names;
+        for (int row = 0; row < table()->model()->rowCount(); ++row) {
+            const QModelIndex index = table()->model()->index(row, 0);
+            QWidget *widget = table()->indexWidget(index);
+            if (widget && widget->property("class").toStringList().contains(QStringLiteral("selected")))
+                names << index.data(Qt::UserRole + 2).value<SyncSetting>().safeName();
+        }
+        return names;
     }
     QStringList order() const
     {
@@ -176,6 +192,75 @@ private slots:
         QTest::keyClick(f.view.get(), Qt::Key(key));
         QCOMPARE(f.table()->currentIndex().row(), end);
         QCOMPARE(f.label("detailSyncSpaceName"), f.current().safeName());
+    }
+
+    // However the current row moves, the pane shows its setting and exactly
+    // that row is highlighted; "-" and "Sync" act on it.
+    void paneAndHighlightFollowTheCurrentRow_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("mouse on a row's text") << "text";
+        QTest::newRow("mouse on a row's free part") << "row";
+        QTest::newRow("selection model") << "model";
+        QTest::newRow("right click") << "context";
+        QTest::newRow("key") << "key";
+        QTest::newRow("rebuild") << "rebuild";
+    }
+
+    void paneAndHighlightFollowTheCurrentRow()
+    {
+        QFETCH(QString, how);
+        ListFixture f;
+        const QString d = f.dir.path();
+        f.st.add("S3", d + "/a");
+        f.st.add("S1", d + "/b");
+        f.st.add("S2", d + "/c");
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        QCOMPARE(f.label("detailSyncSpaceName"), QStringLiteral("Archive"));
+        QCOMPARE(f.highlighted(), QStringList{"Archive"});
+
+        const QModelIndex second = f.table()->model()->index(1, 0);
+        QWidget *row = f.table()->indexWidget(second);
+        QVERIFY(row);
+        if (how == "text") {
+            QLabel *text = row->findChild<QLabel *>(QStringLiteral("text"));
+            QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, text->rect().center());
+        } else if (how == "row") {
+            QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(row->width() - 5, row->height() / 2));
+        } else if (how == "model") {
+            f.table()->selectionModel()->setCurrentIndex(second, QItemSelectionModel::ClearAndSelect
+                                                                     | QItemSelectionModel::Rows);
+        } else if (how == "context") {
+            emit f.table()->customContextMenuRequested(f.table()->visualRect(second).center());
+            f.view->findChild<QMenu *>()->close();
+        } else if (how == "key") {
+            QTest::keyClick(f.view.get(), Qt::Key_Down);
+        } else {
+            // A setting that sorts before the others moves the current one down a row.
+            f.table()->selectionModel()->setCurrentIndex(f.table()->model()->index(0, 0),
+                                                         QItemSelectionModel::ClearAndSelect
+                                                             | QItemSelectionModel::Rows);
+            f.st.add("S3", d + "/d", 0, "/0");
+            QCOMPARE(f.table()->currentIndex().row(), 0);
+            f.table()->selectionModel()->setCurrentIndex(f.table()->model()->index(1, 0),
+                                                         QItemSelectionModel::ClearAndSelect
+                                                             | QItemSelectionModel::Rows);
+            QCOMPARE(f.label("remoteFolderLabel"), QStringLiteral("/0"));
+            f.st.add("S1", d + "/e", 0, "/x");
+            QCOMPARE(f.label("remoteFolderLabel"), QStringLiteral("/0"));
+            QCOMPARE(f.highlighted(), QStringList{"Archive"});
+            QCOMPARE(f.current().remoteDir(), QStringLiteral("/0"));
+            return;
+        }
+        QCOMPARE(f.table()->currentIndex().row(), 1);
+        QCOMPARE(f.label("detailSyncSpaceName"), QStringLiteral("Private"));
+        QCOMPARE(f.highlighted(), QStringList{"Private"});
+        QSignalSpy syncOne(f.view.get(), &IFileSyncSettingsView::syncOneRequested);
+        f.child<QPushButton>("syncSettingNowButton")->click();
+        QCOMPARE(syncOne.count(), 1);
+        QCOMPARE(syncOne.at(0).at(0).toInt(), f.current().id());
+        QCOMPARE(f.current().safeName(), QStringLiteral("Private"));
     }
 
     void altShowsRemoveAll()

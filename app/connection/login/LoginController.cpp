@@ -47,6 +47,13 @@ void LoginController::doLogin(QString username, QString password)
         qWarning("Already logged in!");
         return;
     }
+    if (m_endingLogout) {
+        qDebug("LoginController::doLogin: starts when the logout has ended");
+        m_loginAfterLogout = true;
+        m_nextUsername = username;
+        m_nextPassword = password;
+        return;
+    }
     ServerInfo *server = m_serverList->selectedServer();
     qDebug("LoginController::doLogin (server: '%s' (%s) username: '%s')", qUtf8Printable(server->url()),
            qUtf8Printable(server->prefix()), qUtf8Printable(escapeNonPrintable(username)));
@@ -121,7 +128,18 @@ void LoginController::on_logoutFinished(Result<LogoutTO_v1> result)
     session->setUser(User());
     session->setSessionKey(QByteArray());
     session->setXsrfToken(QByteArray());
+    m_endingLogout = true;
     emit loggedOut();
     routeSessionTimeout(false);
     session->resetSession();
+    m_endingLogout = false;
+    if (m_loginAfterLogout) {
+        m_loginAfterLogout = false;
+        const QString username = std::move(m_nextUsername);
+        QString password = std::move(m_nextPassword);
+        m_nextUsername.clear();
+        m_nextPassword.clear();
+        doLogin(username, password);
+        password.fill(QLatin1Char('\0'));
+    }
 }

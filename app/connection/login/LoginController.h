@@ -60,4 +60,10 @@ private:
     LoginRI *m_loginRI;
     bool m_loggedIn;
     QMetaObject::Connection m_timeoutRoute;
+    // While loggedOut is out, the session still holds the old login's state:
+    // a login asked for then (an automatic one) starts once it is reset.
+    bool m_endingLogout = false;
+    bool m_loginAfterLogout = false;
+    QString m_nextUsername;
+    QString m_nextPassword;
 };

@@ -234,6 +234,11 @@ void R9Application::initApp()
     }
     connect(m_loginController, &LoginController::loggedOut, this, &R9Application::loggedOut);
     connect(m_loginController, &LoginController::sessionTimeout, this, &R9Application::on_sessionTimeout);
+    connect(m_loginController, &LoginController::loggedIn, this, [this] { m_reloginAwaited = false; });
+    connect(m_loginController, &LoginController::loginFailed, this, [this] {
+        if (m_reloginAwaited)
+            reloginImpossible("the new login failed");
+    });
 
     auto *passwordRI = new PasswordRI(m_locations, session, this);
     auto *passwordController = new PasswordController(session, passwordRI, this, this);
@@ -339,9 +344,29 @@ void R9Application::loggedOut()
 {
     if (m_reloginPending && m_autoLogin) {
         m_reloginPending = false;
-        doGetClientVersion();
+        m_reloginAwaited = true;
+        // After every other part has taken the logout: stopping a running
+        // sync aborts the session's requests, and would take this one along.
+        QTimer::singleShot(0, this, &R9Application::doGetClientVersion);
     }
     if (!m_autoLogin && m_mainWindow)
+        m_mainWindow->raiseApplication();
+}
+
+void R9Application::automaticLoginDeclined()
+{
+    if (m_reloginAwaited)
+        reloginImpossible("no automatic login");
+}
+
+// The session ended and no new login follows by itself: the user is told,
+// as without automatic login, and finds the login page in front.
+void R9Application::reloginImpossible(const char *why)
+{
+    qDebug("R9Application::reloginImpossible: %s", why);
+    m_reloginAwaited = false;
+    emit sessionTimeout();
+    if (m_mainWindow)
         m_mainWindow->raiseApplication();
 }
 
@@ -460,6 +485,13 @@ void R9Application::doGetClientVersionRetry()
 
 void R9Application::on_getClientVersion(Result<ClientVersionTO_v1> clientVersion)
 {
+    if (!clientVersion.isOk() && clientVersion.errorCode() == EC_ABORTED && m_reloginAwaited) {
+        // Taken along by the abort of a sync the logout stopped: not an
+        // answer of the service, asked again at once.
+        qDebug("R9Application::on_getClientVersion: aborted, asked again");
+        QTimer::singleShot(0, this, &R9Application::doGetClientVersionRetry);
+        return;
+    }
     if (!clientVersion.isOk()) {
         m_versionCheckFailures = m_versionCheckFailures == -1 ? 1 : m_versionCheckFailures + 1;
         emit connectionFailed(clientVersion.errorCode());

@@ -58,6 +58,7 @@ public:
     void quitWithoutAsking();
 
     bool savePasswordHash(const QString &password) override;
+    void automaticLoginDeclined() override;
     bool checkPasswordHash(const QString &password) override;
     bool promptForTooManyFilesDeleted(const QString &safeName, int numberOfFiles);
     // The warning box of promptForTooManyFilesDeleted, not yet shown.
@@ -105,6 +106,7 @@ private slots:
     void on_aboutToQuit();
 
 private:
+    void reloginImpossible(const char *why);
     void initNetworkConfig();
     void useSystemProxy();
     QByteArray derivePasswordHash(const QString &password, bool *ok) const;
@@ -130,6 +132,9 @@ private:
     QByteArray m_passwordHash;
     bool m_startedMinimized = false;
     bool m_reloginPending = false;
+    // After a time-out logged the user out: a new login is on its way until
+    // it succeeds, or the user is told why it cannot.
+    bool m_reloginAwaited = false;
     int m_versionRetryMs = 5000;
 
     IFileSystemDriverManager *m_driverManager = nullptr;
