@@ -2,6 +2,7 @@
 
 #include <fuse.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -111,11 +112,15 @@ private:
     // Removes an open storage file and keeps its state under the hidden
     // name; false when the source is no open file of ours.
     bool hide(const char *from, const char *to, int &result);
+    // The result of keeping a new entry's mode: 0 also when the storage
+    // cannot keep modes (reported once), else the errno.
+    int keepCreatedMode(int error);
 
     Driver *m_driver;
     // The daemon's own umask, which creating a storage entry applies on top
     // of the caller's.
     mode_t m_umask = 07777;
+    std::atomic<bool> m_modesUnkeptReported{false};
     std::unique_ptr<StorageFolder> m_storage;
     std::unique_ptr<OpenFileTable> m_files;
     std::mutex m_hiddenMutex;

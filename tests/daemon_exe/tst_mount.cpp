@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QRandomGenerator>
@@ -485,8 +486,10 @@ private slots:
         }
         QCOMPARE(::chmod(path8(d->m("folder/f")).constData(), 0640), 0);
         struct stat st;
-        QCOMPARE(::stat(path8(d->s("folder/f")).constData(), &st), 0);
+        QCOMPARE(::stat(path8(d->m("folder/f")).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        QCOMPARE(::stat(path8(d->s("folder/f")).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
         if (::geteuid() == 0) {
             QCOMPARE(::chown(path8(d->m("folder/f")).constData(), 1234, 4321), 0);
             QCOMPARE(::stat(path8(d->s("folder/f")).constData(), &st), 0);
@@ -682,7 +685,8 @@ private slots:
     void modesAsAsked()
     {
         // The kernel masks the mode with the caller's umask; the drive, with
-        // its own umask 022, must not mask it once more.
+        // its own umask 022, must not mask it once more. The storage entry
+        // is private all the same.
         QFETCH(bool, folder);
         QFETCH(int, mode);
         const mode_t saved = ::umask(022);
@@ -704,7 +708,89 @@ private slots:
         QCOMPARE(::stat(path.constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), mode);
         QCOMPARE(::stat(path8(d->s("entry")).constData(), &st), 0);
-        QCOMPARE(int(st.st_mode & 07777), mode);
+        QCOMPARE(int(st.st_mode & 07777), folder ? 0700 : 0600);
+    }
+
+    void storageStaysPrivate_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 000") << 0;
+    }
+
+    void storageStaysPrivate()
+    {
+        // Whatever the umask (the daemon's and the caller's) and the mode
+        // asked for, every storage entry is its owner's alone, and the drive
+        // shows the modes asked for. Storage made before that is made
+        // private at the mount, and the drive goes on showing its modes.
+        QFETCH(int, mask);
+        d->stop();
+        QTemporaryDir dir;
+        const QString storage = dir.filePath("storage");
+        QVERIFY(QDir().mkpath(storage + "/old"));
+        QVERIFY(writeAt(storage + "/old/file", "12345678abc", 0));
+        QCOMPARE(::chmod(path8(storage).constData(), 0755), 0);
+        QCOMPARE(::chmod(path8(storage + "/old").constData(), 0775), 0);
+        QCOMPARE(::chmod(path8(storage + "/old/file").constData(), 0666), 0);
+        struct Umask
+        {
+            explicit Umask(mode_t m) : saved(::umask(m)) {}
+            ~Umask() { ::umask(saved); }
+            mode_t saved;
+        } umaskGuard(mode_t(mask & 0777));
+        d = std::make_unique<MountFixture>(storage);
+        QVERIFY(d->start());
+
+        const auto asCaller = [mask](const std::function<int()> &work) {
+            return std::async(std::launch::async, [&] {
+                       // A umask of this thread alone, as another process has one.
+                       if (::unshare(CLONE_FS) != 0)
+                           return -1;
+                       ::umask(mode_t(mask));
+                       return work();
+                   }).get();
+        };
+        const auto create = [](const QString &path, mode_t mode) {
+            const int fd = ::open(path8(path).constData(), O_WRONLY | O_CREAT | O_EXCL, mode);
+            return fd < 0 ? -1 : ::close(fd);
+        };
+        QCOMPARE(asCaller([&] { return create(d->m("open"), 0666); }), 0);
+        QCOMPARE(asCaller([&] { return create(d->m("old/mine"), 0640); }), 0);
+        QCOMPARE(asCaller([&] { return ::mkdir(path8(d->m("shared")).constData(), 0777); }), 0);
+        QCOMPARE(asCaller([&] { return create(d->m("shared/changed"), 0600); }), 0);
+        QCOMPARE(::chmod(path8(d->m("shared/changed")).constData(), 0604), 0);
+        {
+            Fd fd(::open(path8(d->m("old/mine")).constData(), O_RDWR));
+            QVERIFY(fd >= 0);
+            QCOMPARE(::fchmod(fd, 0664), 0);
+        }
+        const QMap<QString, int> shown = {
+            {"", 0755},
+            {"old", 0775},
+            {"old/file", 0666},
+            {"old/mine", 0664},
+            {"open", 0666 & ~mask},
+            {"shared", 0777 & ~mask},
+            {"shared/changed", 0604},
+        };
+        const auto checkModes = [&] {
+            for (auto it = shown.begin(); it != shown.end(); ++it) {
+                struct stat st;
+                QVERIFY2(::stat(path8(d->m(it.key())).constData(), &st) == 0, qPrintable(it.key()));
+                QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(it.value(), 8));
+                QVERIFY2(::lstat(path8(d->s(it.key())).constData(), &st) == 0, qPrintable(it.key()));
+                QCOMPARE(QString::number(st.st_mode & 07777, 8), QString(S_ISDIR(st.st_mode) ? "700" : "600"));
+            }
+        };
+        checkModes();
+        QCOMPARE(QFileInfo(d->m("old/file")).size(), qint64(3));
+        // Kept across mounts.
+        d->stop();
+        d = std::make_unique<MountFixture>(storage);
+        QVERIFY(d->start());
+        checkModes();
+        d->stop();
     }
 
     void renameToHiddenNameIsRename_data()
