@@ -18,6 +18,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -1029,6 +1030,124 @@ private slots:
         second.release();
         first.release();
         checkContent("new", "datamore");
+    }
+
+    void busyFileHoldsUpNothingElse_data()
+    {
+        QTest::addColumn<int>("readers");
+        QTest::addColumn<bool>("emptying");
+        QTest::newRow("more readers than threads") << 24 << false;
+        QTest::newRow("an emptying open") << 0 << true;
+        QTest::newRow("both") << 24 << true;
+    }
+
+    void busyFileHoldsUpNothingElse()
+    {
+        // One file grown by gigabytes fills the gap for long, under its own
+        // lock; readers (more than the drive has threads) or an emptying
+        // open wait for it. Meanwhile a new name is looked up, another file
+        // is opened and read: all answered before the grow ends.
+        QFETCH(int, readers);
+        QFETCH(bool, emptying);
+        const QByteArray otherData = randomBytes(8192);
+        QVERIFY(writeAt(d->m("busy"), randomBytes(1 << 20), 0));
+        QVERIFY(writeAt(d->m("other"), otherData, 0));
+        QVERIFY(writeAt(d->s("fresh"), {}, 0));
+        Fd grower(::open(path8(d->m("busy")).constData(), O_WRONLY));
+        QVERIFY(grower >= 0);
+        const int kReaders = readers;
+        std::vector<int> readerFds;
+        for (int i = 0; i < kReaders; ++i) {
+            readerFds.push_back(::open(path8(d->m("busy")).constData(), O_RDONLY | O_DIRECT));
+            QVERIFY(readerFds.back() >= 0);
+        }
+        struct CloseAll
+        {
+            std::vector<int> &fds;
+            ~CloseAll()
+            {
+                for (int fd : fds)
+                    ::close(fd);
+            }
+        } closeAll{readerFds};
+
+        std::atomic<bool> growDone{false};
+        std::thread grow([&] {
+            ::ftruncate(grower, (off_t(4) << 30) + (1 << 20));
+            growDone = true;
+        });
+        // Waits for a state, polling; false when it did not come.
+        const auto waitFor = [](const std::function<bool()> &state) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!state()) {
+                if (waited.elapsed() > 60000)
+                    return false;
+                QThread::msleep(1);
+            }
+            return true;
+        };
+        QVERIFY(waitFor([&] { return growDone || QFileInfo(d->s("busy")).size() > (2 << 20); }));
+        QVERIFY2(!growDone, "the grow ended before it could be watched");
+
+        // Each blocked in its call while the grow goes on.
+        std::vector<std::atomic<pid_t>> tids(size_t(kReaders) + 1);
+        std::vector<std::thread> blocked;
+        for (int i = 0; i < kReaders; ++i) {
+            blocked.emplace_back([&, i] {
+                tids[size_t(i)] = pid_t(::syscall(SYS_gettid));
+                void *memory = nullptr;
+                if (::posix_memalign(&memory, 4096, 4096) == 0)
+                    ::pread(readerFds[size_t(i)], memory, 4096, 0);
+                std::free(memory);
+            });
+        }
+        if (emptying) {
+            blocked.emplace_back([&] {
+                tids[size_t(kReaders)] = pid_t(::syscall(SYS_gettid));
+                const int fd = ::open(path8(d->m("busy")).constData(), O_WRONLY | O_TRUNC);
+                if (fd >= 0)
+                    ::close(fd);
+            });
+        }
+        const auto inCall = [&](std::size_t i, long number) {
+            QFile call(QStringLiteral("/proc/self/task/%1/syscall").arg(tids[i].load()));
+            return tids[i].load() != 0 && call.open(QIODevice::ReadOnly)
+                && call.readAll().split(' ').value(0).toLong() == number;
+        };
+        QVERIFY(waitFor([&] {
+            if (growDone)
+                return true;
+            for (std::size_t i = 0; i < size_t(kReaders); ++i) {
+                if (!inCall(i, SYS_pread64))
+                    return false;
+            }
+            return !emptying || inCall(size_t(kReaders), SYS_openat);
+        }));
+        QVERIFY2(!growDone, "the grow ended before the others were served");
+
+        std::atomic<bool> answered{false};
+        std::atomic<bool> beforeGrowEnded{false};
+        QByteArray otherRead;
+        int lookup = -1;
+        std::thread other([&] {
+            struct stat st;
+            lookup = ::stat(path8(d->m("fresh")).constData(), &st);
+            otherRead = readFile(d->m("other"));
+            beforeGrowEnded = !growDone;
+            answered = true;
+        });
+        QVERIFY(waitFor([&] { return answered || growDone; }));
+        other.join();
+        QVERIFY2(beforeGrowEnded, "other requests waited for the busy file");
+        QCOMPARE(lookup, 0);
+        QVERIFY(otherRead == otherData);
+
+        // The stop ends the fill; the waiting calls return.
+        d->stop();
+        grow.join();
+        for (std::thread &t : blocked)
+            t.join();
     }
 
     void stopEndsLongFill()
