@@ -97,10 +97,10 @@ int do_opendir(const char *path, fuse_file_info *fi)
     return run([&] { return impl().opendir(path, fi); });
 }
 
-int do_readdir(const char *path, void *buf, fuse_fill_dir_t filler, off_t, fuse_file_info *fi,
+int do_readdir(const char *path, void *buf, fuse_fill_dir_t filler, off_t offset, fuse_file_info *fi,
                fuse_readdir_flags flags)
 {
-    return run([&] { return impl().readdir(path, buf, filler, fi, flags); });
+    return run([&] { return impl().readdir(path, buf, filler, offset, fi, flags); });
 }
 
 int do_releasedir(const char *, fuse_file_info *fi)

@@ -49,6 +49,8 @@ DirHandle::DirHandle(int f)
 
 DirHandle::~DirHandle()
 {
+    if (listing)
+        ::closedir(listing);
     ::close(fd);
 }
 
@@ -260,36 +262,90 @@ int FuseDriverImpl::opendir(const char *path, fuse_file_info *fi)
     return 0;
 }
 
-int FuseDriverImpl::readdir(const char *path, void *buf, fuse_fill_dir_t filler, fuse_file_info *fi,
+int FuseDriverImpl::readdir(const char *path, void *buf, fuse_fill_dir_t filler, off_t offset, fuse_file_info *fi,
                             fuse_readdir_flags flags)
 {
     FuseHandle *h = handleOf(fi);
-    int fd;
+    std::unique_ptr<DirHandle> temporary;
+    DirHandle *handle;
     if (h && h->isDir) {
-        fd = ::fcntl(static_cast<DirHandle *>(h)->fd, F_DUPFD_CLOEXEC, 0);
+        handle = static_cast<DirHandle *>(h);
     } else {
         if (!path)
             return -EBADF;
-        fd = m_storage->open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = m_storage->open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            LOG_ERROR("invalid handle {}", errno);
+            return errnoResult();
+        }
+        temporary = std::make_unique<DirHandle>(fd);
+        handle = temporary.get();
     }
-    if (fd < 0) {
-        LOG_ERROR("invalid handle {}", errno);
-        return errnoResult();
+    if (!handle->listing) {
+        // A descriptor of its own: the handle's stays free for attributes.
+        const int fd = ::openat(handle->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        handle->listing = fd < 0 ? nullptr : ::fdopendir(fd);
+        if (!handle->listing) {
+            const int result = errnoResult();
+            if (fd >= 0)
+                ::close(fd);
+            LOG_ERROR("invalid handle {}", -result);
+            return result;
+        }
+        handle->position = 0;
+    }
+    // Libfuse serializes the listing requests of one handle.
+    DIR *dir = handle->listing;
+    if (offset != handle->position || offset == 0) {
+        if (offset == 0)
+            ::rewinddir(dir);
+        else
+            ::seekdir(dir, offset);
+        handle->position = offset;
+        handle->pending = false;
     }
     const bool plus = (flags & FUSE_READDIR_PLUS) != 0;
-    return visitEntries(fd, [&](DIR *dir, const struct dirent *ent) {
-        const std::string name = ent->d_name;
+    // False when the reply is full.
+    const auto give = [&](const char *name, ino_t ino, unsigned char type, off_t next) {
         struct stat st = {};
-        const bool dots = name == "." || name == "..";
-        if (plus && !dots && ::fstatat(::dirfd(dir), ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            StorageFolder::showMode(::dirfd(dir), ent->d_name, &st);
+        const bool dots = std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+        int result;
+        if (plus && !dots && ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            StorageFolder::showMode(::dirfd(dir), name, &st);
             toPlain(&st);
-            return filler(buf, ent->d_name, &st, 0, FUSE_FILL_DIR_PLUS) == 0;
+            result = filler(buf, name, &st, next, FUSE_FILL_DIR_PLUS);
+        } else {
+            st.st_ino = ino;
+            st.st_mode = DTTOIF(type);
+            result = filler(buf, name, &st, next, static_cast<fuse_fill_dir_flags>(0));
         }
-        st.st_ino = ent->d_ino;
-        st.st_mode = DTTOIF(ent->d_type);
-        return filler(buf, ent->d_name, &st, 0, static_cast<fuse_fill_dir_flags>(0)) == 0;
-    });
+        if (result != 0)
+            return false;
+        handle->position = next;
+        return true;
+    };
+    if (handle->pending) {
+        if (!give(handle->pendingName.c_str(), handle->pendingIno, handle->pendingType, handle->pendingNext))
+            return 0;
+        handle->pending = false;
+    }
+    errno = 0;
+    while (const struct dirent *ent = ::readdir(dir)) {
+        if (!give(ent->d_name, ent->d_ino, ent->d_type, ent->d_off)) {
+            handle->pending = true;
+            handle->pendingName = ent->d_name;
+            handle->pendingIno = ent->d_ino;
+            handle->pendingType = ent->d_type;
+            handle->pendingNext = ent->d_off;
+            return 0;
+        }
+        errno = 0;
+    }
+    if (errno != 0) {
+        LOG_ERROR("Unexpected error: {}", errno);
+        return -errno;
+    }
+    return 0;
 }
 
 int FuseDriverImpl::releasedir(fuse_file_info *fi)

@@ -89,7 +89,9 @@ void RequestKind::adjustReply(struct iovec *iov, int count)
     // The library answers every open of a folder itself and passes on no
     // caching flag of ours. Listings may be kept all the same: the daemon is
     // the only writer of its storage, and the kernel drops a folder's kept
-    // listing whenever that folder changes through the drive.
+    // listing whenever that folder changes through the drive. Its entry
+    // offsets are the storage's own, valid in any open of the folder, so a
+    // listing that the kernel goes on with through another open is right.
     if (t_opcode != FUSE_OPENDIR || count != 2 || iov[0].iov_len != sizeof(fuse_out_header)
         || iov[1].iov_len != sizeof(fuse_open_out))
         return;

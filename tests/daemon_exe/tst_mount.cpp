@@ -474,6 +474,65 @@ private slots:
         ::closedir(open);
     }
 
+    void listingsRightUnderChange()
+    {
+        // Listers of a folder in which other names come and go: every
+        // listing holds each untouched name exactly once, although listings
+        // of one open continue where the kernel's kept listing of another
+        // ended.
+        QVERIFY(QDir().mkpath(d->m("folder")));
+        constexpr int kUntouched = 1500;
+        for (int i = 0; i < kUntouched; ++i)
+            QVERIFY(writeAt(d->m(QStringLiteral("folder/untouched-%1").arg(i)), {}, 0));
+        const QByteArray folder = path8(d->m("folder"));
+        std::atomic<bool> listersDone{false};
+        std::thread changer([&] {
+            for (int round = 0; !listersDone; ++round) {
+                const QByteArray name = folder + "/churn-" + QByteArray::number(round % 64);
+                const int fd = ::open(name.constData(), O_WRONLY | O_CREAT, 0644);
+                if (fd >= 0)
+                    ::close(fd);
+                if (round % 3 != 0)
+                    ::unlink((folder + "/churn-" + QByteArray::number((round * 7) % 64)).constData());
+            }
+        });
+        constexpr int kListers = 3;
+        constexpr int kListings = 40;
+        std::vector<std::future<QString>> listers;
+        for (int l = 0; l < kListers; ++l) {
+            listers.push_back(std::async(std::launch::async, [&] {
+                for (int n = 0; n < kListings; ++n) {
+                    DIR *dir = ::opendir(folder.constData());
+                    if (!dir)
+                        return QStringLiteral("unopened");
+                    QVector<int> seen(kUntouched, 0);
+                    errno = 0;
+                    while (const dirent *entry = ::readdir(dir)) {
+                        const QByteArray name(entry->d_name);
+                        if (name.startsWith("untouched-"))
+                            ++seen[name.mid(10).toInt()];
+                    }
+                    const int error = errno;
+                    ::closedir(dir);
+                    if (error != 0)
+                        return QStringLiteral("failed: %1").arg(error);
+                    for (int i = 0; i < kUntouched; ++i) {
+                        if (seen[i] != 1)
+                            return QStringLiteral("listing %1: untouched-%2 seen %3 times").arg(n).arg(i).arg(seen[i]);
+                    }
+                }
+                return QString();
+            }));
+        }
+        QStringList faults;
+        for (auto &lister : listers)
+            faults << lister.get();
+        listersDone = true;
+        changer.join();
+        faults.removeAll(QString());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+    }
+
     void timesAndModes()
     {
         QVERIFY(QDir().mkpath(d->m("folder")));
