@@ -31,9 +31,11 @@ int openFolderBelow(int root, const std::string &relative)
         const long fd = ::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how);
         if (fd >= 0)
             return static_cast<int>(fd);
-        if (errno != ENOSYS && errno != EPERM)
+        // A path longer than one call takes is walked as any other.
+        if (errno != ENOSYS && errno != EPERM && errno != ENAMETOOLONG)
             return -1;
-        g_openat2Missing = true;
+        if (errno != ENAMETOOLONG)
+            g_openat2Missing = true;
     }
     // One component at a time, none of them followed if it is a link.
     int current = root;
@@ -135,9 +137,10 @@ int StorageFolder::open(const char *path, int flags, mode_t mode) const
             return static_cast<int>(fd);
         if (errno == ENOSYS)
             g_openat2Missing = true;
-        else if (errno != EPERM)
+        else if (errno != EPERM && errno != ENAMETOOLONG)
             return -1;
-        // EPERM may also be a filter refusing the call: the way below decides.
+        // EPERM may also be a filter refusing the call, ENAMETOOLONG a path
+        // longer than one call takes: the way below decides.
     }
     try {
         const Entry entry = resolve(path);

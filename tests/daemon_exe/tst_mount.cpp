@@ -533,6 +533,93 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
     }
 
+    void longPaths_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("one byte over a page") << 4097;
+        QTest::newRow("4,200 bytes") << 4200;
+        QTest::newRow("4,353 bytes") << 4353;
+    }
+
+    void longPaths()
+    {
+        // Paths longer than one system call takes, reached a folder at a
+        // time as on any local file system: create, list, stat, read,
+        // remove.
+        QFETCH(int, length);
+        std::vector<QByteArray> folders;
+        int used = 0;
+        while (length - used > 1 + 255) {
+            folders.push_back(QByteArray(200, char('a' + folders.size() % 26)));
+            used += 1 + 200;
+        }
+        const QByteArray file = QByteArray(length - used - 1, 'f');
+        QVERIFY(!file.isEmpty() && file.size() <= 255);
+        const auto walk = [&](const QString &root, bool make) {
+            int current = ::open(path8(root).constData(), O_RDONLY | O_DIRECTORY);
+            for (const QByteArray &name : folders) {
+                if (make && ::mkdirat(current, name.constData(), 0755) != 0) {
+                    ::close(current);
+                    return -1;
+                }
+                const int next = ::openat(current, name.constData(), O_RDONLY | O_DIRECTORY);
+                ::close(current);
+                current = next;
+                if (current < 0)
+                    return -1;
+            }
+            return current;
+        };
+        Fd deepest(walk(d->mount, true));
+        QVERIFY(deepest >= 0);
+        {
+            Fd fd(::openat(deepest, file.constData(), O_RDWR | O_CREAT | O_EXCL, 0644));
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "deep", 4), ssize_t(4));
+        }
+        {
+            DIR *dir = ::fdopendir(::dup(deepest));
+            QVERIFY(dir);
+            QStringList names;
+            while (const dirent *entry = ::readdir(dir))
+                names << QString::fromLatin1(entry->d_name);
+            ::closedir(dir);
+            QVERIFY(names.contains(QString::fromLatin1(file)));
+        }
+        struct stat st;
+        QCOMPARE(::fstatat(deepest, file.constData(), &st, AT_SYMLINK_NOFOLLOW), 0);
+        QCOMPARE(st.st_size, off_t(4));
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        QCOMPARE(st.st_mode & 07777, mode_t(0644 & ~mask));
+        {
+            Fd fd(::openat(deepest, file.constData(), O_RDONLY));
+            QVERIFY(fd >= 0);
+            char buffer[8] = {};
+            QCOMPARE(::read(fd, buffer, sizeof buffer), ssize_t(4));
+            QCOMPARE(QByteArray(buffer), QByteArray("deep"));
+        }
+        {
+            Fd stored(walk(d->storage, false));
+            QVERIFY(stored >= 0);
+            QCOMPARE(::fstatat(stored, file.constData(), &st, AT_SYMLINK_NOFOLLOW), 0);
+            QCOMPARE(st.st_size, off_t(4 + 8));
+        }
+        QCOMPARE(::unlinkat(deepest, file.constData(), 0), 0);
+        QCOMPARE(::fstatat(deepest, file.constData(), &st, AT_SYMLINK_NOFOLLOW), -1);
+        QCOMPARE(errno, ENOENT);
+        deepest.release();
+        // The folders go too, the deepest first.
+        while (!folders.empty()) {
+            const QByteArray last = folders.back();
+            folders.pop_back();
+            Fd parent(walk(d->mount, false));
+            QVERIFY(parent >= 0);
+            QCOMPARE(::unlinkat(parent, last.constData(), AT_REMOVEDIR), 0);
+        }
+        QCOMPARE(QDir(d->storage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     void timesAndModes()
     {
         QVERIFY(QDir().mkpath(d->m("folder")));
