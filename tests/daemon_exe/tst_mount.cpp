@@ -1217,8 +1217,28 @@ private slots:
             }
         } closeAll{readerFds};
 
+        // What the threads share outlives them.
         std::atomic<bool> growDone{false};
-        std::thread grow([&] {
+        std::vector<std::atomic<pid_t>> tids(size_t(kReaders) + 1);
+        std::atomic<bool> answered{false};
+        std::atomic<bool> beforeGrowEnded{false};
+        QByteArray otherRead;
+        int lookup = -1;
+        // Whatever the outcome, the stop ends the fill and the waiting
+        // calls return.
+        std::vector<std::thread> threads;
+        struct StopAndJoin
+        {
+            MountFixture &drive;
+            std::vector<std::thread> &threads;
+            ~StopAndJoin()
+            {
+                drive.stop();
+                for (std::thread &t : threads)
+                    t.join();
+            }
+        } stopAndJoin{*d, threads};
+        threads.emplace_back([&] {
             ::ftruncate(grower, (off_t(4) << 30) + (1 << 20));
             growDone = true;
         });
@@ -1237,10 +1257,8 @@ private slots:
         QVERIFY2(!growDone, "the grow ended before it could be watched");
 
         // Each blocked in its call while the grow goes on.
-        std::vector<std::atomic<pid_t>> tids(size_t(kReaders) + 1);
-        std::vector<std::thread> blocked;
         for (int i = 0; i < kReaders; ++i) {
-            blocked.emplace_back([&, i] {
+            threads.emplace_back([&, i] {
                 tids[size_t(i)] = pid_t(::syscall(SYS_gettid));
                 void *memory = nullptr;
                 if (::posix_memalign(&memory, 4096, 4096) == 0)
@@ -1249,7 +1267,7 @@ private slots:
             });
         }
         if (emptying) {
-            blocked.emplace_back([&] {
+            threads.emplace_back([&] {
                 tids[size_t(kReaders)] = pid_t(::syscall(SYS_gettid));
                 const int fd = ::open(path8(d->m("busy")).constData(), O_WRONLY | O_TRUNC);
                 if (fd >= 0)
@@ -1272,11 +1290,7 @@ private slots:
         }));
         QVERIFY2(!growDone, "the grow ended before the others were served");
 
-        std::atomic<bool> answered{false};
-        std::atomic<bool> beforeGrowEnded{false};
-        QByteArray otherRead;
-        int lookup = -1;
-        std::thread other([&] {
+        threads.emplace_back([&] {
             struct stat st;
             lookup = ::stat(path8(d->m("fresh")).constData(), &st);
             otherRead = readFile(d->m("other"));
@@ -1284,16 +1298,10 @@ private slots:
             answered = true;
         });
         QVERIFY(waitFor([&] { return answered || growDone; }));
-        other.join();
+        QVERIFY(waitFor([&] { return answered.load(); }));
         QVERIFY2(beforeGrowEnded, "other requests waited for the busy file");
         QCOMPARE(lookup, 0);
         QVERIFY(otherRead == otherData);
-
-        // The stop ends the fill; the waiting calls return.
-        d->stop();
-        grow.join();
-        for (std::thread &t : blocked)
-            t.join();
     }
 
     void stopEndsLongFill()
