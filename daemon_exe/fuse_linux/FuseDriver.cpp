@@ -4,6 +4,7 @@
 #include "FuseDriverImpl.h"
 #include "Log.h"
 #include "MountPoint.h"
+#include "OpenNodes.h"
 #include "RequestKind.h"
 #include "RequestLoop.h"
 #include "DriveStatus.h"
@@ -408,6 +409,7 @@ int FuseDriver::exec()
     }
     const int result = requests.run();
     LOG_INFO("FUSE main result {}", result);
+    OpenNodes::forget(fuse_session_fd(fuse_get_session(f)));
 
     {
         std::lock_guard<std::mutex> lock(m_loop->mutex);

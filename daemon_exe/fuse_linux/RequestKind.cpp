@@ -1,5 +1,7 @@
 #include "RequestKind.h"
 
+#include "OpenNodes.h"
+
 #include <fuse_lowlevel.h>
 #include <linux/fuse.h>
 
@@ -22,14 +24,17 @@ thread_local bool t_haveNewName = false;
 ssize_t readRequest(int fd, void *buffer, size_t length, void *)
 {
     const ssize_t n = ::read(fd, buffer, length);
-    if (n > 0)
+    if (n > 0) {
+        OpenNodes::noteRequest(fd, buffer, n);
         RequestKind::note(buffer, n);
+    }
     return n;
 }
 
 ssize_t writeReply(int fd, struct iovec *iov, int count, void *)
 {
     RequestKind::adjustReply(iov, count);
+    OpenNodes::noteReply(fd, iov, count);
     return ::writev(fd, iov, count);
 }
 

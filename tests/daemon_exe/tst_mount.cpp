@@ -294,10 +294,11 @@ private slots:
     void removedWhileOpen_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<bool>("statWorks");
+        QTest::addColumn<bool>("reopenWorks");
         QTest::newRow("unlinked") << "unlink" << true;
         QTest::newRow("replaced by a rename") << "rename" << true;
-        // The file system library loses the node's path with its folder.
+        // The file system library loses the node's path with its folder: an
+        // open of it through /proc finds nothing to open.
         QTest::newRow("folder removed too") << "rmdir" << false;
     }
 
@@ -306,7 +307,7 @@ private slots:
         // A file removed while open goes on working through its descriptor,
         // and leaves nothing behind in either folder.
         QFETCH(QString, how);
-        QFETCH(bool, statWorks);
+        QFETCH(bool, reopenWorks);
         QVERIFY(QDir().mkpath(d->m("dir")));
         Fd fd(::open(path8(d->m("dir/gone")).constData(), O_RDWR | O_CREAT, 0644));
         QVERIFY(fd >= 0);
@@ -343,12 +344,14 @@ private slots:
         char buffer[32] = {};
         QCOMPARE(::pread(fd, buffer, sizeof buffer, 0), ssize_t(12));
         QCOMPARE(QByteArray(buffer), QByteArray("before after"));
-        if (statWorks) {
-            struct stat st;
-            QCOMPARE(::fstat(fd, &st), 0);
-            QCOMPARE(st.st_size, off_t(12));
-            QCOMPARE(st.st_nlink, nlink_t(0));
-            QCOMPARE(::fchmod(fd, 0600), 0);
+        struct stat st;
+        QCOMPARE(::fstat(fd, &st), 0);
+        QCOMPARE(st.st_size, off_t(12));
+        QCOMPARE(st.st_nlink, nlink_t(0));
+        QCOMPARE(::fchmod(fd, 0640), 0);
+        QCOMPARE(::fstat(fd, &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        if (reopenWorks) {
             // Reopened through the descriptor, it shares the one state.
             Fd again(::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd.fd)).constData(), O_RDONLY));
             QVERIFY(again >= 0);
@@ -356,11 +359,8 @@ private slots:
         }
         QCOMPARE(::ftruncate(fd, 6), 0);
         QCOMPARE(::pread(fd, buffer, sizeof buffer, 0), ssize_t(6));
-        if (statWorks) {
-            struct stat st;
-            QCOMPARE(::fstat(fd, &st), 0);
-            QCOMPARE(st.st_size, off_t(6));
-        }
+        QCOMPARE(::fstat(fd, &st), 0);
+        QCOMPARE(st.st_size, off_t(6));
         fd.release();
         QCOMPARE(listing(d->storage), expected);
         QCOMPARE(listing(d->mount), expected);
