@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -44,7 +45,10 @@ DaemonProcess::DaemonProcess(AppLocations *locations, const SyncSetting &setting
     connect(restartTimer, &QTimer::timeout, this, &DaemonProcess::startProcess);
     if (!QFileInfo::exists(m_storageFolder)) {
         qDebug("DaemonProcess::DaemonProcess: Creating shadow folder %s", qUtf8Printable(m_storageFolder));
-        const bool created = QDir().mkpath(m_storageFolder);
+        // Its owner's alone: it lists every name and size of the drive.
+        const bool created = QDir().mkpath(m_storageFolder)
+            && QFile::setPermissions(m_storageFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                          | QFileDevice::ExeOwner);
         // The leading dot of its name hides it.
         qDebug("DaemonProcess::DaemonProcess: Folder created: %s", created ? "true" : "false");
     }

@@ -4,6 +4,7 @@
 #include "FuseDriverImpl.h"
 #include "Log.h"
 #include "MountPoint.h"
+#include "OpenNodes.h"
 #include "RequestKind.h"
 #include "RequestLoop.h"
 #include "DriveStatus.h"
@@ -97,10 +98,10 @@ int do_opendir(const char *path, fuse_file_info *fi)
     return run([&] { return impl().opendir(path, fi); });
 }
 
-int do_readdir(const char *path, void *buf, fuse_fill_dir_t filler, off_t, fuse_file_info *fi,
+int do_readdir(const char *path, void *buf, fuse_fill_dir_t filler, off_t offset, fuse_file_info *fi,
                fuse_readdir_flags flags)
 {
-    return run([&] { return impl().readdir(path, buf, filler, fi, flags); });
+    return run([&] { return impl().readdir(path, buf, filler, offset, fi, flags); });
 }
 
 int do_releasedir(const char *, fuse_file_info *fi)
@@ -408,6 +409,7 @@ int FuseDriver::exec()
     }
     const int result = requests.run();
     LOG_INFO("FUSE main result {}", result);
+    OpenNodes::forget(fuse_session_fd(fuse_get_session(f)));
 
     {
         std::lock_guard<std::mutex> lock(m_loop->mutex);

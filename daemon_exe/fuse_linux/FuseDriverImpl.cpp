@@ -49,6 +49,8 @@ DirHandle::DirHandle(int f)
 
 DirHandle::~DirHandle()
 {
+    if (listing)
+        ::closedir(listing);
     ::close(fd);
 }
 
@@ -184,6 +186,8 @@ void FuseDriverImpl::attachStorage()
 {
     m_umask = currentUmask();
     m_storage = std::make_unique<StorageFolder>(m_driver->config().storage);
+    if (const std::size_t changed = m_storage->tighten())
+        LOG_INFO("Made {} storage entries private", changed);
     m_files = std::make_unique<OpenFileTable>(m_driver);
 }
 
@@ -236,12 +240,14 @@ int FuseDriverImpl::getattr(const char *path, struct stat *st, fuse_file_info *f
     if (fd >= 0) {
         if (::fstat(fd, st) != 0)
             return errnoResult();
+        StorageFolder::showMode(fd, st);
     } else {
         if (!path)
             return -ENOENT;
         const auto entry = m_storage->resolve(path);
         if (::fstatat(entry.dirFd(), entry.name(), st, AT_SYMLINK_NOFOLLOW) != 0)
             return errnoResult();
+        StorageFolder::showMode(entry.dirFd(), entry.name(), st);
     }
     toPlain(st);
     return 0;
@@ -256,35 +262,90 @@ int FuseDriverImpl::opendir(const char *path, fuse_file_info *fi)
     return 0;
 }
 
-int FuseDriverImpl::readdir(const char *path, void *buf, fuse_fill_dir_t filler, fuse_file_info *fi,
+int FuseDriverImpl::readdir(const char *path, void *buf, fuse_fill_dir_t filler, off_t offset, fuse_file_info *fi,
                             fuse_readdir_flags flags)
 {
     FuseHandle *h = handleOf(fi);
-    int fd;
+    std::unique_ptr<DirHandle> temporary;
+    DirHandle *handle;
     if (h && h->isDir) {
-        fd = ::fcntl(static_cast<DirHandle *>(h)->fd, F_DUPFD_CLOEXEC, 0);
+        handle = static_cast<DirHandle *>(h);
     } else {
         if (!path)
             return -EBADF;
-        fd = m_storage->open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = m_storage->open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            LOG_ERROR("invalid handle {}", errno);
+            return errnoResult();
+        }
+        temporary = std::make_unique<DirHandle>(fd);
+        handle = temporary.get();
     }
-    if (fd < 0) {
-        LOG_ERROR("invalid handle {}", errno);
-        return errnoResult();
+    if (!handle->listing) {
+        // A descriptor of its own: the handle's stays free for attributes.
+        const int fd = ::openat(handle->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        handle->listing = fd < 0 ? nullptr : ::fdopendir(fd);
+        if (!handle->listing) {
+            const int result = errnoResult();
+            if (fd >= 0)
+                ::close(fd);
+            LOG_ERROR("invalid handle {}", -result);
+            return result;
+        }
+        handle->position = 0;
+    }
+    // Libfuse serializes the listing requests of one handle.
+    DIR *dir = handle->listing;
+    if (offset != handle->position || offset == 0) {
+        if (offset == 0)
+            ::rewinddir(dir);
+        else
+            ::seekdir(dir, offset);
+        handle->position = offset;
+        handle->pending = false;
     }
     const bool plus = (flags & FUSE_READDIR_PLUS) != 0;
-    return visitEntries(fd, [&](DIR *dir, const struct dirent *ent) {
-        const std::string name = ent->d_name;
+    // False when the reply is full.
+    const auto give = [&](const char *name, ino_t ino, unsigned char type, off_t next) {
         struct stat st = {};
-        const bool dots = name == "." || name == "..";
-        if (plus && !dots && ::fstatat(::dirfd(dir), ent->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        const bool dots = std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+        int result;
+        if (plus && !dots && ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            StorageFolder::showMode(::dirfd(dir), name, &st);
             toPlain(&st);
-            return filler(buf, ent->d_name, &st, 0, FUSE_FILL_DIR_PLUS) == 0;
+            result = filler(buf, name, &st, next, FUSE_FILL_DIR_PLUS);
+        } else {
+            st.st_ino = ino;
+            st.st_mode = DTTOIF(type);
+            result = filler(buf, name, &st, next, static_cast<fuse_fill_dir_flags>(0));
         }
-        st.st_ino = ent->d_ino;
-        st.st_mode = DTTOIF(ent->d_type);
-        return filler(buf, ent->d_name, &st, 0, static_cast<fuse_fill_dir_flags>(0)) == 0;
-    });
+        if (result != 0)
+            return false;
+        handle->position = next;
+        return true;
+    };
+    if (handle->pending) {
+        if (!give(handle->pendingName.c_str(), handle->pendingIno, handle->pendingType, handle->pendingNext))
+            return 0;
+        handle->pending = false;
+    }
+    errno = 0;
+    while (const struct dirent *ent = ::readdir(dir)) {
+        if (!give(ent->d_name, ent->d_ino, ent->d_type, ent->d_off)) {
+            handle->pending = true;
+            handle->pendingName = ent->d_name;
+            handle->pendingIno = ent->d_ino;
+            handle->pendingType = ent->d_type;
+            handle->pendingNext = ent->d_off;
+            return 0;
+        }
+        errno = 0;
+    }
+    if (errno != 0) {
+        LOG_ERROR("Unexpected error: {}", errno);
+        return -errno;
+    }
+    return 0;
 }
 
 int FuseDriverImpl::releasedir(fuse_file_info *fi)
@@ -300,17 +361,21 @@ int FuseDriverImpl::create(const char *path, mode_t mode, fuse_file_info *fi)
         return refuse("special file", path);
     // One call from the storage root, for the file and the folders on its way.
     const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    // The kernel has applied the caller's umask already to the mode the
+    // drive shows; the storage file is private whatever either umask is.
     const mode_t permissions = mode & 07777;
-    int fd = m_storage->open(path, flags | O_CREAT | O_EXCL, permissions);
+    int fd = m_storage->open(path, flags | O_CREAT | O_EXCL, StorageFolder::kFileMode);
     if (fd >= 0) {
-        // The kernel has applied the caller's umask already; ours must not
-        // take away more.
-        if ((permissions & m_umask) != 0 && ::fchmod(fd, permissions) != 0) {
-            const int result = errnoResult();
+        int error = 0;
+        if ((StorageFolder::kFileMode & m_umask) != 0 && ::fchmod(fd, StorageFolder::kFileMode) != 0)
+            error = errno;
+        if (error == 0)
+            error = keepCreatedMode(StorageFolder::keepMode(fd, permissions));
+        if (error != 0) {
             ::close(fd);
             const auto entry = m_storage->resolve(path);
             ::unlinkat(entry.dirFd(), entry.name(), 0);
-            return result;
+            return -error;
         }
     } else if (errno == EEXIST && !(fi->flags & O_EXCL)) {
         fd = m_storage->open(path, flags);
@@ -505,19 +570,24 @@ int FuseDriverImpl::rmdir(const char *path)
 
 int FuseDriverImpl::mkdir(const char *path, mode_t mode)
 {
+    // As for files: the drive shows the mode asked for, not one masked a
+    // second time; the storage folder is private.
     const auto entry = m_storage->resolve(path);
-    const mode_t permissions = mode & 07777;
-    if (::mkdirat(entry.dirFd(), entry.name(), permissions) != 0)
+    if (::mkdirat(entry.dirFd(), entry.name(), StorageFolder::kFolderMode) != 0)
         return errnoResult();
-    if ((permissions & m_umask) == 0)
-        return 0;
-    // As for files: the mode asked for, not one masked a second time.
     const int fd = ::openat(entry.dirFd(), entry.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errnoResult();
-    const int result = ::fchmod(fd, permissions) == 0 ? 0 : errnoResult();
-    ::close(fd);
-    return result;
+    int error = fd < 0 ? errno : 0;
+    if (error == 0 && (StorageFolder::kFolderMode & m_umask) != 0 && ::fchmod(fd, StorageFolder::kFolderMode) != 0)
+        error = errno;
+    if (error == 0)
+        error = keepCreatedMode(StorageFolder::keepMode(fd, mode & 07777));
+    if (fd >= 0)
+        ::close(fd);
+    if (error != 0) {
+        ::unlinkat(entry.dirFd(), entry.name(), AT_REMOVEDIR);
+        return -error;
+    }
+    return 0;
 }
 
 int FuseDriverImpl::rename(const char *from, const char *to, unsigned int flags, bool hiding)
@@ -550,18 +620,33 @@ int FuseDriverImpl::chmod(const char *path, mode_t mode, fuse_file_info *fi)
 {
     LOG_DEBUG("Set file attributes {}: {}", path ? path : "", static_cast<unsigned>(mode));
     std::shared_ptr<SharedFile> hidden;
+    // The new mode is what the drive shows; the storage entry stays (or
+    // becomes) private.
     const int fd = descriptorOf(path, fi, hidden);
-    if (fd >= 0)
-        return ::fchmod(fd, mode & 07777) == 0 ? 0 : errnoResult();
+    struct stat st;
+    if (fd >= 0) {
+        if (::fstat(fd, &st) != 0)
+            return errnoResult();
+        if (const int error = StorageFolder::keepMode(fd, mode & 07777))
+            return -error;
+        if ((st.st_mode & 07777) != StorageFolder::privateMode(st.st_mode)
+            && ::fchmod(fd, StorageFolder::privateMode(st.st_mode)) != 0)
+            return errnoResult();
+        return 0;
+    }
     if (!path)
         return -EBADF;
     const auto entry = m_storage->resolve(path);
-    struct stat st;
     if (::fstatat(entry.dirFd(), entry.name(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errnoResult();
     if (S_ISLNK(st.st_mode))
         return -EPERM;
-    return ::fchmodat(entry.dirFd(), entry.name(), mode & 07777, 0) == 0 ? 0 : errnoResult();
+    if (const int error = StorageFolder::keepModeAt(entry.dirFd(), entry.name(), mode & 07777))
+        return -error;
+    if ((st.st_mode & 07777) != StorageFolder::privateMode(st.st_mode)
+        && ::fchmodat(entry.dirFd(), entry.name(), StorageFolder::privateMode(st.st_mode), 0) != 0)
+        return errnoResult();
+    return 0;
 }
 
 int FuseDriverImpl::chown(const char *path, uid_t uid, gid_t gid, fuse_file_info *fi)
@@ -638,6 +723,16 @@ bool FuseDriverImpl::hide(const char *from, const char *to, int &result)
     LOG_DEBUG("File {} deleted", from);
     result = 0;
     return true;
+}
+
+int FuseDriverImpl::keepCreatedMode(int error)
+{
+    if (error != EOPNOTSUPP)
+        return error;
+    // The entry stays private and shows so on the drive.
+    if (!m_modesUnkeptReported.exchange(true))
+        LOG_WARN("The storage folder keeps no extended attributes; the drive shows private modes");
+    return 0;
 }
 
 int FuseDriverImpl::refuse(const char *what, const char *path)

@@ -2,6 +2,9 @@
 
 #include <fuse.h>
 
+#include <dirent.h>
+
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,11 +38,23 @@ struct OpenFile : FuseHandle
     std::shared_ptr<SharedFile> shared;
 };
 
+// An open folder. Its listing goes on where the last one ended; the
+// storage's own entry offsets go to the kernel, which keeps listings across
+// opens, so an offset means the same place in any open of the folder.
 struct DirHandle : FuseHandle
 {
     explicit DirHandle(int f);
     ~DirHandle() override;
     int fd;
+    DIR *listing = nullptr;
+    // The offset at which the listing stands: after the last entry given.
+    off_t position = 0;
+    // An entry read but not given (the reply was full); it comes next.
+    bool pending = false;
+    std::string pendingName;
+    ino_t pendingIno = 0;
+    unsigned char pendingType = 0;
+    off_t pendingNext = 0;
 };
 
 struct VolumeInformation
@@ -67,7 +82,8 @@ public:
 
     int getattr(const char *path, struct stat *st, fuse_file_info *fi);
     int opendir(const char *path, fuse_file_info *fi);
-    int readdir(const char *path, void *buf, fuse_fill_dir_t filler, fuse_file_info *fi, fuse_readdir_flags flags);
+    int readdir(const char *path, void *buf, fuse_fill_dir_t filler, off_t offset, fuse_file_info *fi,
+                fuse_readdir_flags flags);
     int releasedir(fuse_file_info *fi);
     int create(const char *path, mode_t mode, fuse_file_info *fi);
     int open(const char *path, fuse_file_info *fi);
@@ -111,11 +127,15 @@ private:
     // Removes an open storage file and keeps its state under the hidden
     // name; false when the source is no open file of ours.
     bool hide(const char *from, const char *to, int &result);
+    // The result of keeping a new entry's mode: 0 also when the storage
+    // cannot keep modes (reported once), else the errno.
+    int keepCreatedMode(int error);
 
     Driver *m_driver;
     // The daemon's own umask, which creating a storage entry applies on top
     // of the caller's.
     mode_t m_umask = 07777;
+    std::atomic<bool> m_modesUnkeptReported{false};
     std::unique_ptr<StorageFolder> m_storage;
     std::unique_ptr<OpenFileTable> m_files;
     std::mutex m_hiddenMutex;

@@ -50,30 +50,35 @@ std::shared_ptr<SharedFile> OpenFileTable::acquire(int fd, bool truncate)
         throw error;
     }
     const auto key = std::make_pair(st.st_dev, st.st_ino);
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto it = m_files.find(key);
-    if (it != m_files.end()) {
-        if (auto existing = it->second.second.lock()) {
-            // All opens go through the first one's descriptor. A read-only
-            // one (the file refused writing then) gives way to a writable
-            // one; the number stays, so no user of it has to change.
-            if (isWritable(fd) && !isWritable(existing->fd()))
-                ::dup3(fd, existing->fd(), O_CLOEXEC);
-            ::close(fd);
-            if (truncate)
-                existing->file()->truncate(0);
-            return existing;
+    std::shared_ptr<SharedFile> existing;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        auto it = m_files.find(key);
+        if (it != m_files.end())
+            existing = it->second.second.lock();
+        if (!existing) {
+            if (truncate && ::ftruncate(fd, 0) != 0) {
+                const SysCallError error("Truncate file");
+                ::close(fd);
+                throw error;
+            }
+            auto file = m_driver->openFile(std::make_unique<FdFile>(fd));
+            auto shared = std::make_shared<SharedFile>(this, st.st_dev, st.st_ino, std::move(file), fd);
+            m_files[key] = std::make_pair(shared.get(), std::weak_ptr<SharedFile>(shared));
+            return shared;
         }
-    }
-    if (truncate && ::ftruncate(fd, 0) != 0) {
-        const SysCallError error("Truncate file");
+        // All opens go through the first one's descriptor. A read-only
+        // one (the file refused writing then) gives way to a writable
+        // one; the number stays, so no user of it has to change.
+        if (isWritable(fd) && !isWritable(existing->fd()))
+            ::dup3(fd, existing->fd(), O_CLOEXEC);
         ::close(fd);
-        throw error;
     }
-    auto file = m_driver->openFile(std::make_unique<FdFile>(fd));
-    auto shared = std::make_shared<SharedFile>(this, st.st_dev, st.st_ino, std::move(file), fd);
-    m_files[key] = std::make_pair(shared.get(), std::weak_ptr<SharedFile>(shared));
-    return shared;
+    // Outside the table's lock: emptying waits for the file's other users,
+    // and opens of other files must not wait with it.
+    if (truncate)
+        existing->file()->truncate(0);
+    return existing;
 }
 
 std::shared_ptr<SharedFile> OpenFileTable::find(dev_t dev, ino_t ino)

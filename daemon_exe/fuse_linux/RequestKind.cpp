@@ -1,5 +1,7 @@
 #include "RequestKind.h"
 
+#include "OpenNodes.h"
+
 #include <fuse_lowlevel.h>
 #include <linux/fuse.h>
 
@@ -22,14 +24,17 @@ thread_local bool t_haveNewName = false;
 ssize_t readRequest(int fd, void *buffer, size_t length, void *)
 {
     const ssize_t n = ::read(fd, buffer, length);
-    if (n > 0)
+    if (n > 0) {
+        OpenNodes::noteRequest(fd, buffer, n);
         RequestKind::note(buffer, n);
+    }
     return n;
 }
 
 ssize_t writeReply(int fd, struct iovec *iov, int count, void *)
 {
     RequestKind::adjustReply(iov, count);
+    OpenNodes::noteReply(fd, iov, count);
     return ::writev(fd, iov, count);
 }
 
@@ -89,7 +94,9 @@ void RequestKind::adjustReply(struct iovec *iov, int count)
     // The library answers every open of a folder itself and passes on no
     // caching flag of ours. Listings may be kept all the same: the daemon is
     // the only writer of its storage, and the kernel drops a folder's kept
-    // listing whenever that folder changes through the drive.
+    // listing whenever that folder changes through the drive. Its entry
+    // offsets are the storage's own, valid in any open of the folder, so a
+    // listing that the kernel goes on with through another open is right.
     if (t_opcode != FUSE_OPENDIR || count != 2 || iov[0].iov_len != sizeof(fuse_out_header)
         || iov[1].iov_len != sizeof(fuse_open_out))
         return;

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -28,6 +29,55 @@ RequestLoop::~RequestLoop()
     for (auto &t : m_threads) {
         if (t.joinable())
             t.join();
+    }
+    // Left when the session ended; the kernel has dropped them.
+    for (Queued &q : m_queued)
+        std::free(q.buffer.mem);
+}
+
+bool RequestLoop::mayStart(std::uint64_t node) const
+{
+    if (m_waiting + 1 >= m_maxThreads)
+        return false;
+    const auto it = m_waitingByNode.find(node);
+    return it == m_waitingByNode.end() || it->second < std::max<std::size_t>(1, m_maxThreads * 3 / 4);
+}
+
+void RequestLoop::started(std::uint64_t node)
+{
+    ++m_waiting;
+    ++m_waitingByNode[node];
+}
+
+void RequestLoop::ended(std::uint64_t node)
+{
+    --m_waiting;
+    const auto it = m_waitingByNode.find(node);
+    if (it != m_waitingByNode.end() && --it->second == 0)
+        m_waitingByNode.erase(it);
+}
+
+void RequestLoop::serveQueued(std::unique_lock<std::mutex> &lock, std::uint64_t node)
+{
+    for (;;) {
+        ended(node);
+        if (m_exit)
+            return;
+        auto it = m_queued.begin();
+        while (it != m_queued.end() && !mayStart(it->node))
+            ++it;
+        if (it == m_queued.end())
+            return;
+        Queued next = *it;
+        m_queued.erase(it);
+        node = next.node;
+        started(node);
+        lock.unlock();
+        fuse_session_process_buf(m_session, &next.buffer);
+        std::free(next.buffer.mem);
+        touch();
+        --m_inHand;
+        lock.lock();
     }
 }
 
@@ -193,18 +243,33 @@ void RequestLoop::work()
             touch();
             const auto length = static_cast<std::size_t>(result);
             bool handOver = false;
+            bool counted = false;
+            std::uint64_t node = 0;
             if (buffer.flags & FUSE_BUF_IS_FD) {
                 handOver = true;
             } else if (!isUnwaited(buffer, length)) {
                 // A request of another caller (thread) than the last one:
                 // callers work in parallel.
-                const std::uint32_t pid = static_cast<const fuse_in_header *>(buffer.mem)->pid;
+                const auto *header = static_cast<const fuse_in_header *>(buffer.mem);
+                const std::uint32_t pid = header->pid;
                 if (m_lastCaller.exchange(pid) != pid) {
                     m_lastParallel.store(now());
                     if (m_idle > 0)
                         m_wake.notify_all();
                 }
                 handOver = mayWait(buffer.mem, length);
+                if (handOver) {
+                    node = header->nodeid;
+                    if (!mayStart(node)) {
+                        // Served when a thread comes free for it; this one
+                        // reads on.
+                        m_queued.push_back(Queued{node, buffer});
+                        buffer = fuse_buf{};
+                        continue;
+                    }
+                    started(node);
+                    counted = true;
+                }
             }
             if (handOver) {
                 --m_holders;
@@ -218,6 +283,8 @@ void RequestLoop::work()
             touch();
             --m_inHand;
             lock.lock();
+            if (counted)
+                serveQueued(lock, node);
             if (m_exit)
                 break;
             if (holding && m_holders > 1 && !parallel(now())) {

@@ -7,14 +7,15 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
-struct fuse_buf;
-struct fuse_session;
+#include <fuse_lowlevel.h>
 
 namespace orbelin::daemon {
 
@@ -25,7 +26,9 @@ namespace orbelin::daemon {
 // sleeping one each time; before a request that may wait (contents, syncs,
 // size changes) it hands the reading to another thread. While requests of
 // several callers come in turns, every thread reads, so that they are
-// served in parallel.
+// served in parallel. Requests that may wait take at most all threads but
+// one, and those on one file at most three quarters of them; the others
+// wait in a queue, so that one busy file cannot hold up the whole drive.
 class RequestLoop
 {
 public:
@@ -55,6 +58,21 @@ private:
     bool parallel(std::int64_t now) const;
     // Gets one more thread reading; with the lock held.
     void addReader();
+    // Whether a request that may wait on that file may start now; with
+    // the lock held.
+    bool mayStart(std::uint64_t node) const;
+    // Counts a request that may wait as started or ended; with the lock held.
+    void started(std::uint64_t node);
+    void ended(std::uint64_t node);
+    // After a request that may wait on node: serves the queued requests
+    // that may start now until none is left; with the lock held.
+    void serveQueued(std::unique_lock<std::mutex> &lock, std::uint64_t node);
+
+    struct Queued
+    {
+        std::uint64_t node;
+        fuse_buf buffer;
+    };
 
     fuse_session *m_session;
     const std::size_t m_maxThreads;
@@ -69,6 +87,10 @@ private:
     bool m_exit = false;
     int m_error = 0;
     std::size_t m_idle = 0;
+    // Requests that may wait: in service, in all and by file, and waiting.
+    std::size_t m_waiting = 0;
+    std::map<std::uint64_t, std::size_t> m_waitingByNode;
+    std::deque<Queued> m_queued;
     std::vector<std::thread> m_threads;
     std::atomic<int> m_inHand{0};
     std::atomic<std::int64_t> m_lastTouch{0};

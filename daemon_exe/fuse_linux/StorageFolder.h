@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -46,6 +47,25 @@ public:
     // same rules (below the root, no link followed, also not as the last
     // name); -1 with errno set as openat would.
     int open(const char *path, int flags, mode_t mode = 0) const;
+
+    // Storage entries are the daemon user's alone, whatever the drive shows:
+    // the mode asked for through the drive is kept in an extended attribute.
+    static constexpr mode_t kFileMode = 0600;
+    static constexpr mode_t kFolderMode = 0700;
+    // The mode a storage entry of that type has.
+    static mode_t privateMode(mode_t type);
+    // Puts the drive's mode of the entry (at dirFd and name, or open at fd)
+    // into st, which holds the entry's stat; without one st keeps its own.
+    static void showMode(int dirFd, const char *name, struct stat *st);
+    static void showMode(int fd, struct stat *st);
+    // Keeps the mode the drive shows for an entry. 0, EOPNOTSUPP when the
+    // storage keeps no extended attributes, or another errno; exclusive
+    // keeps a mode kept already (EEXIST).
+    static int keepMode(int fd, mode_t mode, bool exclusive = false);
+    static int keepModeAt(int dirFd, const char *name, mode_t mode, bool exclusive = false);
+    // Makes the root and every entry below it private, keeping the modes the
+    // drive shows; returns the number of entries changed.
+    std::size_t tighten() const;
 
 private:
     int m_root;

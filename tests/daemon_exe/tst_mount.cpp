@@ -7,6 +7,7 @@
 #include "TestMain.h"
 
 #include <QDirIterator>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QRandomGenerator>
@@ -17,6 +18,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -292,10 +294,11 @@ private slots:
     void removedWhileOpen_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<bool>("statWorks");
+        QTest::addColumn<bool>("reopenWorks");
         QTest::newRow("unlinked") << "unlink" << true;
         QTest::newRow("replaced by a rename") << "rename" << true;
-        // The file system library loses the node's path with its folder.
+        // The file system library loses the node's path with its folder: an
+        // open of it through /proc finds nothing to open.
         QTest::newRow("folder removed too") << "rmdir" << false;
     }
 
@@ -304,7 +307,7 @@ private slots:
         // A file removed while open goes on working through its descriptor,
         // and leaves nothing behind in either folder.
         QFETCH(QString, how);
-        QFETCH(bool, statWorks);
+        QFETCH(bool, reopenWorks);
         QVERIFY(QDir().mkpath(d->m("dir")));
         Fd fd(::open(path8(d->m("dir/gone")).constData(), O_RDWR | O_CREAT, 0644));
         QVERIFY(fd >= 0);
@@ -341,12 +344,14 @@ private slots:
         char buffer[32] = {};
         QCOMPARE(::pread(fd, buffer, sizeof buffer, 0), ssize_t(12));
         QCOMPARE(QByteArray(buffer), QByteArray("before after"));
-        if (statWorks) {
-            struct stat st;
-            QCOMPARE(::fstat(fd, &st), 0);
-            QCOMPARE(st.st_size, off_t(12));
-            QCOMPARE(st.st_nlink, nlink_t(0));
-            QCOMPARE(::fchmod(fd, 0600), 0);
+        struct stat st;
+        QCOMPARE(::fstat(fd, &st), 0);
+        QCOMPARE(st.st_size, off_t(12));
+        QCOMPARE(st.st_nlink, nlink_t(0));
+        QCOMPARE(::fchmod(fd, 0640), 0);
+        QCOMPARE(::fstat(fd, &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        if (reopenWorks) {
             // Reopened through the descriptor, it shares the one state.
             Fd again(::open(QByteArray("/proc/self/fd/" + QByteArray::number(fd.fd)).constData(), O_RDONLY));
             QVERIFY(again >= 0);
@@ -354,11 +359,8 @@ private slots:
         }
         QCOMPARE(::ftruncate(fd, 6), 0);
         QCOMPARE(::pread(fd, buffer, sizeof buffer, 0), ssize_t(6));
-        if (statWorks) {
-            struct stat st;
-            QCOMPARE(::fstat(fd, &st), 0);
-            QCOMPARE(st.st_size, off_t(6));
-        }
+        QCOMPARE(::fstat(fd, &st), 0);
+        QCOMPARE(st.st_size, off_t(6));
         fd.release();
         QCOMPARE(listing(d->storage), expected);
         QCOMPARE(listing(d->mount), expected);
@@ -472,6 +474,152 @@ private slots:
         ::closedir(open);
     }
 
+    void listingsRightUnderChange()
+    {
+        // Listers of a folder in which other names come and go: every
+        // listing holds each untouched name exactly once, although listings
+        // of one open continue where the kernel's kept listing of another
+        // ended.
+        QVERIFY(QDir().mkpath(d->m("folder")));
+        constexpr int kUntouched = 1500;
+        for (int i = 0; i < kUntouched; ++i)
+            QVERIFY(writeAt(d->m(QStringLiteral("folder/untouched-%1").arg(i)), {}, 0));
+        const QByteArray folder = path8(d->m("folder"));
+        std::atomic<bool> listersDone{false};
+        std::thread changer([&] {
+            for (int round = 0; !listersDone; ++round) {
+                const QByteArray name = folder + "/churn-" + QByteArray::number(round % 64);
+                const int fd = ::open(name.constData(), O_WRONLY | O_CREAT, 0644);
+                if (fd >= 0)
+                    ::close(fd);
+                if (round % 3 != 0)
+                    ::unlink((folder + "/churn-" + QByteArray::number((round * 7) % 64)).constData());
+            }
+        });
+        constexpr int kListers = 3;
+        constexpr int kListings = 40;
+        std::vector<std::future<QString>> listers;
+        for (int l = 0; l < kListers; ++l) {
+            listers.push_back(std::async(std::launch::async, [&] {
+                for (int n = 0; n < kListings; ++n) {
+                    DIR *dir = ::opendir(folder.constData());
+                    if (!dir)
+                        return QStringLiteral("unopened");
+                    QVector<int> seen(kUntouched, 0);
+                    errno = 0;
+                    while (const dirent *entry = ::readdir(dir)) {
+                        const QByteArray name(entry->d_name);
+                        if (name.startsWith("untouched-"))
+                            ++seen[name.mid(10).toInt()];
+                    }
+                    const int error = errno;
+                    ::closedir(dir);
+                    if (error != 0)
+                        return QStringLiteral("failed: %1").arg(error);
+                    for (int i = 0; i < kUntouched; ++i) {
+                        if (seen[i] != 1)
+                            return QStringLiteral("listing %1: untouched-%2 seen %3 times").arg(n).arg(i).arg(seen[i]);
+                    }
+                }
+                return QString();
+            }));
+        }
+        QStringList faults;
+        for (auto &lister : listers)
+            faults << lister.get();
+        listersDone = true;
+        changer.join();
+        faults.removeAll(QString());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+    }
+
+    void longPaths_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("one byte over a page") << 4097;
+        QTest::newRow("4,200 bytes") << 4200;
+        QTest::newRow("4,353 bytes") << 4353;
+    }
+
+    void longPaths()
+    {
+        // Paths longer than one system call takes, reached a folder at a
+        // time as on any local file system: create, list, stat, read,
+        // remove.
+        QFETCH(int, length);
+        std::vector<QByteArray> folders;
+        int used = 0;
+        while (length - used > 1 + 255) {
+            folders.push_back(QByteArray(200, char('a' + folders.size() % 26)));
+            used += 1 + 200;
+        }
+        const QByteArray file = QByteArray(length - used - 1, 'f');
+        QVERIFY(!file.isEmpty() && file.size() <= 255);
+        const auto walk = [&](const QString &root, bool make) {
+            int current = ::open(path8(root).constData(), O_RDONLY | O_DIRECTORY);
+            for (const QByteArray &name : folders) {
+                if (make && ::mkdirat(current, name.constData(), 0755) != 0) {
+                    ::close(current);
+                    return -1;
+                }
+                const int next = ::openat(current, name.constData(), O_RDONLY | O_DIRECTORY);
+                ::close(current);
+                current = next;
+                if (current < 0)
+                    return -1;
+            }
+            return current;
+        };
+        Fd deepest(walk(d->mount, true));
+        QVERIFY(deepest >= 0);
+        {
+            Fd fd(::openat(deepest, file.constData(), O_RDWR | O_CREAT | O_EXCL, 0644));
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "deep", 4), ssize_t(4));
+        }
+        {
+            DIR *dir = ::fdopendir(::dup(deepest));
+            QVERIFY(dir);
+            QStringList names;
+            while (const dirent *entry = ::readdir(dir))
+                names << QString::fromLatin1(entry->d_name);
+            ::closedir(dir);
+            QVERIFY(names.contains(QString::fromLatin1(file)));
+        }
+        struct stat st;
+        QCOMPARE(::fstatat(deepest, file.constData(), &st, AT_SYMLINK_NOFOLLOW), 0);
+        QCOMPARE(st.st_size, off_t(4));
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        QCOMPARE(st.st_mode & 07777, mode_t(0644 & ~mask));
+        {
+            Fd fd(::openat(deepest, file.constData(), O_RDONLY));
+            QVERIFY(fd >= 0);
+            char buffer[8] = {};
+            QCOMPARE(::read(fd, buffer, sizeof buffer), ssize_t(4));
+            QCOMPARE(QByteArray(buffer), QByteArray("deep"));
+        }
+        {
+            Fd stored(walk(d->storage, false));
+            QVERIFY(stored >= 0);
+            QCOMPARE(::fstatat(stored, file.constData(), &st, AT_SYMLINK_NOFOLLOW), 0);
+            QCOMPARE(st.st_size, off_t(4 + 8));
+        }
+        QCOMPARE(::unlinkat(deepest, file.constData(), 0), 0);
+        QCOMPARE(::fstatat(deepest, file.constData(), &st, AT_SYMLINK_NOFOLLOW), -1);
+        QCOMPARE(errno, ENOENT);
+        deepest.release();
+        // The folders go too, the deepest first.
+        while (!folders.empty()) {
+            const QByteArray last = folders.back();
+            folders.pop_back();
+            Fd parent(walk(d->mount, false));
+            QVERIFY(parent >= 0);
+            QCOMPARE(::unlinkat(parent, last.constData(), AT_REMOVEDIR), 0);
+        }
+        QCOMPARE(QDir(d->storage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
     void timesAndModes()
     {
         QVERIFY(QDir().mkpath(d->m("folder")));
@@ -485,8 +633,10 @@ private slots:
         }
         QCOMPARE(::chmod(path8(d->m("folder/f")).constData(), 0640), 0);
         struct stat st;
-        QCOMPARE(::stat(path8(d->s("folder/f")).constData(), &st), 0);
+        QCOMPARE(::stat(path8(d->m("folder/f")).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0640));
+        QCOMPARE(::stat(path8(d->s("folder/f")).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
         if (::geteuid() == 0) {
             QCOMPARE(::chown(path8(d->m("folder/f")).constData(), 1234, 4321), 0);
             QCOMPARE(::stat(path8(d->s("folder/f")).constData(), &st), 0);
@@ -682,7 +832,8 @@ private slots:
     void modesAsAsked()
     {
         // The kernel masks the mode with the caller's umask; the drive, with
-        // its own umask 022, must not mask it once more.
+        // its own umask 022, must not mask it once more. The storage entry
+        // is private all the same.
         QFETCH(bool, folder);
         QFETCH(int, mode);
         const mode_t saved = ::umask(022);
@@ -704,7 +855,89 @@ private slots:
         QCOMPARE(::stat(path.constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 07777), mode);
         QCOMPARE(::stat(path8(d->s("entry")).constData(), &st), 0);
-        QCOMPARE(int(st.st_mode & 07777), mode);
+        QCOMPARE(int(st.st_mode & 07777), folder ? 0700 : 0600);
+    }
+
+    void storageStaysPrivate_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 000") << 0;
+    }
+
+    void storageStaysPrivate()
+    {
+        // Whatever the umask (the daemon's and the caller's) and the mode
+        // asked for, every storage entry is its owner's alone, and the drive
+        // shows the modes asked for. Storage made before that is made
+        // private at the mount, and the drive goes on showing its modes.
+        QFETCH(int, mask);
+        d->stop();
+        QTemporaryDir dir;
+        const QString storage = dir.filePath("storage");
+        QVERIFY(QDir().mkpath(storage + "/old"));
+        QVERIFY(writeAt(storage + "/old/file", "12345678abc", 0));
+        QCOMPARE(::chmod(path8(storage).constData(), 0755), 0);
+        QCOMPARE(::chmod(path8(storage + "/old").constData(), 0775), 0);
+        QCOMPARE(::chmod(path8(storage + "/old/file").constData(), 0666), 0);
+        struct Umask
+        {
+            explicit Umask(mode_t m) : saved(::umask(m)) {}
+            ~Umask() { ::umask(saved); }
+            mode_t saved;
+        } umaskGuard(mode_t(mask & 0777));
+        d = std::make_unique<MountFixture>(storage);
+        QVERIFY(d->start());
+
+        const auto asCaller = [mask](const std::function<int()> &work) {
+            return std::async(std::launch::async, [&] {
+                       // A umask of this thread alone, as another process has one.
+                       if (::unshare(CLONE_FS) != 0)
+                           return -1;
+                       ::umask(mode_t(mask));
+                       return work();
+                   }).get();
+        };
+        const auto create = [](const QString &path, mode_t mode) {
+            const int fd = ::open(path8(path).constData(), O_WRONLY | O_CREAT | O_EXCL, mode);
+            return fd < 0 ? -1 : ::close(fd);
+        };
+        QCOMPARE(asCaller([&] { return create(d->m("open"), 0666); }), 0);
+        QCOMPARE(asCaller([&] { return create(d->m("old/mine"), 0640); }), 0);
+        QCOMPARE(asCaller([&] { return ::mkdir(path8(d->m("shared")).constData(), 0777); }), 0);
+        QCOMPARE(asCaller([&] { return create(d->m("shared/changed"), 0600); }), 0);
+        QCOMPARE(::chmod(path8(d->m("shared/changed")).constData(), 0604), 0);
+        {
+            Fd fd(::open(path8(d->m("old/mine")).constData(), O_RDWR));
+            QVERIFY(fd >= 0);
+            QCOMPARE(::fchmod(fd, 0664), 0);
+        }
+        const QMap<QString, int> shown = {
+            {"", 0755},
+            {"old", 0775},
+            {"old/file", 0666},
+            {"old/mine", 0664},
+            {"open", 0666 & ~mask},
+            {"shared", 0777 & ~mask},
+            {"shared/changed", 0604},
+        };
+        const auto checkModes = [&] {
+            for (auto it = shown.begin(); it != shown.end(); ++it) {
+                struct stat st;
+                QVERIFY2(::stat(path8(d->m(it.key())).constData(), &st) == 0, qPrintable(it.key()));
+                QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(it.value(), 8));
+                QVERIFY2(::lstat(path8(d->s(it.key())).constData(), &st) == 0, qPrintable(it.key()));
+                QCOMPARE(QString::number(st.st_mode & 07777, 8), QString(S_ISDIR(st.st_mode) ? "700" : "600"));
+            }
+        };
+        checkModes();
+        QCOMPARE(QFileInfo(d->m("old/file")).size(), qint64(3));
+        // Kept across mounts.
+        d->stop();
+        d = std::make_unique<MountFixture>(storage);
+        QVERIFY(d->start());
+        checkModes();
+        d->stop();
     }
 
     void renameToHiddenNameIsRename_data()
@@ -943,6 +1176,132 @@ private slots:
         second.release();
         first.release();
         checkContent("new", "datamore");
+    }
+
+    void busyFileHoldsUpNothingElse_data()
+    {
+        QTest::addColumn<int>("readers");
+        QTest::addColumn<bool>("emptying");
+        QTest::newRow("more readers than threads") << 24 << false;
+        QTest::newRow("an emptying open") << 0 << true;
+        QTest::newRow("both") << 24 << true;
+    }
+
+    void busyFileHoldsUpNothingElse()
+    {
+        // One file grown by gigabytes fills the gap for long, under its own
+        // lock; readers (more than the drive has threads) or an emptying
+        // open wait for it. Meanwhile a new name is looked up, another file
+        // is opened and read: all answered before the grow ends.
+        QFETCH(int, readers);
+        QFETCH(bool, emptying);
+        const QByteArray otherData = randomBytes(8192);
+        QVERIFY(writeAt(d->m("busy"), randomBytes(1 << 20), 0));
+        QVERIFY(writeAt(d->m("other"), otherData, 0));
+        QVERIFY(writeAt(d->s("fresh"), {}, 0));
+        Fd grower(::open(path8(d->m("busy")).constData(), O_WRONLY));
+        QVERIFY(grower >= 0);
+        const int kReaders = readers;
+        std::vector<int> readerFds;
+        for (int i = 0; i < kReaders; ++i) {
+            readerFds.push_back(::open(path8(d->m("busy")).constData(), O_RDONLY | O_DIRECT));
+            QVERIFY(readerFds.back() >= 0);
+        }
+        struct CloseAll
+        {
+            std::vector<int> &fds;
+            ~CloseAll()
+            {
+                for (int fd : fds)
+                    ::close(fd);
+            }
+        } closeAll{readerFds};
+
+        // What the threads share outlives them.
+        std::atomic<bool> growDone{false};
+        std::vector<std::atomic<pid_t>> tids(size_t(kReaders) + 1);
+        std::atomic<bool> answered{false};
+        std::atomic<bool> beforeGrowEnded{false};
+        QByteArray otherRead;
+        int lookup = -1;
+        // Whatever the outcome, the stop ends the fill and the waiting
+        // calls return.
+        std::vector<std::thread> threads;
+        struct StopAndJoin
+        {
+            MountFixture &drive;
+            std::vector<std::thread> &threads;
+            ~StopAndJoin()
+            {
+                drive.stop();
+                for (std::thread &t : threads)
+                    t.join();
+            }
+        } stopAndJoin{*d, threads};
+        threads.emplace_back([&] {
+            ::ftruncate(grower, (off_t(4) << 30) + (1 << 20));
+            growDone = true;
+        });
+        // Waits for a state, polling; false when it did not come.
+        const auto waitFor = [](const std::function<bool()> &state) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!state()) {
+                if (waited.elapsed() > 60000)
+                    return false;
+                QThread::msleep(1);
+            }
+            return true;
+        };
+        QVERIFY(waitFor([&] { return growDone || QFileInfo(d->s("busy")).size() > (2 << 20); }));
+        QVERIFY2(!growDone, "the grow ended before it could be watched");
+
+        // Each blocked in its call while the grow goes on.
+        for (int i = 0; i < kReaders; ++i) {
+            threads.emplace_back([&, i] {
+                tids[size_t(i)] = pid_t(::syscall(SYS_gettid));
+                void *memory = nullptr;
+                if (::posix_memalign(&memory, 4096, 4096) == 0)
+                    ::pread(readerFds[size_t(i)], memory, 4096, 0);
+                std::free(memory);
+            });
+        }
+        if (emptying) {
+            threads.emplace_back([&] {
+                tids[size_t(kReaders)] = pid_t(::syscall(SYS_gettid));
+                const int fd = ::open(path8(d->m("busy")).constData(), O_WRONLY | O_TRUNC);
+                if (fd >= 0)
+                    ::close(fd);
+            });
+        }
+        const auto inCall = [&](std::size_t i, long number) {
+            QFile call(QStringLiteral("/proc/self/task/%1/syscall").arg(tids[i].load()));
+            return tids[i].load() != 0 && call.open(QIODevice::ReadOnly)
+                && call.readAll().split(' ').value(0).toLong() == number;
+        };
+        QVERIFY(waitFor([&] {
+            if (growDone)
+                return true;
+            for (std::size_t i = 0; i < size_t(kReaders); ++i) {
+                if (!inCall(i, SYS_pread64))
+                    return false;
+            }
+            return !emptying || inCall(size_t(kReaders), SYS_openat);
+        }));
+        QVERIFY2(!growDone, "the grow ended before the others were served");
+
+        threads.emplace_back([&] {
+            struct stat st;
+            lookup = ::stat(path8(d->m("fresh")).constData(), &st);
+            otherRead = readFile(d->m("other"));
+            beforeGrowEnded = !growDone;
+            answered = true;
+        });
+        QVERIFY(waitFor([&] { return answered || growDone; }));
+        QVERIFY(waitFor([&] { return answered.load(); }));
+        QVERIFY2(beforeGrowEnded, "other requests waited for the busy file");
+        QCOMPARE(lookup, 0);
+        QVERIFY(otherRead == otherData);
     }
 
     void stopEndsLongFill()

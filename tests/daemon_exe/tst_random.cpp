@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
@@ -41,8 +42,9 @@ QString describe(const Outcome &o)
     return QStringLiteral("result %1 errno %2 data %3 bytes").arg(o.result).arg(o.error).arg(o.data.size());
 }
 
-// A tree as "path type size content-hash" lines.
-QStringList snapshot(const QString &root, std::function<QByteArray(const QString &)> content)
+// A tree as "path type size content-hash" lines. Of a storage tree, whose
+// entries are private, the modes are those kept for the drive.
+QStringList snapshot(const QString &root, std::function<QByteArray(const QString &)> content, bool storage = false)
 {
     QStringList lines;
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
@@ -52,7 +54,14 @@ QStringList snapshot(const QString &root, std::function<QByteArray(const QString
         const QString rel = QDir(root).relativeFilePath(info.filePath());
         struct stat st;
         ::lstat(QFile::encodeName(info.filePath()).constData(), &st);
-        const QString mode = QString::number(st.st_mode & 07777, 8);
+        QString mode = QString::number(st.st_mode & 07777, 8);
+        if (storage) {
+            char kept[16] = {};
+            const bool isPrivate = (st.st_mode & 07777) == (S_ISDIR(st.st_mode) ? 0700u : 0600u);
+            const ssize_t n = ::lgetxattr(QFile::encodeName(info.filePath()).constData(), "user.drive.mode", kept,
+                                          sizeof kept - 1);
+            mode = isPrivate && n > 0 ? QString::fromLatin1(kept, int(n)) : "not private " + mode;
+        }
         if (info.isDir()) {
             lines << rel + " dir " + mode;
         } else {
@@ -406,7 +415,7 @@ private slots:
             QVERIFY2(snapshot(drive, readAll) == expected, qPrintable(where + " | drive tree differs"));
             const QStringList stored = snapshot(d.storage, [](const QString &p) {
                 return ctrref::decryptStorageFile(p, QByteArray::fromHex(kKeyText));
-            });
+            }, true);
             QVERIFY2(stored == expected, qPrintable(where + " | storage differs"));
             if (!emptied.isEmpty() && outcomes[0].result == 0 && emptiedHeader.size() == 8)
                 QVERIFY2(header(d.storage + "/" + emptied) != emptiedHeader,

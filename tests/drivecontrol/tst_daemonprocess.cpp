@@ -152,6 +152,8 @@ private slots:
         s.setLocalDir(s.localDir() + QLatin1Char('/'));
         DaemonProcess daemon(locations.get(), s, fast(), nullptr);
         QVERIFY(QFileInfo(dir->filePath("Sync/.Docs-encrypted")).isDir());
+        QCOMPARE(QFile::permissions(dir->filePath("Sync/.Docs-encrypted")) & 0x7077,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         daemon.setLogLevel(ApplicationLog::WARN);
         daemon.start();
         QTRY_VERIFY(!starts().isEmpty());
