@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMovie>
 #include <QStandardItemModel>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QtDebug>
 
@@ -601,8 +602,26 @@ bool PasswordsView::eventFilter(QObject *watched, QEvent *event)
     return IPasswordsView::eventFilter(watched, event);
 }
 
+// The search field gives way to the buttons beside it, but only down to the
+// width that shows its request whole.
+void PasswordsView::fitSearchField()
+{
+    QLineEdit *edit = ui->searchEdit;
+    edit->ensurePolished();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = QRect(0, 0, 1000, edit->height());
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const int contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width();
+    const QMargins margins = edit->textMargins();
+    // The field keeps 2 px of its own on either side of its text.
+    const int around = option.rect.width() - contents + margins.left() + margins.right() + 4;
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + around + 1);
+}
+
 void PasswordsView::showEvent(QShowEvent *event)
 {
+    fitSearchField();
     IPasswordsView::showEvent(event);
     if (!controller->isLocked())
         ui->searchEdit->setFocus();

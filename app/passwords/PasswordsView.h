@@ -63,6 +63,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitSearchField();
     void on_getPasswords(const Result<EmptyPasswordsTO> &result);
     void on_passwordSearchResult(const Result<PasswordIdListTO> &result, int serial);
     void on_deletePassword(const Result<Nothing> &result);
