@@ -3,6 +3,7 @@
 
 #include "GalleryLanguage.h"
 #include "GalleryLook.h"
+#include "GalleryPageSizes.h"
 #include "LoginTestApp.h"
 #include "MemoryKeychain.h"
 #include "SubstitutingTranslator.h"
@@ -80,9 +81,6 @@ public:
 
     void save(QWidget *widget, const QString &name)
     {
-        // Nested layouts settle over several passes of posted layout requests.
-        for (int pass = 0; pass < 5; ++pass)
-            QCoreApplication::processEvents();
         gallery::check(widget, name);
         widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
@@ -103,7 +101,7 @@ void loginStates(Gallery &gallery, LoginController *controller, CredentialStore 
     gallery::applyLook(velto ? gallery::Look::Velto : gallery::Look::Plain);
     auto render = [&](const QString &state, const std::function<void(LoginView *)> &prepare) {
         LoginView view(testLocations(), controller, store, R9Application::instance()->serverList());
-        view.resize(velto ? 500 : 540, 620);
+        gallery::place(&view, gallery::pageSize("LoginView", velto ? gallery::Look::Velto : gallery::Look::Plain));
         view.show();
         prepare(&view);
         gallery.save(&view, QStringLiteral("login_%1_%2").arg(brand, state));
@@ -203,7 +201,7 @@ void wizardPages(Gallery &gallery, R9Database *database, DirUtil *dirUtil)
         const QString suffix = QLatin1Char('_') + gallery::lookName(look);
         WizardView wizard(dirUtil, &safes, testLocations(), &settings);
         wizard.setPages({0, 5, 6, 7, 1, 2, 3, 4});
-        wizard.resize(718, 484);
+        gallery::place(&wizard, gallery::pageSize("WizardView", look));
         wizard.show();
         for (int position = 0; position < 8; ++position) {
             const int id = child<QStackedWidget>(&wizard, "wizViewStack")->currentIndex();
@@ -213,7 +211,7 @@ void wizardPages(Gallery &gallery, R9Database *database, DirUtil *dirUtil)
         WizardView intro(dirUtil, &safes, testLocations(), &settings);
         intro.setPages({5, 6, 7});
         intro.setPageCounterVisible(false);
-        intro.resize(718, 484);
+        gallery::place(&intro, gallery::pageSize("WizardView", look));
         intro.show();
         gallery.save(&intro, QStringLiteral("wizard_encryption_only_first") + suffix);
     }
