@@ -27,6 +27,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -83,6 +84,11 @@ int main(int argc, char *argv[])
             gallery::place(&page, gallery::pageSize("PasswordsView", look));
             remote.listCallback(Result<EmptyPasswordsTO>(sampleList()));
             save(&page, QStringLiteral("list_loaded"));
+            // A chosen entry: the table has the focus, its header turns bold.
+            auto *table = page.findChild<QTableView *>(QStringLiteral("passwordsTableView"));
+            table->setFocus();
+            table->selectRow(0);
+            save(&page, QStringLiteral("list_selected"));
             page.findChild<QLineEdit *>(QStringLiteral("searchEdit"))->setText(QStringLiteral("ex*le"));
             save(&page, QStringLiteral("list_filtered"));
             page.findChild<QComboBox *>(QStringLiteral("searchFieldsComboBox"))->setCurrentIndex(4);

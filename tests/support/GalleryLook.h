@@ -20,6 +20,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
+#include <QStyleOptionHeader>
 #include <QTest>
 #include <QTextDocument>
 #include <QTranslator>
@@ -238,17 +241,28 @@ inline QStringList cutTexts(QWidget *root)
             }
         }
         if (auto *header = qobject_cast<QHeaderView *>(w)) {
-            // A section's title whole, also bold as a selection shows it.
+            // A section's title whole where the style draws it, also bold as a selection shows it.
+            const auto *view = qobject_cast<const QAbstractItemView *>(header->parentWidget());
+            const bool bold = header->highlightSections() && view && view->selectionMode() != QAbstractItemView::NoSelection;
+            QFont font = header->font();
+            font.setBold(bold);
             for (int section = 0; header->model() && section < header->count(); ++section) {
                 if (header->isSectionHidden(section) || header->sectionSize(section) <= 0)
                     continue;
-                int needed = header->sectionSizeHint(section);
-                // The hint leaves room for a sort arrow in every section; only the sorted one shows it.
-                if (header->isSortIndicatorShown() && section != header->sortIndicatorSection())
-                    needed -= header->height() + header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-                if (needed > header->sectionSize(section))
-                    note(header, header->model()->headerData(section, header->orientation()).toString(),
-                         QStringLiteral("section needs %1 px, has %2").arg(needed).arg(header->sectionSize(section)));
+                QStyleOptionHeader option;
+                option.initFrom(header);
+                option.orientation = header->orientation();
+                option.section = section;
+                option.text = header->model()->headerData(section, header->orientation()).toString();
+                option.textAlignment = header->defaultAlignment();
+                option.rect = QRect(0, 0, header->sectionSize(section), header->height());
+                if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
+                    option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                               : QStyleOptionHeader::SortUp;
+                const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+                const int needed = QFontMetrics(font).horizontalAdvance(option.text);
+                if (needed > room)
+                    note(header, option.text, QStringLiteral("title needs %1 px, has %2").arg(needed).arg(room));
             }
         }
         if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
