@@ -183,6 +183,37 @@ void loginStates(Gallery &gallery, LoginController *controller, CredentialStore 
     });
 }
 
+// The wizard's pictures of the tabs: a tab's own name lies wholly on its
+// dark tab, in every language's picture.
+void checkTabPictures()
+{
+    if (!gallery::checking())
+        return;
+    for (const QString &name : {QStringLiteral("activity"), QStringLiteral("settings")}) {
+        for (const QString &suffix : {QString(), QStringLiteral("_de")}) {
+            const QString path = QStringLiteral(":/res/wizard/wiz_page3_tab_%1%2.png").arg(name, suffix);
+            const QImage picture = QImage(path).convertToFormat(QImage::Format_RGB32);
+            const QRgb tab = picture.pixel(picture.width() - 1, 0);
+            // The tab's colour, wherever it stands along the picture's top.
+            int tabColour = qBlue(tab) > qRed(tab) + 60 ? tab : 0;
+            for (int x = 0; x < picture.width() && !tabColour; ++x)
+                if (qBlue(picture.pixel(x, 0)) > qRed(picture.pixel(x, 0)) + 60)
+                    tabColour = int(picture.pixel(x, 0));
+            for (int x = 0; x < picture.width(); ++x) {
+                bool letter = false;
+                for (int y = 4; y < 30 && !letter; ++y) {
+                    const QRgb p = picture.pixel(x, y);
+                    letter = qGray(p) > 245;
+                }
+                if (letter && picture.pixel(x, 0) != QRgb(tabColour)) {
+                    gallery::findings() << QStringLiteral("%1: the tab's name runs out of its tab at x = %2").arg(path).arg(x);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 void wizardPages(Gallery &gallery, R9Database *database, DirUtil *dirUtil)
 {
     GalleryUser user;
@@ -248,5 +279,6 @@ int main(int argc, char *argv[])
     loginStates(gallery, &controller, &store, QStringLiteral("velto"));
     loginStates(gallery, &controller, &store, QStringLiteral("orbelin"));
     wizardPages(gallery, &database, &dirUtil);
+    checkTabPictures();
     return gallery::finish();
 }
