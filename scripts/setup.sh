@@ -19,7 +19,7 @@ packages=(
   qttools5-dev qttranslations5-l10n libqt5svg5 libqt5dbus5
   python3-dbusmock libglib2.0-bin libglib2.0-dev gvfs gvfs-daemons
   libx11-dev x11-utils
-  fonts-dejavu-core
+  fonts-dejavu-core fontconfig
   keepassxc
   dbench imagemagick
 )

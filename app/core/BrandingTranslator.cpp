@@ -140,7 +140,10 @@ void BrandingTranslator::install(ConfigurationManager *config)
     loadTranslation(config, QStringLiteral("sync_"), QStringLiteral(":/trl"), languages);
     const QString brand = config->getString(QStringLiteral("brand/brand"), QString());
     qDebug() << "Install " << brand;
-    loadTranslation(config, brand + QLatin1Char('_'), QStringLiteral(":/trl"), languages);
+    // The brand's texts are keys that only its catalogues word, so a language
+    // without a brand catalogue of its own (the C locale, French) reads English.
+    if (!loadTranslation(config, brand + QLatin1Char('_'), QStringLiteral(":/trl"), languages))
+        loadTranslation(config, brand + QLatin1Char('_'), QStringLiteral(":/trl"), {QStringLiteral("en")});
 
     qDebug("Translation test: %s", qUtf8Printable(QCoreApplication::translate("QTranslator", "This sentence is in English.")));
 }

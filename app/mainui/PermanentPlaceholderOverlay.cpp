@@ -122,4 +122,7 @@ void PermanentPlaceholderOverlay::updateStyleSheet()
                       .arg(color.green())
                       .arg(color.blue())
                       .arg(fontSize));
+    // Not in a layout: the label's size follows its font, or a larger font is cut.
+    ensurePolished();
+    adjustSize();
 }

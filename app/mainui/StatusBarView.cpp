@@ -38,6 +38,9 @@ StatusBarView::StatusBarView(SyncHistoryDao *syncHistoryDao, QWidget *parent)
     ui->setupUi(this);
     ui->statusLabel->setText(QString());
     addStyleClass(ui->sslWarningLabel, QStringLiteral("error"));
+    // The label may get less than its text: a transfer's detail gives way.
+    ui->statusLabel->setMinimumWidth(1);
+    ui->statusLabel->installEventFilter(this);
     clearFileSafe();
     featuresUtil = new FeaturesUtil(hiddenPresses, hiddenWindowMs, Qt::AltModifier, this);
     connect(featuresUtil, &FeaturesUtil::triggered, this, &StatusBarView::on_hiddenFeatureTriggered,
@@ -53,6 +56,7 @@ void StatusBarView::clearFileSafe()
 {
     ui->lblFileSafeName->setText(QString());
     ui->fileSafeIcon->setPixmap(QPixmap());
+    ui->statusLabel->setToolTip(QString());
 }
 
 QString StatusBarView::lastFinishedRunTime() const
@@ -120,7 +124,18 @@ void StatusBarView::on_syncProgress(bool, ProgressInfo pi)
         ui->statusLabel->setText(syncing);
         break;
     case ProgressInfo::Activity_ProcessSyncActions_Progress:
-        ui->statusLabel->setText(syncing + QStringLiteral(" - ") + detailText);
+        progressPhase = syncing;
+        progressText = syncing + QStringLiteral(" - ") + detailText;
+        // Tried whole first; once the bar is laid out anew it shows whether it fits.
+        ui->statusLabel->setText(progressText);
+        ui->statusLabel->setToolTip(progressText);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (ui->statusLabel->text() == progressText)
+                    showProgressText();
+            },
+            Qt::QueuedConnection);
         break;
     case ProgressInfo::Activity_ProcessSyncActions_Finished:
         showLastSync();
@@ -181,6 +196,24 @@ void StatusBarView::showIgnoringSslErrors(bool ignoring)
 {
     ui->sslWarningLabel->setText(ignoring ? tr("SSL errors are ignored: the server is not verified") : QString());
     ui->sslWarningLabel->setVisible(ignoring);
+}
+
+bool StatusBarView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->statusLabel && event->type() == QEvent::Resize && !progressText.isEmpty()
+        && ui->statusLabel->toolTip() == progressText && ui->statusLabel->text() == progressText)
+        showProgressText();
+    return QFrame::eventFilter(watched, event);
+}
+
+// A long file name never widens the window: the transfer's detail gives way,
+// whole, to the phase alone and stays readable in the tooltip.
+void StatusBarView::showProgressText()
+{
+    const QRect room = ui->statusLabel->contentsRect();
+    const bool fits = ui->statusLabel->fontMetrics().horizontalAdvance(progressText) <= room.width();
+    ui->statusLabel->setText(fits ? progressText : progressPhase);
+    ui->statusLabel->setToolTip(progressText);
 }
 
 void StatusBarView::mousePressEvent(QMouseEvent *event)

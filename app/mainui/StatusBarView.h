@@ -40,8 +40,10 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showProgressText();
     void clearFileSafe();
     QString lastFinishedRunTime() const;
     void showLastSync();
@@ -51,4 +53,8 @@ private:
     FeaturesUtil *featuresUtil;
     QString phaseText;
     QString detailText;
+    // A transfer's line: the phase with the transfer's detail, or the phase
+    // alone where the bar has no room for both.
+    QString progressText;
+    QString progressPhase;
 };

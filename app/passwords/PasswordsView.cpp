@@ -12,12 +12,16 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMovie>
 #include <QStandardItemModel>
+#include <QStyleOptionFrame>
+#include <QStyleOptionHeader>
 #include <QTimer>
 #include <QtDebug>
 
@@ -525,6 +529,27 @@ void PasswordsView::initiateFiltering()
     ui->searchEdit->setFocus();
 }
 
+// The width a column needs for its title where the style draws it, bold as a
+// chosen entry shows every title, with the sort arrow where it is shown.
+int PasswordsView::titleWidth(int column) const
+{
+    const QHeaderView *header = ui->passwordsTableView->horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.orientation = Qt::Horizontal;
+    option.section = column;
+    option.text = header->model()->headerData(column, Qt::Horizontal).toString();
+    option.textAlignment = header->defaultAlignment();
+    option.rect = QRect(0, 0, 1000, header->height());
+    if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column)
+        option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                   : QStyleOptionHeader::SortUp;
+    const int around = option.rect.width() - header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+    QFont bold = header->font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(option.text) + around + 1;
+}
+
 void PasswordsView::fitColumns()
 {
     // The starting widths are wider than the page in the main window; share
@@ -563,9 +588,7 @@ void PasswordsView::fitColumns()
                 widths[c] = qMax(0, room) * starting[c] / shared;
                 // The header's own hint leaves room for a sort arrow in every
                 // column; only the sorted one shows it.
-                int least = header->sectionSizeHint(c);
-                if (c != header->sortIndicatorSection())
-                    least -= header->height() + header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                const int least = titleWidth(c);
                 if (widths[c] < least) {
                     widths[c] = least;
                     pinned[c] = true;
@@ -579,7 +602,7 @@ void PasswordsView::fitColumns()
         header->resizeSection(c, widths[c]);
         rest -= widths[c];
     }
-    header->resizeSection(columns - 1, qMax(rest, header->sectionSizeHint(columns - 1)));
+    header->resizeSection(columns - 1, qMax(rest, titleWidth(columns - 1)));
 }
 
 bool PasswordsView::eventFilter(QObject *watched, QEvent *event)
@@ -601,8 +624,26 @@ bool PasswordsView::eventFilter(QObject *watched, QEvent *event)
     return IPasswordsView::eventFilter(watched, event);
 }
 
+// The search field gives way to the buttons beside it, but only down to the
+// width that shows its request whole.
+void PasswordsView::fitSearchField()
+{
+    QLineEdit *edit = ui->searchEdit;
+    edit->ensurePolished();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = QRect(0, 0, 1000, edit->height());
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const int contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width();
+    const QMargins margins = edit->textMargins();
+    // The field keeps 2 px of its own on either side of its text.
+    const int around = option.rect.width() - contents + margins.left() + margins.right() + 4;
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + around + 1);
+}
+
 void PasswordsView::showEvent(QShowEvent *event)
 {
+    fitSearchField();
     IPasswordsView::showEvent(event);
     if (!controller->isLocked())
         ui->searchEdit->setFocus();

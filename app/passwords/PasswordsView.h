@@ -63,6 +63,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitSearchField();
+    int titleWidth(int column) const;
     void on_getPasswords(const Result<EmptyPasswordsTO> &result);
     void on_passwordSearchResult(const Result<PasswordIdListTO> &result, int serial);
     void on_deletePassword(const Result<Nothing> &result);

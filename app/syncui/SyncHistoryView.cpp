@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QGridLayout>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSet>
@@ -76,6 +77,11 @@ SyncHistoryView::SyncHistoryView(SyncHistoryDao *dao, Clock clock, QWidget *pare
 {
     form->setupUi(this);
 
+    // The range's fields take a row of their own below the filter: beside it
+    // and the button they do not fit the window's default size in German.
+    form->contentFrameLayout->removeWidget(form->fromToEditFrame);
+    form->contentFrameLayout->addWidget(form->fromToEditFrame, 1, 0, 1, form->contentFrameLayout->columnCount(),
+                                        Qt::AlignRight);
     form->selectFilterComboBox->setIconSize(QSize(20, 16));
     // The first entry becomes current and so runs the first reload.
     form->selectFilterComboBox->addItem(tr("Show today's activities"));
@@ -99,6 +105,7 @@ SyncHistoryView::SyncHistoryView(SyncHistoryDao *dao, Clock clock, QWidget *pare
     selectedPath.clear();
 
     form->historyTableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    form->historyTableView->viewport()->installEventFilter(this);
     form->fromDateTimeEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     form->toDateTimeEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
 }
@@ -150,10 +157,41 @@ void SyncHistoryView::on_selectFilterComboBox_currentIndexChanged(int index)
     updateModel();
 }
 
+bool SyncHistoryView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == form->historyTableView->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return ISyncHistoryView::eventFilter(watched, event);
+}
+
+// The actions' column fits its texts where the view has room for them; where
+// it has not (German, or a long action such as a backup before a download),
+// it gives way and its texts wrap, so the table never scrolls sideways.
+void SyncHistoryView::fitColumns()
+{
+    // The view's own hints for its columns (public on the item view).
+    const QAbstractItemView *table = form->historyTableView;
+    QHeaderView *header = form->historyTableView->horizontalHeader();
+    if (!table->model() || header->count() <= TimeColumn)
+        return;
+    const int time = qMax(table->sizeHintForColumn(TimeColumn), header->sectionSizeHint(TimeColumn));
+    const int room = table->viewport()->width() - header->minimumSectionSize() - header->sectionSize(StatusColumn) - time;
+    const int wanted = qMax(table->sizeHintForColumn(ActionColumn), header->sectionSizeHint(ActionColumn));
+    if (wanted <= room) {
+        header->setSectionResizeMode(ActionColumn, QHeaderView::ResizeToContents);
+        return;
+    }
+    header->setSectionResizeMode(ActionColumn, QHeaderView::Interactive);
+    header->resizeSection(ActionColumn, qMax(header->minimumSectionSize(), room));
+}
+
 void SyncHistoryView::installModel(QStandardItemModel *newModel)
 {
     replaceModel(form->historyTableView, newModel);
     model = newModel;
+    // New rows can bring longer actions: the columns are fitted again once they show.
+    connect(newModel, &QAbstractItemModel::rowsInserted, this,
+            [this] { QMetaObject::invokeMethod(this, &SyncHistoryView::fitColumns, Qt::QueuedConnection); });
 }
 
 void SyncHistoryView::initHistoryTable()
@@ -183,6 +221,7 @@ void SyncHistoryView::initHistoryTable()
     header->resizeSection(StatusColumn, statusColumnWidth(table->viewport(), header->minimumSectionSize()) + 1);
     header->setSectionResizeMode(TimeColumn, QHeaderView::ResizeToContents);
     table->sortByColumn(TimeColumn, Qt::DescendingOrder);
+    fitColumns();
     // Clicks, double clicks and the context menu reach the form's
     // auto-connected on_historyTableView_ slots.
 }

@@ -62,7 +62,11 @@ private slots:
     void on_copyFsPathToClipboard();
     void on_openFsItemInFileManager();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitColumns();
     void initHistoryTable();
     void loadTableContent(QStandardItemModel *model);
     QList<QStandardItem *> buildRow(qint64 id, int actionType, const QString &remoteDisplayPath,

@@ -126,8 +126,9 @@ private slots:
         QCOMPARE(QCoreApplication::translate("R9Application", "See ${URL_SUPPORT}"), untranslated);
         const QString brand = QCoreApplication::translate("R9Application", "Help: ${URL_HELP}");
         if (language == QLatin1String("fr")) {
-            // Neither brand file loads; the source-text translator expands the source.
+            // No brand file of its own: the brand's English file answers.
             QCOMPARE(brand, QStringLiteral("Help: https://www.calvenor.example/corvane/help/syncing_en.html"));
+            QVERIFY(log.texts().contains("BrandingTranslator::install: lang=en: translation loaded: ':/trl'/'velto_en'"));
         } else {
             QCOMPARE(brand, brandText);
         }

@@ -16,7 +16,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTranslator>
 
@@ -134,6 +136,39 @@ bool keepsPlaceholders(const QString &source, const QString &translation)
         if (p.startsWith(QLatin1Char('$')) && !to.contains(p))
             return false;
     return true;
+}
+
+// Every text key of every shipped catalogue: its context and key.
+QList<QPair<QByteArray, QByteArray>> textKeys()
+{
+    QList<QPair<QByteArray, QByteArray>> keys;
+    for (const QString &name : QDir(QStringLiteral(":/trl")).entryList({QStringLiteral("*.qm")})) {
+        QList<CatalogueMessage> messages;
+        readCatalogue(QStringLiteral(":/trl/") + name, &messages);
+        for (const CatalogueMessage &message : qAsConst(messages))
+            if (message.source.startsWith("LABEL_") && !keys.contains({message.context, message.source}))
+                keys << qMakePair(message.context, message.source);
+    }
+    return keys;
+}
+
+const char keysChild[] = "CORVANE_TEXT_KEYS_CHILD";
+
+// The child: the client's translators for the system's own languages, and
+// every key's text as it would reach the screen, one "context\tkey\ttext" a line.
+int showTextKeys(int argc, char *argv[])
+{
+    TestEnvironment testEnvironment;
+    QCoreApplication app(argc, argv);
+    ConfigurationManager config;
+    config.load(QStringLiteral(":/config.json"));
+    BrandingTranslator::install(&config);
+    QTextStream out(stdout);
+    out.setCodec("UTF-8");
+    for (const auto &key : textKeys())
+        out << key.first << '\t' << key.second << '\t'
+            << QCoreApplication::translate(key.first.constData(), key.second.constData()).replace('\n', ' ') << '\n';
+    return 0;
 }
 
 } // namespace
@@ -451,10 +486,60 @@ private slots:
         QVERIFY2(sawKnown, "the catalogue was not read");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
+
+    // A brand's texts are keys that only its catalogues word: whatever the
+    // system's locale, also one that names no language, every key reads in
+    // the language it selects or else in the brand's English. Qt reads the
+    // system's languages once, so each locale runs in a child of this test.
+    void textKeysNeverShow_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("catalogue");
+        QTest::newRow("C") << "C" << "velto_en";
+        QTest::newRow("C.UTF-8") << "C.UTF-8" << "velto_en";
+        QTest::newRow("POSIX") << "POSIX" << "velto_en";
+        QTest::newRow("en_US") << "en_US.UTF-8" << "velto_en";
+        QTest::newRow("de_DE") << "de_DE.UTF-8" << "velto_de";
+    }
+
+    void textKeysNeverShow()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, catalogue);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : env.keys())
+            if (name.startsWith(QLatin1String("LC_")) || name == QLatin1String("LANGUAGE"))
+                env.remove(name);
+        env.insert(QStringLiteral("LANG"), locale);
+        env.insert(QLatin1String(keysChild), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+
+        auto *inner = new QTranslator;
+        QVERIFY(inner->load(catalogue, QStringLiteral(":/trl")));
+        const BrandingTranslator wording(&m_config, catalogue.section(QLatin1Char('_'), 1), inner);
+        const auto keys = textKeys();
+        QVERIFY(keys.size() >= 7);
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), keys.size());
+        for (int i = 0; i < keys.size(); ++i) {
+            const QStringList fields = lines.at(i).split(QLatin1Char('\t'));
+            QCOMPARE(fields.size(), 3);
+            QCOMPARE(fields.at(1), QString::fromUtf8(keys.at(i).second));
+            const QString shown = fields.at(2);
+            QVERIFY2(!shown.contains(QLatin1String("LABEL_")), qPrintable(lines.at(i)));
+            QCOMPARE(shown, wording.translate(keys.at(i).first.constData(), keys.at(i).second.constData()).replace('\n', ' '));
+        }
+    }
 };
 
 int main(int argc, char *argv[])
 {
+    if (qEnvironmentVariableIsSet(keysChild))
+        return showTextKeys(argc, argv);
     // A German system: Qt reads its formats from the environment once.
     qputenv("LANG", "de_DE.UTF-8");
     qputenv("LC_ALL", "de_DE.UTF-8");

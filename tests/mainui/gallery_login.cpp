@@ -3,6 +3,7 @@
 
 #include "GalleryLanguage.h"
 #include "GalleryLook.h"
+#include "GalleryPageSizes.h"
 #include "LoginTestApp.h"
 #include "MemoryKeychain.h"
 #include "SubstitutingTranslator.h"
@@ -80,9 +81,6 @@ public:
 
     void save(QWidget *widget, const QString &name)
     {
-        // Nested layouts settle over several passes of posted layout requests.
-        for (int pass = 0; pass < 5; ++pass)
-            QCoreApplication::processEvents();
         gallery::check(widget, name);
         widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
@@ -103,7 +101,7 @@ void loginStates(Gallery &gallery, LoginController *controller, CredentialStore 
     gallery::applyLook(velto ? gallery::Look::Velto : gallery::Look::Plain);
     auto render = [&](const QString &state, const std::function<void(LoginView *)> &prepare) {
         LoginView view(testLocations(), controller, store, R9Application::instance()->serverList());
-        view.resize(velto ? 500 : 540, 620);
+        gallery::place(&view, gallery::pageSize("LoginView", velto ? gallery::Look::Velto : gallery::Look::Plain));
         view.show();
         prepare(&view);
         gallery.save(&view, QStringLiteral("login_%1_%2").arg(brand, state));
@@ -185,6 +183,37 @@ void loginStates(Gallery &gallery, LoginController *controller, CredentialStore 
     });
 }
 
+// The wizard's pictures of the tabs: a tab's own name lies wholly on its
+// dark tab, in every language's picture.
+void checkTabPictures()
+{
+    if (!gallery::checking())
+        return;
+    for (const QString &name : {QStringLiteral("activity"), QStringLiteral("settings")}) {
+        for (const QString &suffix : {QString(), QStringLiteral("_de")}) {
+            const QString path = QStringLiteral(":/res/wizard/wiz_page3_tab_%1%2.png").arg(name, suffix);
+            const QImage picture = QImage(path).convertToFormat(QImage::Format_RGB32);
+            const QRgb tab = picture.pixel(picture.width() - 1, 0);
+            // The tab's colour, wherever it stands along the picture's top.
+            int tabColour = qBlue(tab) > qRed(tab) + 60 ? tab : 0;
+            for (int x = 0; x < picture.width() && !tabColour; ++x)
+                if (qBlue(picture.pixel(x, 0)) > qRed(picture.pixel(x, 0)) + 60)
+                    tabColour = int(picture.pixel(x, 0));
+            for (int x = 0; x < picture.width(); ++x) {
+                bool letter = false;
+                for (int y = 4; y < 30 && !letter; ++y) {
+                    const QRgb p = picture.pixel(x, y);
+                    letter = qGray(p) > 245;
+                }
+                if (letter && picture.pixel(x, 0) != QRgb(tabColour)) {
+                    gallery::findings() << QStringLiteral("%1: the tab's name runs out of its tab at x = %2").arg(path).arg(x);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 void wizardPages(Gallery &gallery, R9Database *database, DirUtil *dirUtil)
 {
     GalleryUser user;
@@ -203,7 +232,7 @@ void wizardPages(Gallery &gallery, R9Database *database, DirUtil *dirUtil)
         const QString suffix = QLatin1Char('_') + gallery::lookName(look);
         WizardView wizard(dirUtil, &safes, testLocations(), &settings);
         wizard.setPages({0, 5, 6, 7, 1, 2, 3, 4});
-        wizard.resize(718, 484);
+        gallery::place(&wizard, gallery::pageSize("WizardView", look));
         wizard.show();
         for (int position = 0; position < 8; ++position) {
             const int id = child<QStackedWidget>(&wizard, "wizViewStack")->currentIndex();
@@ -213,7 +242,7 @@ void wizardPages(Gallery &gallery, R9Database *database, DirUtil *dirUtil)
         WizardView intro(dirUtil, &safes, testLocations(), &settings);
         intro.setPages({5, 6, 7});
         intro.setPageCounterVisible(false);
-        intro.resize(718, 484);
+        gallery::place(&intro, gallery::pageSize("WizardView", look));
         intro.show();
         gallery.save(&intro, QStringLiteral("wizard_encryption_only_first") + suffix);
     }
@@ -250,5 +279,6 @@ int main(int argc, char *argv[])
     loginStates(gallery, &controller, &store, QStringLiteral("velto"));
     loginStates(gallery, &controller, &store, QStringLiteral("orbelin"));
     wizardPages(gallery, &database, &dirUtil);
+    checkTabPictures();
     return gallery::finish();
 }

@@ -3,6 +3,7 @@
 // look of the client, into the folder given as the only argument.
 #include "GalleryLanguage.h"
 #include "GalleryLook.h"
+#include "GalleryPageSizes.h"
 #include "OfflineClient.h"
 #include "TestEnvironment.h"
 #include "TestTranslator.h"
@@ -53,11 +54,6 @@ struct Gallery
 
     void save(QWidget *widget, const QString &name)
     {
-        if (!widget->isVisible())
-            widget->show();
-        // Nested layouts settle over several passes of posted layout requests.
-        for (int pass = 0; pass < 5; ++pass)
-            QCoreApplication::processEvents();
         gallery::check(widget, name + suffix);
         const QString path = QStringLiteral("%1/%2%3.png").arg(folder, name, suffix);
         if (!widget->grab().save(path))
@@ -142,30 +138,29 @@ int main(int argc, char *argv[])
 
         std::unique_ptr<MainWindow> owned = client.newWindow();
         MainWindow &window = *owned;
-        window.resize(900, 620);
+        // The window's own default size, as a user first sees it.
+        gallery::place(&window, QSize(800, 600));
         window.show();
         g.save(&window, QStringLiteral("mainwindow_login"));
+        gallery::checkPageSize(&window, "LoginView", look);
         window.setStatusMessage(QCoreApplication::translate("MainWindow", "Connection failed ..."));
         g.save(window.statusBarView(), QStringLiteral("statusbar_message"));
 
         OfflineClient::logIn(login, window);
         const char *tabs[] = {"mainwindow_passwords", "mainwindow_filesafe", "mainwindow_settings"};
+        const char *pages[] = {"PasswordsView", "SyncHistoryView", "MainSettingsView"};
         for (int tab = 0; tab < 3; ++tab) {
             window.mainView()->selectTab(tab);
             g.save(&window, QLatin1String(tabs[tab]));
+            gallery::checkPageSize(&window, pages[tab], look);
         }
-        // At the window's own size the folders keep it as it is.
-        window.resize(800, 600);
+
         window.mainView()->selectTab(MainView::MAIN_TAB_FILESAFE);
         window.mainView()->selectFileSafeTab(FILE_SAFE_TAB_FOLDERS);
-        g.save(&window, QStringLiteral("mainwindow_folders_800"));
-        if (gallery::checking() && window.size() != QSize(800, 600))
-            gallery::findings() << QStringLiteral("mainwindow_folders_800%1: the window grew to %2 x %3")
-                                       .arg(g.suffix)
-                                       .arg(window.width())
-                                       .arg(window.height());
+        g.save(&window, QStringLiteral("mainwindow_folders"));
+        gallery::checkPageSize(&window, "FileSyncSettingsView", look);
+        gallery::checkPageSize(&window, "MainFileSafeView", look);
         window.mainView()->selectFileSafeTab(FILE_SAFE_TAB_ACTIVITY);
-        window.resize(900, 620);
 
         StatusBarView *bar = window.statusBarView();
         bar->on_syncProgress(true, report(10));
@@ -235,6 +230,7 @@ int main(int argc, char *argv[])
         QSqlQuery().exec(QStringLiteral("DELETE FROM file_safe"));
         OfflineClient::logIn(login, window, 2);
         g.save(&window, QStringLiteral("mainwindow_wizard"));
+        gallery::checkPageSize(&window, "WizardView", look);
         emit login.loggedOut();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         safes.insert(client.safe);

@@ -7,6 +7,11 @@
 #include "mainui/UpgradeClientDialog.h"
 #include "mainui/widgets/PushButton.h"
 
+#include "core/BrandingTranslator.h"
+#include "core/ConfigurationManager.h"
+#include "core/DirUtil.h"
+
+#include "RecordingShell.h"
 #include "TestMain.h"
 #include "TestTranslator.h"
 #include "UrlRecorder.h"
@@ -18,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QTranslator>
 
 namespace {
 
@@ -50,6 +57,8 @@ private slots:
     void upgradeDownload();
     void upgradeTextFitsWhenShownAgain();
     void crashReport();
+    void crashReportWithoutYes_data();
+    void crashReportWithoutYes();
     void proxyAnswers_data();
     void proxyAnswers();
     void aboutIsOneWindow();
@@ -187,6 +196,58 @@ void TestDialogs::crashReport()
     dialog.show();
     QVERIFY(!yes->isVisible());
     QVERIFY(close->isVisible());
+}
+
+// The built-in brand hides "Yes": its text offers what is left, a link that
+// shows the dump in the file manager, reached here as by keyboard.
+void TestDialogs::crashReportWithoutYes_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("hiddenButton");
+    QTest::newRow("English") << "en" << "\"YES\"";
+    QTest::newRow("German") << "de" << "„Ja“";
+}
+
+void TestDialogs::crashReportWithoutYes()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, hiddenButton);
+    ConfigurationManager config;
+    config.load(QStringLiteral(":/config.json"));
+    auto *inner = new QTranslator;
+    QVERIFY(inner->load(QStringLiteral("velto_") + language, QStringLiteral(":/trl")));
+    BrandingTranslator veltoTexts(&config, language, inner);
+    QCoreApplication::installTranslator(&veltoTexts);
+    auto calls = std::make_shared<RecordingShell::Calls>();
+    DirUtil::setGraphicalShell(std::make_unique<RecordingShell>(calls));
+    QTemporaryDir dumps;
+    QFile dump(dumps.filePath(QStringLiteral("corvaneclient_1.1.0_crash_dump_a1.dmp")));
+    QVERIFY(dump.open(QIODevice::WriteOnly));
+    dump.close();
+
+    CrashReportDialog dialog(nullptr, Qt::Sheet);
+    QCoreApplication::removeTranslator(&veltoTexts);
+    dialog.setDumpFilePath(dumps.path());
+    QFile sheet(QStringLiteral(":/res/style/velto/dialogs.qss"));
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    dialog.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    dialog.show();
+    QVERIFY(!dialog.findChild<PushButton *>(QStringLiteral("closeButton"))->isVisible());
+    auto *info = dialog.findChild<QLabel *>(QStringLiteral("infoLabel"));
+    QVERIFY2(!info->text().contains(hiddenButton), qPrintable(info->text()));
+    QVERIFY(info->text().contains(QStringLiteral("mailto:support@calvenor.example?subject=Crash%20Dump%20Report")));
+    QVERIFY(!info->text().contains(QLatin1String("${")));
+
+    QApplication::setActiveWindow(&dialog);
+    info->setFocus();
+    QTRY_VERIFY(info->hasFocus());
+    // Tab reaches the first link, Return follows it.
+    QTest::keyClick(info, Qt::Key_Tab);
+    QVERIFY(!info->selectedText().isEmpty());
+    QTest::keyClick(info, Qt::Key_Return);
+    QCOMPARE(calls->folders, QStringList{dumps.path()});
+    QVERIFY(dialog.isVisible());
+    DirUtil::setGraphicalShell(nullptr);
 }
 
 void TestDialogs::proxyAnswers_data()

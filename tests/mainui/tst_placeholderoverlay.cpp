@@ -70,6 +70,7 @@ private slots:
     void hoverColours();
     void equalEndsMakeNoAnimation();
     void fieldKeepsEveryEvent();
+    void nameWholeAtEverySize();
 };
 
 void TestPlaceholderOverlay::startsRestingInEmptyField()
@@ -180,6 +181,31 @@ void TestPlaceholderOverlay::equalEndsMakeNoAnimation()
     auto *sizeOnly = new PermanentPlaceholderOverlay(QStringLiteral("Name"), &field, QPoint(3, 4), QPoint(3, 4),
                                                      12, 10, Qt::black, Qt::red);
     QCOMPARE(sizeOnly->findChildren<QAbstractAnimation *>().size(), 1);
+}
+
+// The name keeps its whole width at every step of its font's change, both
+// ways, also past the end where the easing overshoots.
+void TestPlaceholderOverlay::nameWholeAtEverySize()
+{
+    // Made over a remembered name: it starts raised, in the smaller font.
+    Form form(QStringLiteral("alice"));
+    form.overlay->show();
+    const auto whole = [&form] {
+        form.overlay->ensurePolished();
+        return form.overlay->width() >= form.overlay->fontMetrics().horizontalAdvance(form.overlay->text());
+    };
+    QVERIFY(whole());
+    for (QWidget *focus : {static_cast<QWidget *>(form.field), static_cast<QWidget *>(form.other)}) {
+        focus->setFocus();
+        // Emptied, the name comes down to rest once the focus leaves.
+        form.field->clear();
+        for (QAbstractAnimation *a : form.overlay->findChildren<QAbstractAnimation *>()) {
+            for (int time = 0; time <= a->totalDuration(); time += 10) {
+                a->setCurrentTime(a->direction() == QAbstractAnimation::Forward ? time : a->totalDuration() - time);
+                QVERIFY2(whole(), qPrintable(form.overlay->styleSheet()));
+            }
+        }
+    }
 }
 
 void TestPlaceholderOverlay::fieldKeepsEveryEvent()

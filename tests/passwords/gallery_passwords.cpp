@@ -2,6 +2,7 @@
 
 #include "GalleryLanguage.h"
 #include "GalleryLook.h"
+#include "GalleryPageSizes.h"
 #include "passwords/CreateViewEditPasswordDialog.h"
 #include "passwords/LockedOverlay.h"
 #include "passwords/PasswordController.h"
@@ -26,6 +27,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -36,8 +38,6 @@ QString suffix;
 
 void save(QWidget *widget, const QString &name)
 {
-    widget->show();
-    QTest::qWait(50);
     gallery::check(widget, name + suffix);
     widget->grab().save(outDir + QLatin1Char('/') + name + suffix + QStringLiteral(".png"));
 }
@@ -76,17 +76,19 @@ int main(int argc, char *argv[])
     QSettings storageSettings;
     SettingsStorage storage{&storageSettings};
 
-    // The page's size in the main window at 900 x 620, as the main window's
-    // gallery shows it.
-    const QSize pageSize(694, 568);
     for (const gallery::Look look : {gallery::Look::Plain, gallery::Look::Velto}) {
         gallery::applyLook(look);
         suffix = QLatin1Char('_') + gallery::lookName(look);
         {
             PasswordsView page(&controller, &storage, nullptr, nullptr);
-            page.resize(pageSize);
+            gallery::place(&page, gallery::pageSize("PasswordsView", look));
             remote.listCallback(Result<EmptyPasswordsTO>(sampleList()));
             save(&page, QStringLiteral("list_loaded"));
+            // A chosen entry: the table has the focus, its header turns bold.
+            auto *table = page.findChild<QTableView *>(QStringLiteral("passwordsTableView"));
+            table->setFocus();
+            table->selectRow(0);
+            save(&page, QStringLiteral("list_selected"));
             page.findChild<QLineEdit *>(QStringLiteral("searchEdit"))->setText(QStringLiteral("ex*le"));
             save(&page, QStringLiteral("list_filtered"));
             page.findChild<QComboBox *>(QStringLiteral("searchFieldsComboBox"))->setCurrentIndex(4);
@@ -99,7 +101,7 @@ int main(int argc, char *argv[])
 
         {
             PasswordsView page(&controller, &storage, nullptr, nullptr);
-            page.resize(pageSize);
+            gallery::place(&page, gallery::pageSize("PasswordsView", look));
             EmptyPasswordsTO none;
             none.fromJson(QJsonObject{{"passwordsMax", 100}, {"passwords", QJsonArray()}});
             remote.listCallback(Result<EmptyPasswordsTO>(none));
@@ -111,7 +113,7 @@ int main(int argc, char *argv[])
                                     QStringLiteral("work account"), PasswordViewModel::View);
             CreateViewEditPasswordDialog view(&controller, &model, nullptr, nullptr);
             view.show();
-            QTest::qWait(50);
+            gallery::settle(&view);
             view.findChild<QCheckBox *>(QStringLiteral("showPwdCheckBox"))->setChecked(true);
             save(&view, QStringLiteral("entry_view_truncated"));
         }

@@ -11,6 +11,7 @@
 #include "core/ProxyStyle.h"
 #include "core/VeltoStyle.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -18,6 +19,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QFont>
+#include <QFontMetrics>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +32,8 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionFrame>
+#include <QStyleOptionHeader>
+#include <QTest>
 #include <QTextDocument>
 #include <QTranslator>
 #include <QWidget>
@@ -123,6 +130,43 @@ inline const QWidget *cuttingAncestor(const QWidget *widget)
     return nullptr;
 }
 
+// Where a widget's text or face is drawn, in the widget's own coordinates:
+// a plain label's text where its alignment puts it, a button whole.
+inline QRect drawnRect(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+        if (label->wordWrap() || Qt::mightBeRichText(label->text()) || label->text().isEmpty())
+            return QRect();
+        const QSize text(label->fontMetrics().horizontalAdvance(label->text()), label->fontMetrics().height());
+        const int indent = label->indent() > 0 ? label->indent() : 0;
+        return QStyle::alignedRect(label->layoutDirection(), QStyle::visualAlignment(label->layoutDirection(), label->alignment()),
+                                   text, label->contentsRect().adjusted(indent, 0, -indent, 0));
+    }
+    return widget->rect();
+}
+
+// The first framed ancestor whose frame a text or button touches: less than
+// 2 px between them, as in a caption on the border of its box.
+inline const QWidget *touchedFrame(const QWidget *widget)
+{
+    const QRect drawn = drawnRect(widget);
+    if (drawn.isEmpty())
+        return nullptr;
+    for (const QWidget *p = widget->parentWidget(); p; p = p->parentWidget()) {
+        const auto *frame = qobject_cast<const QFrame *>(p);
+        if (frame && frame->frameWidth() > 0 && !qobject_cast<const QAbstractScrollArea *>(p)) {
+            // The line itself is a pixel wide; a style sheet counts its padding into the frame's width.
+            const QRect inside = frame->rect().adjusted(3, 3, -3, -3);
+            const QRect mapped(widget->mapTo(p, drawn.topLeft()), drawn.size());
+            if (mapped.intersects(inside) && (mapped.left() < inside.left() || mapped.right() > inside.right()))
+                return p;
+        }
+        if (p->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
 inline QString plainText(const QString &text)
 {
     if (!Qt::mightBeRichText(text))
@@ -145,6 +189,13 @@ inline QStringList cutTexts(QWidget *root)
     for (QWidget *w : qAsConst(widgets)) {
         if (!w->isVisibleTo(root) || w->width() <= 0 || w->height() <= 0)
             continue;
+        // A picture button is its face: nothing of a margin around it shows.
+        const auto *pictureButton = qobject_cast<QPushButton *>(w);
+        if (pictureButton && pictureButton->text().isEmpty() && !pictureButton->icon().isNull()) {
+            if (const QWidget *p = touchedFrame(w))
+                note(w, static_cast<QAbstractButton *>(w)->text(),
+                     QStringLiteral("touches the frame of %1#%2").arg(QLatin1String(p->metaObject()->className()), p->objectName()));
+        }
         if (auto *label = qobject_cast<QLabel *>(w)) {
             const QString text = label->text();
             if (text.isEmpty())
@@ -161,6 +212,8 @@ inline QStringList cutTexts(QWidget *root)
             }
             if (const QWidget *p = cuttingAncestor(label))
                 note(label, text, QStringLiteral("cut by %1#%2").arg(QLatin1String(p->metaObject()->className()), p->objectName()));
+            else if (const QWidget *p = touchedFrame(label))
+                note(label, text, QStringLiteral("touches the frame of %1#%2").arg(QLatin1String(p->metaObject()->className()), p->objectName()));
         } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             const QString text = button->text();
             if (text.isEmpty() || !(qobject_cast<QPushButton *>(w) || qobject_cast<QCheckBox *>(w)
@@ -187,6 +240,31 @@ inline QStringList cutTexts(QWidget *root)
                     note(edit, edit->placeholderText(), QStringLiteral("placeholder needs %1 px, has %2").arg(needed).arg(room));
             }
         }
+        if (auto *header = qobject_cast<QHeaderView *>(w)) {
+            // A section's title whole where the style draws it, also bold as a selection shows it.
+            const auto *view = qobject_cast<const QAbstractItemView *>(header->parentWidget());
+            const bool bold = header->highlightSections() && view && view->selectionMode() != QAbstractItemView::NoSelection;
+            QFont font = header->font();
+            font.setBold(bold);
+            for (int section = 0; header->model() && section < header->count(); ++section) {
+                if (header->isSectionHidden(section) || header->sectionSize(section) <= 0)
+                    continue;
+                QStyleOptionHeader option;
+                option.initFrom(header);
+                option.orientation = header->orientation();
+                option.section = section;
+                option.text = header->model()->headerData(section, header->orientation()).toString();
+                option.textAlignment = header->defaultAlignment();
+                option.rect = QRect(0, 0, header->sectionSize(section), header->height());
+                if (header->isSortIndicatorShown() && header->sortIndicatorSection() == section)
+                    option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                               : QStyleOptionHeader::SortUp;
+                const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+                const int needed = QFontMetrics(font).horizontalAdvance(option.text);
+                if (needed > room)
+                    note(header, option.text, QStringLiteral("title needs %1 px, has %2").arg(needed).arg(room));
+            }
+        }
         if (auto *view = qobject_cast<QAbstractItemView *>(w)) {
             const bool empty = !view->model() || view->model()->rowCount(view->rootIndex()) == 0;
             if (empty && (view->horizontalScrollBar()->isVisibleTo(root) || view->verticalScrollBar()->isVisibleTo(root)))
@@ -204,11 +282,56 @@ inline QStringList cutTexts(QWidget *root)
     return found;
 }
 
+inline bool animating(const QWidget *window)
+{
+    const auto animations = window->findChildren<QAbstractAnimation *>();
+    for (const QAbstractAnimation *animation : animations)
+        if (animation->state() == QAbstractAnimation::Running && animation->loopCount() >= 0)
+            return true;
+    return false;
+}
+
+// Gives a window the size it is shown at; the check reports a window that
+// had to grow beyond it to hold its content.
+inline void place(QWidget *window, const QSize &size)
+{
+    window->setProperty("galleryPlacedSize", size);
+    window->resize(size);
+}
+
+// Brings the state on screen as the user sees it: the window mapped and
+// focused by the window manager, no animation half-way (a text moving or
+// changing its size), the layouts settled.
+inline void settle(QWidget *shown)
+{
+    QWidget *window = shown->window();
+    if (!window->isVisible())
+        window->show();
+    if (!QTest::qWaitForWindowExposed(window, 30000))
+        findings() << QStringLiteral("%1: the window was never shown").arg(widgetPath(window));
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet)
+        QTest::qWaitForWindowActive(window, 10000);
+    QTest::qWaitFor([window] { return !animating(window); }, 30000);
+    // Nested layouts settle over several passes of posted layout requests.
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+}
+
 // Records what the shown state cuts, under the picture's name.
 inline void check(QWidget *shown, const QString &name)
 {
+    settle(shown);
     if (!checking())
         return;
+    const QSize placed = shown->window()->property("galleryPlacedSize").toSize();
+    if (placed.isValid() && shown->window()->size() != placed)
+        findings() << QStringLiteral("%1: %2 grew from %3 x %4 to %5 x %6")
+                          .arg(name, widgetPath(shown->window()))
+                          .arg(placed.width())
+                          .arg(placed.height())
+                          .arg(shown->window()->width())
+                          .arg(shown->window()->height());
     for (const QString &finding : cutTexts(shown))
         findings() << QStringLiteral("%1: %2").arg(name, finding);
 }

@@ -5,6 +5,7 @@
 
 #include "GalleryLanguage.h"
 #include "GalleryLook.h"
+#include "GalleryPageSizes.h"
 #include "FakeDriverManager.h"
 #include "FakeWifiSource.h"
 #include "RecordingPasswordRI.h"
@@ -132,8 +133,22 @@ int main(int argc, char *argv[])
             b.setRemoteDir(QStringLiteral("/Docs"));
             b.setMode(1);
             client.syncSettingsDao->add(b);
+            // An encrypted folder of a team space with a longer name.
+            FilesafeTO_v2 small;
+            small.safeId = QStringLiteral("team-small");
+            small.safeName = QStringLiteral("Small team space");
+            small.safeType = QStringLiteral("TEAMSAFE");
+            client.fileSafeDao->insert(small);
+            QDir().mkpath(home + QStringLiteral("/Corvane Sync/Small team space"));
+            SyncSetting c;
+            c.setSafeId(small.safeId);
+            c.setSafeName(small.safeName);
+            c.setLocalDir(home + QStringLiteral("/Corvane Sync/Small team space"));
+            c.setRemoteDir(QStringLiteral("/"));
+            c.setEncryption(1);
+            client.syncSettingsDao->add(c);
             FileSyncSettingsView list(client.syncSettingsDao.get(), row);
-            list.resize(650, 400);
+            gallery::place(&list, gallery::pageSize("FileSyncSettingsView", look));
             save(&list, QStringLiteral("list_private"));
             auto *table = list.findChild<QTableView *>();
             emit table->clicked(table->model()->index(1, 0));
@@ -141,7 +156,7 @@ int main(int argc, char *argv[])
             for (const SyncSetting &s : client.syncSettingsDao->getList())
                 client.syncSettingsDao->remove(s);
             FileSyncSettingsView empty(client.syncSettingsDao.get(), row);
-            empty.resize(650, 400);
+            gallery::place(&empty, gallery::pageSize("FileSyncSettingsView", look));
             save(&empty, QStringLiteral("list_empty"));
         }
 
@@ -164,7 +179,7 @@ int main(int argc, char *argv[])
             source->report(QStringLiteral("cafe"), QStringLiteral("Corner cafe"), false);
             FakeDriverManager drives;
             MainSettingsView page(client.locations.get(), nullptr, &passwords, nullptr, &wifi, &drives);
-            page.resize(646, 679);
+            gallery::place(&page, gallery::pageSize("MainSettingsView", look));
             save(&page, QStringLiteral("settings_page"));
             WifiSettingsDialog dialog(&wifi);
             save(&dialog, QStringLiteral("wifi_dialog"));

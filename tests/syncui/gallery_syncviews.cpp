@@ -4,6 +4,7 @@
 
 #include "GalleryLanguage.h"
 #include "GalleryLook.h"
+#include "GalleryPageSizes.h"
 #include "../database/DatabaseFixture.h"
 #include "FakeDriverManager.h"
 #include "MemoryStorage.h"
@@ -150,7 +151,7 @@ int main(int argc, char *argv[])
         int ago;
     } stored[] = {{"Reports/2026.pdf", 6, 1, 590}, {"Photos", 4, 1, 580}, {"notes.txt", 8, 1, 570},
                   {"old/draft.doc", 10, 1, 560}, {"a:b?.txt", 8, 22, 550}, {"huge.iso", 8, 141, 540},
-                  {"budget.xlsx", 9, 400, 530}};
+                  {"budget.xlsx", 9, 400, 530}, {"both sides changed.odt", 14, 1, 520}};
     for (const auto &row : stored) {
         QSqlQuery q;
         q.prepare(QStringLiteral("INSERT INTO sync_history_object (sync_history_id, local_dir, remote_dir, type, state, "
@@ -197,7 +198,7 @@ int main(int argc, char *argv[])
             &syncher, &storage,
             [&](QWidget *parent) { return new RowList(&syncher, &drives, pageSettings, parent); },
             [&](QWidget *parent) { return history = new SyncHistoryView(&dao, parent); });
-        page.resize(900, 520);
+        gallery::place(&page, gallery::pageSize("MainFileSafeView", look));
         save(&page, QStringLiteral("page_activity"));
         page.setSelectedTab(FILE_SAFE_TAB_FOLDERS);
         save(&page, QStringLiteral("page_folders"));
@@ -228,7 +229,7 @@ int main(int argc, char *argv[])
 
         // The history alone with the range filter open.
         history->setParent(nullptr);
-        history->resize(900, 420);
+        gallery::place(history, gallery::pageSize("SyncHistoryView", look));
         history->findChild<QComboBox *>(QStringLiteral("selectFilterComboBox"))->setCurrentIndex(3);
         save(history, QStringLiteral("history_range_filter"));
         history->setParent(&page);

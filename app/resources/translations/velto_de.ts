@@ -80,4 +80,11 @@
         <translation>Ihr Persönlicher Safe wird geladen ...</translation>
     </message>
 </context>
+<context>
+    <name>CrashReportDialog</name>
+    <message>
+        <source>Your last ${APP_NAME} session quit unexpectedly. Do you want to send us the crash report to help us improving ${APP_NAME}? The crash report does not contain any personal data from your ${SERVICE_NAME}.&lt;br/&gt;&lt;br/&gt;Clicking &quot;YES&quot; forwards you to the crash report. Please send the file ending in &quot;.dmp&quot; by e-mail to &lt;a href=&quot;mailto:${SUPPORT_EMAIL}?subject=Crash%20Dump%20Report&quot;&gt;${SUPPORT_EMAIL}&lt;/a&gt;.</source>
+        <translation>Ihre letzte Sitzung von ${APP_NAME} wurde unerwartet beendet. Möchten Sie uns den Absturzbericht senden, um ${APP_NAME} zu verbessern? Der Absturzbericht enthält keine persönlichen Daten aus Ihrem ${SERVICE_NAME}.&lt;br/&gt;&lt;br/&gt;&lt;a href=&quot;#show-crash-report&quot;&gt;Zeigen Sie den Absturzbericht&lt;/a&gt; im Dateimanager an und senden Sie die Datei mit der Endung „.dmp“ per E-Mail an &lt;a href=&quot;mailto:${SUPPORT_EMAIL}?subject=Crash%20Dump%20Report&quot;&gt;${SUPPORT_EMAIL}&lt;/a&gt;.</translation>
+    </message>
+</context>
 </TS>

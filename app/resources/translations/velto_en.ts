@@ -65,4 +65,11 @@
         <translation>When you sync your Personal Safe you can decide whether you want to set up a normal folder or a locally encrypted folder. Be aware that once you have set up the local folder for a certain part of your ${SERVICE_NAME}, you cannot change its settings.</translation>
     </message>
 </context>
+<context>
+    <name>CrashReportDialog</name>
+    <message>
+        <source>Your last ${APP_NAME} session quit unexpectedly. Do you want to send us the crash report to help us improving ${APP_NAME}? The crash report does not contain any personal data from your ${SERVICE_NAME}.&lt;br/&gt;&lt;br/&gt;Clicking &quot;YES&quot; forwards you to the crash report. Please send the file ending in &quot;.dmp&quot; by e-mail to &lt;a href=&quot;mailto:${SUPPORT_EMAIL}?subject=Crash%20Dump%20Report&quot;&gt;${SUPPORT_EMAIL}&lt;/a&gt;.</source>
+        <translation>Your last ${APP_NAME} session quit unexpectedly. Do you want to send us the crash report to help us improving ${APP_NAME}? The crash report does not contain any personal data from your ${SERVICE_NAME}.&lt;br/&gt;&lt;br/&gt;&lt;a href=&quot;#show-crash-report&quot;&gt;Show the crash report&lt;/a&gt; in the file manager and send the file ending in &quot;.dmp&quot; by e-mail to &lt;a href=&quot;mailto:${SUPPORT_EMAIL}?subject=Crash%20Dump%20Report&quot;&gt;${SUPPORT_EMAIL}&lt;/a&gt;.</translation>
+    </message>
+</context>
 </TS>
