@@ -5,6 +5,7 @@
 #include "EncryptorFactory.h"
 #include "FileErrors.h"
 #include "Log.h"
+#include "NullEncryptor.h"
 #include "SysCallError.h"
 
 #include <sys/types.h>
@@ -50,13 +51,34 @@ void EncryptedFile::setUpEncryptor()
     try {
         encryptor = m_factory.buildEncryptor(*backing);
         m_headerMissing = false;
+        m_unusable = false;
     } catch (const SysCallError &e) {
-        if (!isSpaceError(e.errorCode))
-            throw;
-        LOG_WARN("No space for the file header: {}", e.what());
-        encryptor.reset();
-        m_headerMissing = true;
+        if (isSpaceError(e.errorCode)) {
+            LOG_WARN("No space for the file header: {}", e.what());
+            encryptor.reset();
+            m_headerMissing = true;
+            return;
+        }
+        refuseContent(e);
+    } catch (const std::runtime_error &e) {
+        refuseContent(e);
     }
+}
+
+void EncryptedFile::refuseContent(const std::exception &e)
+{
+    // The open stands, so that the file can still be removed or renamed;
+    // its content is neither read nor written.
+    LOG_INFO("No access to file: {}", e.what());
+    encryptor = std::make_unique<NullEncryptor>();
+    m_headerMissing = false;
+    m_unusable = true;
+}
+
+void EncryptedFile::checkUsable() const
+{
+    if (m_unusable)
+        throw SysCallError("Unable to encrypt data - encryptor not set up", EIO);
 }
 
 void EncryptedFile::ensureHeader()
@@ -106,6 +128,7 @@ std::uint64_t EncryptedFile::read(void *buffer, std::uint64_t count, std::uint64
 {
     // Writers wait for the reads, so the nonce stays for this one's length.
     std::shared_lock<ReadWriteLock> lock(m_mutex);
+    checkUsable();
     if (m_headerMissing || count == 0)
         return 0;
     std::unique_ptr<CtrEncryptor> cipher = takeReadCipher();
@@ -193,6 +216,7 @@ void EncryptedFile::growTo(std::uint64_t from, std::uint64_t to)
 
 std::uint64_t EncryptedFile::writeAt(const unsigned char *in, std::uint64_t count, std::uint64_t offset)
 {
+    checkUsable();
     if (count == 0)
         return 0;
     ensureHeader();
@@ -228,6 +252,7 @@ std::uint64_t EncryptedFile::write(const void *buffer, std::uint64_t count, std:
 std::uint64_t EncryptedFile::append(const void *buffer, std::uint64_t count)
 {
     std::unique_lock<ReadWriteLock> lock(m_mutex);
+    checkUsable();
     const std::uint64_t total = writeAt(static_cast<const unsigned char *>(buffer), count, plainSize());
     LOG_VERB("Wrote {} bytes", total);
     return total;
@@ -245,11 +270,13 @@ void EncryptedFile::truncate(std::uint64_t size)
     if (size == 0) {
         // Content first, then the new nonce: a crash in between leaves an
         // empty file, never old ciphertext under a new nonce.
+        checkUsable();
         backing->truncate(0);
         encryptor.reset();
         setUpEncryptor();
         return;
     }
+    checkUsable();
     ensureHeader();
     const std::uint64_t end = plainSize();
     if (size > end)
@@ -261,6 +288,7 @@ void EncryptedFile::truncate(std::uint64_t size)
 void EncryptedFile::extend(std::uint64_t size)
 {
     std::unique_lock<ReadWriteLock> lock(m_mutex);
+    checkUsable();
     ensureHeader();
     const std::uint64_t end = plainSize();
     if (size > end)
@@ -270,6 +298,7 @@ void EncryptedFile::extend(std::uint64_t size)
 void EncryptedFile::reserve(std::uint64_t offset, std::uint64_t length)
 {
     std::unique_lock<ReadWriteLock> lock(m_mutex);
+    checkUsable();
     ensureHeader();
     constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
     if (offset > kLargest - headerSize || length > kLargest - headerSize - offset)

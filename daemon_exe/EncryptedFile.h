@@ -4,6 +4,7 @@
 #include "VirtualFile.h"
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -56,6 +57,10 @@ private:
     // empty file; a full disk leaves the header to the next write.
     void setUpEncryptor();
     void ensureHeader();
+    // A header that can be neither read nor made: every read and write of
+    // the content fails from then on.
+    void refuseContent(const std::exception &e);
+    void checkUsable() const;
     // A cipher state for one read, and back with it; states of an old nonce
     // are dropped while nothing reads.
     std::unique_ptr<CtrEncryptor> takeReadCipher();
@@ -65,6 +70,7 @@ private:
     const EncryptorFactory &m_factory;
     const std::atomic<bool> *m_cancel = nullptr;
     bool m_headerMissing = false;
+    bool m_unusable = false;
     ReadWriteLock m_mutex;
     std::vector<unsigned char> m_scratch;
     std::mutex m_readCiphersMutex;

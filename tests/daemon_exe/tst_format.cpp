@@ -584,19 +584,32 @@ private slots:
         }
     }
 
-    void nullEncryptorRefuses()
+    void unreadableHeaderRefusesContent()
     {
-        // A storage file that cannot be read at open gets an encryptor that
-        // refuses to work, while the open itself succeeds.
+        // A storage file whose header can be neither read nor made: the
+        // factory gives no encryptor, and the open file, which still
+        // exists, answers every read and write with EIO.
         auto factory = factoryFor(kDigitKeyText);
         BrokenFile broken;
-        auto encryptor = factory->buildEncryptor(broken);
-        unsigned char byte = 0;
-        try {
-            encryptor->crypt(&byte, 0, 1, &byte);
-            QFAIL("crypt succeeded");
-        } catch (const std::runtime_error &e) {
-            QCOMPARE(QString(e.what()), QStringLiteral("Unable to encrypt data - encryptor not set up"));
+        QVERIFY_EXCEPTION_THROWN(factory->buildEncryptor(broken), SysCallError);
+        EncryptedFile file(*factory, std::make_unique<BrokenFile>());
+        char buffer[4];
+        const QVector<std::function<void()>> uses = {
+            [&] { file.read(buffer, 4, 0); },
+            [&] { file.read(buffer, 0, 0); },
+            [&] { file.write("abcd", 4, 0); },
+            [&] { file.append("abcd", 4); },
+            [&] { file.truncate(10); },
+            [&] { file.extend(10); },
+        };
+        for (int i = 0; i < uses.size(); ++i) {
+            try {
+                uses[i]();
+                QFAIL(qPrintable(QStringLiteral("use %1 of the content succeeded").arg(i)));
+            } catch (const SysCallError &e) {
+                QVERIFY2(e.errorCode == EIO, qPrintable(QStringLiteral("use %1: %2").arg(i).arg(e.what())));
+                QCOMPARE(QString(e.what()), QStringLiteral("Unable to encrypt data - encryptor not set up"));
+            }
         }
     }
 
