@@ -14,6 +14,7 @@
 #include "FileErrors.h"
 #include "SysCallError.h"
 #include "fuse_linux/FdFile.h"
+#include "fuse_linux/StorageReplacer.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -137,6 +138,7 @@ class FormatTest : public QObject
 private:
     QTemporaryDir m_dir;
     int m_counter = 0;
+    StorageReplacer m_replacer;
 
     QString newFile(const QByteArray &content)
     {
@@ -150,7 +152,9 @@ private:
     std::unique_ptr<EncryptedFile> open(const EncryptorFactory &factory, const QString &path)
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-        return std::make_unique<EncryptedFile>(factory, std::make_unique<FdFile>(fd));
+        auto file = std::make_unique<EncryptedFile>(factory, std::make_unique<FdFile>(fd));
+        file->setReplacer(&m_replacer);
+        return file;
     }
 
     static QByteArray readAll(const QString &path)
@@ -364,9 +368,15 @@ private slots:
         file->write(plain.constData(), plain.size(), 0);
         QVERIFY(readAll(path).mid(8) != before.mid(8));
         QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), plain);
-        // Shrinking to anything but zero keeps the nonce.
+        // Shrinking to anything but zero frees positions that this nonce
+        // has used: the shorter content goes under a nonce of its own, in
+        // place of the file once committed.
+        const QByteArray full = readAll(path);
         file->truncate(5);
-        QCOMPARE(readAll(path).left(8), header);
+        QCOMPARE(readAll(path), full);
+        QCOMPARE(file->size(), 5u);
+        file->commit();
+        QVERIFY(readAll(path).left(8) != full.left(8));
         QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), plain.left(5));
     }
 
