@@ -48,7 +48,7 @@ EncryptedFile::~EncryptedFile()
     // The last open's changes, if nothing committed them yet.
     if (m_next) {
         try {
-            commitLocked();
+            commitLocked(false);
         } catch (const std::exception &e) {
             LOG_ERROR("Unable to store the changed file: {}", e.what());
         }
@@ -320,40 +320,39 @@ void EncryptedFile::discardNext()
     m_nextSize = 0;
 }
 
-void EncryptedFile::commitLocked()
+void EncryptedFile::commitLocked(bool durable)
 {
     if (!m_next)
         return;
     // The content that did not change, moved over to the new nonce.
+    std::vector<unsigned char> buffer(kReadPiece);
+    struct Wipe
+    {
+        std::vector<unsigned char> &bytes;
+        ~Wipe() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+    } wipe{buffer};
     std::uint64_t offset = 0;
-    try {
-        while (offset < m_nextSize) {
-            const auto run = runAt(offset, m_nextSize);
-            if (run.second) {
-                offset = run.first;
-                continue;
-            }
-            while (offset < run.first) {
-                const std::uint64_t chunk = std::min(kChunk, run.first - offset);
-                const std::uint64_t n = backing->read(m_scratch.data(), chunk, offset + headerSize);
-                if (n != chunk)
-                    throw SysCallError("Stored file shorter than its content", EIO);
-                encryptor->crypt(m_scratch.data(), offset, n, m_scratch.data());
-                m_nextCipher->crypt(m_scratch.data(), offset, n, m_scratch.data());
-                if (m_next->write(m_scratch.data(), n, offset + headerSize) != n)
-                    throw SysCallError("Write to file", ENOSPC);
-                markInNext(offset, offset + n);
-                offset += n;
-            }
+    while (offset < m_nextSize) {
+        const auto run = runAt(offset, m_nextSize);
+        if (run.second) {
+            offset = run.first;
+            continue;
         }
-    } catch (...) {
-        OPENSSL_cleanse(m_scratch.data(), m_scratch.size());
-        throw;
+        while (offset < run.first) {
+            const std::uint64_t chunk = std::min(kReadPiece, run.first - offset);
+            const std::uint64_t n = backing->read(buffer.data(), chunk, offset + headerSize);
+            if (n != chunk)
+                throw SysCallError("Stored file shorter than its content", EIO);
+            encryptor->crypt(buffer.data(), offset, n, buffer.data());
+            m_nextCipher->crypt(buffer.data(), offset, n, buffer.data());
+            if (m_next->write(buffer.data(), n, offset + headerSize) != n)
+                throw SysCallError("Write to file", ENOSPC);
+            markInNext(offset, offset + n);
+            offset += n;
+        }
     }
-    OPENSSL_cleanse(m_scratch.data(), m_scratch.size());
     m_next->truncate(m_nextSize + headerSize);
-    m_next->flush();
-    m_replacer->replace(*backing, *m_next);
+    m_replacer->replace(*backing, *m_next, durable);
     dropReadCiphers();
     encryptor = std::move(m_nextCipher);
     m_written = m_nextSize;
@@ -363,7 +362,7 @@ void EncryptedFile::commitLocked()
 void EncryptedFile::commit()
 {
     std::unique_lock<ReadWriteLock> lock(m_mutex);
-    commitLocked();
+    commitLocked(false);
 }
 
 std::uint64_t EncryptedFile::writeAt(const unsigned char *in, std::uint64_t count, std::uint64_t offset)
@@ -427,7 +426,7 @@ std::uint64_t EncryptedFile::append(const void *buffer, std::uint64_t count)
 void EncryptedFile::flush()
 {
     std::unique_lock<ReadWriteLock> lock(m_mutex);
-    commitLocked();
+    commitLocked(true);
     backing->flush();
 }
 

@@ -77,7 +77,8 @@ private:
     // The next version: started before stored bytes change.
     void startNext();
     void discardNext();
-    void commitLocked();
+    // Durable: also the new name is synced (fsync), not only the content.
+    void commitLocked(bool durable);
     void markInNext(std::uint64_t from, std::uint64_t to);
     // The plain range starting at offset (up to end) that has the same
     // source throughout: its end, and whether it is in the next version.

@@ -16,10 +16,12 @@ public:
     // An empty storage file that no one else can see, on the same file
     // system as current.
     virtual std::unique_ptr<BackingFile> create(BackingFile &current) = 0;
-    // Makes next (complete and synced) the content of current's name, if it
-    // still has one, in one step: a crash leaves the one or the other whole.
-    // From then on current reads and writes the new content.
-    virtual void replace(BackingFile &current, BackingFile &next) = 0;
+    // Makes next (complete) the content of current's name, if it still has
+    // one, in one step: a crash leaves the one or the other whole. From then
+    // on current reads and writes the new content. Durable: the new name is
+    // on disk when it returns (else it may still be the old one after a
+    // crash).
+    virtual void replace(BackingFile &current, BackingFile &next, bool durable) = 0;
 };
 
 } // namespace orbelin::daemon

@@ -227,8 +227,9 @@ fuse_operations makeOperations()
     ops.write = do_write;
     ops.truncate = do_truncate;
     ops.fallocate = do_fallocate;
-    // Flush stores the changes of an open that may have changed stored
-    // bytes; other opens tell the kernel not to ask (see attachOpened).
+    // Flush stores the changes waiting in a file's next version, so that a
+    // close returns with them stored; read-only opens tell the kernel not to
+    // ask (see attachOpened).
     ops.flush = do_flush;
     ops.fsync = do_fsync;
     ops.release = do_release;

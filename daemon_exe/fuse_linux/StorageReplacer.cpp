@@ -183,7 +183,7 @@ std::unique_ptr<BackingFile> StorageReplacer::create(BackingFile &current)
     return next;
 }
 
-void StorageReplacer::replace(BackingFile &current, BackingFile &next)
+void StorageReplacer::replace(BackingFile &current, BackingFile &next, bool durable)
 {
     const int currentFd = fdFileOf(current).fd();
     auto *nextFile = dynamic_cast<NextFile *>(&next);
@@ -191,7 +191,9 @@ void StorageReplacer::replace(BackingFile &current, BackingFile &next)
         throw SysCallError("Not a next version of this drive", EIO);
     const int nextFd = nextFile->fd();
     copyMetadata(currentFd, nextFd, statOf(currentFd), nextFile->storedMtime);
-    if (::fsync(nextFd) != 0)
+    // Its content on disk before its name: a crash never shows the name
+    // over content that was not written yet.
+    if (::fdatasync(nextFd) != 0)
         throw SysCallError("Sync the next version");
 
     std::unique_lock<std::shared_mutex> names(m_names);
@@ -258,7 +260,8 @@ void StorageReplacer::replace(BackingFile &current, BackingFile &next)
     }
     names.unlock();
     if (folder >= 0) {
-        ::fsync(folder);
+        if (durable && ::fsync(folder) != 0)
+            LOG_WARN("Unable to sync the folder of a changed file: {}", errno);
         ::close(folder);
     }
 }

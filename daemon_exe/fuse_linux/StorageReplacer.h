@@ -21,7 +21,7 @@ public:
     explicit StorageReplacer(OpenFileTable *table = nullptr, int fallbackFolder = -1);
 
     std::unique_ptr<BackingFile> create(BackingFile &current) override;
-    void replace(BackingFile &current, BackingFile &next) override;
+    void replace(BackingFile &current, BackingFile &next, bool durable) override;
 
     // Held by every rename and removal in the storage folder: a replacement
     // finds its file's name and renames over it while no name changes.
