@@ -27,6 +27,59 @@ constexpr std::uint64_t kChunk = 65536;
 // a whole request of the kernel (at most 1 MiB), and decrypted in place.
 constexpr std::uint64_t kReadPiece = 1 << 20;
 constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+// Gaps up to this size (and this much of them per file) are stored when the
+// file's changes are, not when they open: a write that fills one before
+// then writes where nothing was stored and needs no next version.
+constexpr std::uint64_t kDeferredGap = 1 << 20;
+constexpr std::uint64_t kDeferredGaps = 16 << 20;
+
+using Ranges = std::map<std::uint64_t, std::uint64_t>;
+
+void addRange(Ranges &ranges, std::uint64_t from, std::uint64_t to)
+{
+    if (from >= to)
+        return;
+    // Joins every range that touches [from, to).
+    auto it = ranges.upper_bound(from);
+    if (it != ranges.begin() && std::prev(it)->second >= from)
+        --it;
+    while (it != ranges.end() && it->first <= to) {
+        from = std::min(from, it->first);
+        to = std::max(to, it->second);
+        it = ranges.erase(it);
+    }
+    ranges.emplace(from, to);
+}
+
+void removeRange(Ranges &ranges, std::uint64_t from, std::uint64_t to)
+{
+    if (from >= to)
+        return;
+    auto it = ranges.upper_bound(from);
+    if (it != ranges.begin())
+        --it;
+    while (it != ranges.end() && it->first < to) {
+        const std::uint64_t a = it->first;
+        const std::uint64_t b = it->second;
+        if (b <= from) {
+            ++it;
+            continue;
+        }
+        it = ranges.erase(it);
+        if (a < from)
+            ranges.emplace(a, from);
+        if (b > to)
+            it = ranges.emplace(to, b).first;
+    }
+}
+
+std::uint64_t totalOf(const Ranges &ranges)
+{
+    std::uint64_t total = 0;
+    for (const auto &r : ranges)
+        total += r.second - r.first;
+    return total;
+}
 
 bool isSpaceError(int code)
 {
@@ -46,7 +99,7 @@ EncryptedFile::EncryptedFile(const EncryptorFactory &factory, std::unique_ptr<Ba
 EncryptedFile::~EncryptedFile()
 {
     // The last open's changes, if nothing committed them yet.
-    if (m_next) {
+    if (m_next || !m_gaps.empty()) {
         try {
             commitLocked(false);
         } catch (const std::exception &e) {
@@ -186,6 +239,16 @@ std::uint64_t EncryptedFile::read(void *buffer, std::uint64_t count, std::uint64
     if (!m_next) {
         const std::uint64_t total = readFrom(*backing, *cipher, out, count, offset);
         returnReadCipher(std::move(cipher));
+        // Gaps not stored yet hold no ciphertext.
+        auto gap = m_gaps.upper_bound(offset);
+        if (gap != m_gaps.begin())
+            --gap;
+        for (; gap != m_gaps.end() && gap->first < offset + total; ++gap) {
+            const std::uint64_t from = std::max(gap->first, offset);
+            const std::uint64_t to = std::min(gap->second, offset + total);
+            if (from < to)
+                std::memset(out + (from - offset), 0, to - from);
+        }
         return total;
     }
     // Changed ranges from the next version, the rest from the stored file.
@@ -246,11 +309,22 @@ void EncryptedFile::growTo(BackingFile &file, CtrEncryptor &cipher, std::uint64_
     const std::uint64_t start = from;
     const std::uint64_t need = to - from;
     try {
+        bool reserved = true;
         try {
             file.reserve(from + headerSize, need);
         } catch (const OperationNotSupported &) {
+            reserved = false;
             if (file.freeSpace() < need)
                 throw SysCallError("Not enough space for the gap", ENOSPC);
+        }
+        // A short gap in reserved space can wait: it reads as zeros until
+        // then, and what fills it meanwhile is no change of stored bytes.
+        if (reserved && &file == backing.get() && need <= kDeferredGap
+            && totalOf(m_gaps) + need <= kDeferredGaps) {
+            file.truncate(to + headerSize);
+            addRange(m_gaps, from, to);
+            m_written = std::max(m_written, to);
+            return;
         }
         while (from < to) {
             if (m_cancel && m_cancel->load(std::memory_order_relaxed))
@@ -276,24 +350,40 @@ void EncryptedFile::growTo(BackingFile &file, CtrEncryptor &cipher, std::uint64_
 
 void EncryptedFile::markInNext(std::uint64_t from, std::uint64_t to)
 {
+    addRange(m_inNext, from, to);
+}
+
+bool EncryptedFile::touchesStored(std::uint64_t from, std::uint64_t to) const
+{
+    to = std::min(to, m_written);
     if (from >= to)
-        return;
-    // Joins every range that touches [from, to).
-    auto it = m_inNext.upper_bound(from);
-    if (it != m_inNext.begin() && std::prev(it)->second >= from)
-        --it;
-    while (it != m_inNext.end() && it->first <= to) {
-        from = std::min(from, it->first);
-        to = std::max(to, it->second);
-        it = m_inNext.erase(it);
+        return false;
+    // Stored below m_written, except in a gap not stored yet.
+    auto it = m_gaps.upper_bound(from);
+    if (it == m_gaps.begin())
+        return true;
+    --it;
+    return !(it->first <= from && it->second >= to);
+}
+
+void EncryptedFile::storeGaps()
+{
+    static const std::vector<unsigned char> zeros(kChunk, 0);
+    while (!m_gaps.empty()) {
+        const auto gap = *m_gaps.begin();
+        const std::uint64_t chunk = std::min(kChunk, gap.second - gap.first);
+        if (writeLocked(*backing, *encryptor, zeros.data(), chunk, gap.first) != chunk)
+            throw SysCallError("Write to file", ENOSPC);
+        removeRange(m_gaps, gap.first, gap.first + chunk);
     }
-    m_inNext.emplace(from, to);
 }
 
 void EncryptedFile::startNext()
 {
     if (!m_replacer)
         throw SysCallError("No way to store changed bytes under a new nonce", EIO);
+    // The next version copies what is stored, so all of it is.
+    storeGaps();
     const std::uint64_t size = plainSize();
     std::unique_ptr<BackingFile> next = m_replacer->create(*backing);
     std::unique_ptr<CtrEncryptor> cipher = m_factory.buildEncryptor(*next);
@@ -322,8 +412,10 @@ void EncryptedFile::discardNext()
 
 void EncryptedFile::commitLocked(bool durable)
 {
-    if (!m_next)
+    if (!m_next) {
+        storeGaps();
         return;
+    }
     // The content that did not change, moved over to the new nonce.
     std::vector<unsigned char> buffer(kReadPiece);
     struct Wipe
@@ -376,7 +468,7 @@ std::uint64_t EncryptedFile::writeAt(const unsigned char *in, std::uint64_t coun
     const std::uint64_t end = plainSize();
     // The write and the gap before it would store new bytes where this
     // nonce has stored some already.
-    if (!m_next && std::min(offset, end) < m_written)
+    if (!m_next && touchesStored(std::min(offset, end), offset + count))
         startNext();
     BackingFile &file = m_next ? *m_next : *backing;
     CtrEncryptor &cipher = m_next ? *m_nextCipher : *encryptor;
@@ -389,10 +481,12 @@ std::uint64_t EncryptedFile::writeAt(const unsigned char *in, std::uint64_t coun
         // Nothing of the data went in: the gap made for it goes too.
         if (offset > end) {
             try {
-                if (m_next)
+                if (m_next) {
                     clipNext(end);
-                else
+                } else {
                     file.truncate(end + headerSize);
+                    removeRange(m_gaps, end, offset);
+                }
             } catch (const std::exception &e) {
                 LOG_ERROR("Unable to restore the size: {}", e.what());
             }
@@ -402,6 +496,8 @@ std::uint64_t EncryptedFile::writeAt(const unsigned char *in, std::uint64_t coun
     if (m_next) {
         markInNext(offset, offset + n);
         m_nextSize = std::max(m_nextSize, offset + n);
+    } else {
+        removeRange(m_gaps, offset, offset + n);
     }
     return n;
 }
@@ -458,6 +554,7 @@ void EncryptedFile::truncate(std::uint64_t size)
         // Content first, then the new nonce: a crash in between leaves an
         // empty file, never old ciphertext under a new nonce.
         discardNext();
+        m_gaps.clear();
         backing->truncate(0);
         encryptor.reset();
         setUpEncryptor();
@@ -469,7 +566,9 @@ void EncryptedFile::truncate(std::uint64_t size)
         return;
     // A shrink stores nothing, but the positions it frees were used by
     // this nonce: growing again, or a later open, would use them twice.
-    if (!m_next && (size < end || end < m_written))
+    if (!m_next && size < end)
+        removeRange(m_gaps, size, end);
+    if (!m_next && (size < end || touchesStored(end, size)))
         startNext();
     if (m_next)
         truncateLocked(size);
@@ -485,7 +584,7 @@ void EncryptedFile::extend(std::uint64_t size)
     const std::uint64_t end = plainSize();
     if (size <= end)
         return;
-    if (!m_next && end < m_written)
+    if (!m_next && touchesStored(end, size))
         startNext();
     if (m_next)
         truncateLocked(size);

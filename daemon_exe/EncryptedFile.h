@@ -80,6 +80,10 @@ private:
     // Durable: also the new name is synced (fsync), not only the content.
     void commitLocked(bool durable);
     void markInNext(std::uint64_t from, std::uint64_t to);
+    // Whether [from, to) holds positions stored under the current nonce.
+    bool touchesStored(std::uint64_t from, std::uint64_t to) const;
+    // Stores the gaps that wait, as encrypted zeros.
+    void storeGaps();
     // The plain range starting at offset (up to end) that has the same
     // source throughout: its end, and whether it is in the next version.
     std::pair<std::uint64_t, bool> runAt(std::uint64_t offset, std::uint64_t end) const;
@@ -111,6 +115,10 @@ private:
     // Plain ranges [first, second) already in the next version; the rest
     // below m_nextSize is still read from the stored file.
     std::map<std::uint64_t, std::uint64_t> m_inNext;
+    // Plain ranges of the stored file inside its size that hold nothing yet
+    // (short gaps before a write past the end): read as zeros, stored at
+    // the latest with the file's changes.
+    std::map<std::uint64_t, std::uint64_t> m_gaps;
     ReadWriteLock m_mutex;
     std::vector<unsigned char> m_scratch;
     std::mutex m_readCiphersMutex;

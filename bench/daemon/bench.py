@@ -260,8 +260,9 @@ def spread(values):
 
 def benchmark(args, work):
     tar_path = os.path.join(work, "tree.tar")
-    print(f"generating a tree of {args.files} files ...", flush=True)
-    generate_tree_tar(tar_path, args.files)
+    if "extract" in args.measures:
+        print(f"generating a tree of {args.files} files ...", flush=True)
+        generate_tree_tar(tar_path, args.files)
 
     runtime = os.path.join(work, "runtime")
     os.makedirs(runtime, mode=0o700)

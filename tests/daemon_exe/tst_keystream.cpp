@@ -123,6 +123,7 @@ public:
         SyncedSteps,
         Append,
         PastEnd,
+        GapFilledBeforeClose,
     };
     Q_ENUM(Change)
 
@@ -252,6 +253,7 @@ private slots:
         QTest::newRow("overwrites with a sync after each") << SyncedSteps << false;
         QTest::newRow("append") << Append << true;
         QTest::newRow("write past the end") << PastEnd << true;
+        QTest::newRow("gap filled before the close") << GapFilledBeforeClose << true;
     }
 
     void changesNeverReuseKeystream()
@@ -367,6 +369,18 @@ private slots:
         case PastEnd: {
             Fd fd(::open(path.constData(), O_WRONLY | O_CLOEXEC));
             QVERIFY(put(fd, randomBytes(4096), 100000));
+            QCOMPARE(fd.release(), 0);
+            break;
+        }
+        case GapFilledBeforeClose: {
+            // Nothing was stored in the gap yet: filling it changes no
+            // stored byte.
+            Fd fd(::open(path.constData(), O_RDWR | O_CLOEXEC));
+            QVERIFY(put(fd, randomBytes(100), 100000));
+            QVERIFY(put(fd, randomBytes(20000), 70000));
+            QByteArray back(expected.size(), '\0');
+            QCOMPARE(::pread(fd, back.data(), size_t(back.size()), 0), ssize_t(expected.size()));
+            QCOMPARE(back, expected);
             QCOMPARE(fd.release(), 0);
             break;
         }
