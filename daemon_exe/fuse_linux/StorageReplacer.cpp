@@ -155,12 +155,13 @@ std::unique_ptr<BackingFile> StorageReplacer::create(BackingFile &current)
     const int currentFd = fdFileOf(current).fd();
     const struct stat stored = statOf(currentFd);
     // Any folder of that file system would do; the file's own is at hand,
-    // unless it has been removed.
+    // unless it has been removed. A named file whose name cannot be found
+    // could not be replaced: its change is refused now, not lost later.
     int folder = -1;
     try {
         folder = openFolder(nameOf(currentFd).first);
     } catch (const SysCallError &) {
-        if (m_fallbackFolder < 0)
+        if (m_fallbackFolder < 0 || stored.st_nlink > 0)
             throw;
     }
     const int fd = ::openat(folder >= 0 ? folder : m_fallbackFolder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
