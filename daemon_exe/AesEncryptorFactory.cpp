@@ -3,7 +3,6 @@
 #include "AesEncryptor.h"
 #include "BackingFile.h"
 #include "Log.h"
-#include "NullEncryptor.h"
 #include "SysCallError.h"
 
 #include <openssl/rand.h>
@@ -30,33 +29,25 @@ AesEncryptorFactory::~AesEncryptorFactory()
 
 std::unique_ptr<CtrEncryptor> AesEncryptorFactory::buildEncryptor(BackingFile &file) const
 {
-    try {
-        unsigned char nonce[8];
-        if (file.size() >= 8) {
-            if (file.read(nonce, 8, 0) != 8)
-                throw std::runtime_error("Short read of the file header");
-        } else {
-            LOG_DEBUG("Setting up new IV for file");
-            if (RAND_bytes(nonce, sizeof nonce) != 1)
-                throw std::runtime_error("No random bytes for the file header");
-            // A full disk is not an unreadable file: the error goes to the
-            // caller, which writes the header again once there is room.
-            if (file.write(nonce, 8, 0) != 8) {
-                file.truncate(0);
-                throw SysCallError("Write to file", ENOSPC);
-            }
-            // No forced sync: the page cache is coherent for every reader.
+    // Any failure goes to the caller, which refuses the file's content:
+    // there is no mode in which it would pass through unencrypted.
+    unsigned char nonce[8];
+    if (file.size() >= 8) {
+        if (file.read(nonce, 8, 0) != 8)
+            throw SysCallError("Short read of the file header", EIO);
+    } else {
+        LOG_DEBUG("Setting up new IV for file");
+        if (RAND_bytes(nonce, sizeof nonce) != 1)
+            throw SysCallError("No random bytes for the file header", EIO);
+        // A full disk is not an unreadable file: the caller writes the
+        // header again once there is room.
+        if (file.write(nonce, 8, 0) != 8) {
+            file.truncate(0);
+            throw SysCallError("Write to file", ENOSPC);
         }
-        return std::make_unique<AesEncryptor>(key, nonce);
-    } catch (const SysCallError &e) {
-        if (e.errorCode == ENOSPC || e.errorCode == EDQUOT)
-            throw;
-        LOG_INFO("No access to file: {}", e.what());
-        return std::make_unique<NullEncryptor>();
-    } catch (const std::runtime_error &e) {
-        LOG_INFO("No access to file: {}", e.what());
-        return std::make_unique<NullEncryptor>();
+        // No forced sync: the page cache is coherent for every reader.
     }
+    return std::make_unique<AesEncryptor>(key, nonce);
 }
 
 } // namespace orbelin::daemon

@@ -14,6 +14,7 @@ class EncryptorFactory
 public:
     virtual ~EncryptorFactory() = default;
     // Reads or makes the file's nonce header; the caller owns the result.
+    // Throws when the header can be neither read nor made.
     virtual std::unique_ptr<CtrEncryptor> buildEncryptor(BackingFile &file) const = 0;
     virtual std::uint32_t headerSize() const = 0;
 };

@@ -6,7 +6,9 @@ on each of them, in turns (the one that goes first changes every round), so
 that other load on a shared machine falls on both alike. The measures:
 sequential write and read (MB/s, page cache dropped before the read),
 extracting a generated source tree from a tar file, `ls -lR` over it and
-`rm -rf` of it (s), and dbench's throughput with 8 clients (MB/s). Per
+`rm -rf` of it (s), dbench's throughput with 8 clients (MB/s), the
+in-place overwrite of a whole 64 MiB file (MB/s) and 1,000 random 4 KiB
+overwrites of a 256 MiB file with an fsync after every 100 (s). Per
 measure it prints the median of each file system's figures and the median
 and spread (lowest-highest) of the per-round ratios drive / gocryptfs, and
 ends with one result line of those ratios.
@@ -18,7 +20,7 @@ and SIGTERM; from the request to the end of the process.
 
 Usage: bench.py --daemon path/to/encrypted [--work DIR] [--rounds N]
        [--size-mb N] [--files N] [--dbench-seconds N] [--dbench-runs N]
-       [--plain] [--stops N]
+       [--plain] [--stops N] [--measures write,read,...]
 Needs /dev/fuse, fusermount3, gocryptfs and dbench (Debian packages).
 Dropping the page cache before a read needs root; without it reads may be
 served from memory on both alike.
@@ -98,6 +100,42 @@ def seq_read(path):
             pass
 
 
+def make_file(path, size_mb):
+    block = os.urandom(1 << 20)
+    with open(path, "wb") as f:
+        for _ in range(size_mb):
+            f.write(block)
+        f.flush()
+        os.fsync(f.fileno())
+
+
+def overwrite_whole(path, size_mb):
+    """Rewrites every byte of the file in place (no truncation), then syncs."""
+    block = os.urandom(1 << 20)
+    fd = os.open(path, os.O_WRONLY)
+    try:
+        for i in range(size_mb):
+            os.pwrite(fd, block, i << 20)
+        os.fsync(fd)
+    finally:
+        os.close(fd)
+
+
+def overwrite_random(path, size_mb, count=1000, sync_every=100, seed=11):
+    """count 4 KiB overwrites at random aligned places, an fsync every sync_every."""
+    rng = random.Random(seed)
+    block = os.urandom(4096)
+    blocks = (size_mb << 20) // 4096
+    fd = os.open(path, os.O_WRONLY)
+    try:
+        for i in range(count):
+            os.pwrite(fd, block, rng.randrange(blocks) * 4096)
+            if (i + 1) % sync_every == 0:
+                os.fsync(fd)
+    finally:
+        os.close(fd)
+
+
 def dbench(root, clients, seconds):
     """dbench's throughput in MB/s with its standard load file."""
     folder = os.path.join(root, "dbench")
@@ -118,7 +156,11 @@ def dbench_loadfile():
 
 # Measures in the order they run; True where higher is better.
 MEASURES = [("write MB/s", True), ("read MB/s", True), ("extract s", False),
-            ("ls -lR s", False), ("rm -rf s", False), ("dbench MB/s", True)]
+            ("ls -lR s", False), ("rm -rf s", False), ("dbench MB/s", True),
+            ("overwrite MB/s", True), ("random4k s", False)]
+
+OVERWRITE_MB = 64
+RANDOM_FILE_MB = 256
 
 
 def run_step(name, root, args, tar_path):
@@ -139,6 +181,18 @@ def run_step(name, root, args, tar_path):
         return timed(lambda: subprocess.run(["rm", "-rf", os.path.join(root, "tree")], check=True))
     if name == "dbench MB/s":
         return statistics.median(dbench(root, 8, args.dbench_seconds) for _ in range(args.dbench_runs))
+    if name == "overwrite MB/s":
+        path = os.path.join(root, "over.bin")
+        make_file(path, OVERWRITE_MB)
+        t = timed(lambda: overwrite_whole(path, OVERWRITE_MB))
+        os.unlink(path)
+        return OVERWRITE_MB / t
+    if name == "random4k s":
+        path = os.path.join(root, "random.bin")
+        make_file(path, RANDOM_FILE_MB)
+        t = timed(lambda: overwrite_random(path, RANDOM_FILE_MB))
+        os.unlink(path)
+        return t
     raise ValueError(name)
 
 
@@ -206,8 +260,9 @@ def spread(values):
 
 def benchmark(args, work):
     tar_path = os.path.join(work, "tree.tar")
-    print(f"generating a tree of {args.files} files ...", flush=True)
-    generate_tree_tar(tar_path, args.files)
+    if "extract" in args.measures:
+        print(f"generating a tree of {args.files} files ...", flush=True)
+        generate_tree_tar(tar_path, args.files)
 
     runtime = os.path.join(work, "runtime")
     os.makedirs(runtime, mode=0o700)
@@ -226,13 +281,14 @@ def benchmark(args, work):
             roots["plain"] = os.path.join(work, "plain")
             os.makedirs(roots["plain"])
 
-        figures = {name: {m: [] for m, _ in MEASURES} for name in roots}
+        measures = [(m, up) for m, up in MEASURES if m.split()[0] in args.measures]
+        figures = {name: {m: [] for m, _ in measures} for name in roots}
         for r in range(args.rounds):
             order = ["drive", "gocryptfs"] if r % 2 == 0 else ["gocryptfs", "drive"]
             if args.plain:
                 order.append("plain")
             line = []
-            for m, _ in MEASURES:
+            for m, _ in measures:
                 for name in order:
                     figures[name][m].append(run_step(m, roots[name], args, tar_path))
                 line.append(f"{m.split()[0]} {figures['drive'][m][-1] / figures['gocryptfs'][m][-1]:.2f}")
@@ -250,7 +306,7 @@ def benchmark(args, work):
     header = f"{'median of ' + str(args.rounds) + ' rounds':24}" + "".join(f"{n:>12}" for n in names)
     print(header + f"{'drive/gocryptfs median':>24}{'spread':>14}")
     result = []
-    for m, _ in MEASURES:
+    for m, _ in measures:
         ratios = [d / g for d, g in zip(figures["drive"][m], figures["gocryptfs"][m])]
         row = f"{m:24}" + "".join(f"{statistics.median(figures[n][m]):12.2f}" for n in names)
         row += f"{statistics.median(ratios):24.2f}{spread(ratios):>14}"
@@ -330,7 +386,10 @@ def main():
                         help="dbench runs per round and file system (their median counts)")
     parser.add_argument("--plain", action="store_true", help="also a plain folder, for reference")
     parser.add_argument("--stops", type=int, default=0, help="measure this many stops instead")
+    parser.add_argument("--measures", default=",".join(m.split()[0] for m, _ in MEASURES),
+                        help="comma-separated first words of the measures to run (default: all)")
     args = parser.parse_args()
+    args.measures = [m.strip() for m in args.measures.split(",") if m.strip()]
 
     work = tempfile.mkdtemp(prefix="bench-daemon-", dir=args.work)
     try:

@@ -144,6 +144,11 @@ int do_fsync(const char *, int, fuse_file_info *fi)
     return run([&] { return impl().fsync(fi); });
 }
 
+int do_flush(const char *, fuse_file_info *fi)
+{
+    return run([&] { return impl().flush(fi); });
+}
+
 int do_release(const char *, fuse_file_info *fi)
 {
     return run([&] { return impl().release(fi); });
@@ -223,9 +228,10 @@ fuse_operations makeOperations()
     ops.write = do_write;
     ops.truncate = do_truncate;
     ops.fallocate = do_fallocate;
-    // No flush: every close would wait for a request that does nothing
-    // here. The kernel writes dirty pages back before it asks, and stops
-    // asking once told that flush is not implemented.
+    // Flush stores the changes waiting in a file's next version, so that a
+    // close returns with them stored; read-only opens tell the kernel not to
+    // ask (see attachOpened).
+    ops.flush = do_flush;
     ops.fsync = do_fsync;
     ops.release = do_release;
     ops.unlink = do_unlink;

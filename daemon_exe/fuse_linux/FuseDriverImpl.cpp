@@ -8,6 +8,7 @@
 #include "OpenFileTable.h"
 #include "Platform.h"
 #include "StorageFolder.h"
+#include "StorageReplacer.h"
 #include "SysCallError.h"
 
 #include <dirent.h>
@@ -160,7 +161,12 @@ FuseDriverImpl::FuseDriverImpl(Driver *driver)
 {
 }
 
-FuseDriverImpl::~FuseDriverImpl() = default;
+FuseDriverImpl::~FuseDriverImpl()
+{
+    // Files still open when the drive stops keep their changes.
+    if (m_files)
+        m_files->commitAll();
+}
 
 namespace {
 
@@ -189,6 +195,8 @@ void FuseDriverImpl::attachStorage()
     if (const std::size_t changed = m_storage->tighten())
         LOG_INFO("Made {} storage entries private", changed);
     m_files = std::make_unique<OpenFileTable>(m_driver);
+    m_replacer = std::make_unique<StorageReplacer>(m_files.get(), m_storage->rootFd());
+    m_files->setReplacer(m_replacer.get());
 }
 
 int FuseDriverImpl::call(const std::function<int()> &operation)
@@ -229,8 +237,14 @@ std::uint64_t FuseDriverImpl::toPlainSize(std::uint64_t size, std::uint32_t head
 
 void FuseDriverImpl::toPlain(struct stat *st) const
 {
-    if (S_ISREG(st->st_mode))
-        st->st_size = static_cast<off_t>(toPlainSize(static_cast<std::uint64_t>(st->st_size), m_driver->headerSize()));
+    if (!S_ISREG(st->st_mode))
+        return;
+    st->st_size = static_cast<off_t>(toPlainSize(static_cast<std::uint64_t>(st->st_size), m_driver->headerSize()));
+    // A file whose changes wait in its next version has that one's size.
+    if (m_replacer && m_replacer->pending() > 0) {
+        if (auto shared = m_files->find(st->st_dev, st->st_ino))
+            st->st_size = static_cast<off_t>(shared->file()->size());
+    }
 }
 
 int FuseDriverImpl::getattr(const char *path, struct stat *st, fuse_file_info *fi)
@@ -409,6 +423,8 @@ int FuseDriverImpl::attachOpened(int fd, fuse_file_info *fi)
         ::close(fd);
         return -EACCES;
     }
+    // A close of a writable open waits for its changes to be stored.
+    fi->noflush = (fi->flags & O_ACCMODE) == O_RDONLY;
     attach(m_files->acquire(fd, (fi->flags & O_TRUNC) != 0), fi);
     return 0;
 }
@@ -463,9 +479,11 @@ int FuseDriverImpl::write(const char *path, const char *buf, std::size_t size, o
     // never for the write-back of mapped pages. The end is read under the
     // write's own lock, so that two appends cannot both take the same end.
     const bool append = fi && !fi->writepage && (fi->flags & O_APPEND) != 0;
-    if (append)
-        return static_cast<int>(file->append(buf, size));
-    return static_cast<int>(m_driver->write(buf, size, static_cast<std::uint64_t>(offset), file));
+    const auto written = append ? file->append(buf, size)
+                                : m_driver->write(buf, size, static_cast<std::uint64_t>(offset), file);
+    if (temporary)
+        file->commit();
+    return static_cast<int>(written);
 }
 
 int FuseDriverImpl::truncate(const char *path, off_t size, fuse_file_info *fi)
@@ -476,8 +494,10 @@ int FuseDriverImpl::truncate(const char *path, off_t size, fuse_file_info *fi)
         of->file()->truncate(static_cast<std::uint64_t>(size));
         return 0;
     }
+    // Without a handle the call is an open, change and close of its own.
     auto shared = openByPath(path, true);
     shared->file()->truncate(static_cast<std::uint64_t>(size));
+    shared->file()->commit();
     return 0;
 }
 
@@ -513,8 +533,26 @@ int FuseDriverImpl::fsync(fuse_file_info *fi)
     return 0;
 }
 
+int FuseDriverImpl::flush(fuse_file_info *fi)
+{
+    OpenFile *of = openFileOf(fi);
+    if (!of)
+        return -EBADF;
+    of->file()->commit();
+    return 0;
+}
+
 int FuseDriverImpl::release(fuse_file_info *fi)
 {
+    // A close stores the changes of the file (the kernel has written its
+    // dirty pages back before).
+    if (OpenFile *of = openFileOf(fi)) {
+        try {
+            of->file()->commit();
+        } catch (const std::exception &e) {
+            LOG_ERROR("Unable to store the changed file: {}", e.what());
+        }
+    }
     delete handleOf(fi);
     fi->fh = 0;
     return 0;
@@ -528,6 +566,7 @@ int FuseDriverImpl::unlink(const char *path)
         if (m_hidden.erase(path) > 0)
             return 0;
     }
+    const auto names = m_replacer->holdNames();
     const auto entry = m_storage->resolve(path);
     if (::unlinkat(entry.dirFd(), entry.name(), 0) != 0)
         return errnoResult();
@@ -592,6 +631,7 @@ int FuseDriverImpl::mkdir(const char *path, mode_t mode)
 
 int FuseDriverImpl::rename(const char *from, const char *to, unsigned int flags, bool hiding)
 {
+    const auto names = m_replacer->holdNames();
     if (hiding && flags == 0 && isHiddenName(to)) {
         int result = 0;
         if (hide(from, to, result))

@@ -19,6 +19,7 @@ class EncryptedFile;
 class OpenFileTable;
 class SharedFile;
 class StorageFolder;
+class StorageReplacer;
 
 // What a FUSE file handle points to.
 struct FuseHandle
@@ -92,6 +93,8 @@ public:
     int truncate(const char *path, off_t size, fuse_file_info *fi);
     int fallocate(int mode, off_t offset, off_t length, fuse_file_info *fi);
     int fsync(fuse_file_info *fi);
+    // Stores the file's pending changes before close returns.
+    int flush(fuse_file_info *fi);
     int release(fuse_file_info *fi);
     int unlink(const char *path);
     int rmdir(const char *path);
@@ -137,6 +140,7 @@ private:
     mode_t m_umask = 07777;
     std::atomic<bool> m_modesUnkeptReported{false};
     std::unique_ptr<StorageFolder> m_storage;
+    std::unique_ptr<StorageReplacer> m_replacer;
     std::unique_ptr<OpenFileTable> m_files;
     std::mutex m_hiddenMutex;
     std::map<std::string, std::weak_ptr<SharedFile>> m_hidden;

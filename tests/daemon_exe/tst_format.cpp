@@ -14,6 +14,7 @@
 #include "FileErrors.h"
 #include "SysCallError.h"
 #include "fuse_linux/FdFile.h"
+#include "fuse_linux/StorageReplacer.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -137,6 +138,7 @@ class FormatTest : public QObject
 private:
     QTemporaryDir m_dir;
     int m_counter = 0;
+    StorageReplacer m_replacer;
 
     QString newFile(const QByteArray &content)
     {
@@ -150,7 +152,9 @@ private:
     std::unique_ptr<EncryptedFile> open(const EncryptorFactory &factory, const QString &path)
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-        return std::make_unique<EncryptedFile>(factory, std::make_unique<FdFile>(fd));
+        auto file = std::make_unique<EncryptedFile>(factory, std::make_unique<FdFile>(fd));
+        file->setReplacer(&m_replacer);
+        return file;
     }
 
     static QByteArray readAll(const QString &path)
@@ -364,9 +368,15 @@ private slots:
         file->write(plain.constData(), plain.size(), 0);
         QVERIFY(readAll(path).mid(8) != before.mid(8));
         QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), plain);
-        // Shrinking to anything but zero keeps the nonce.
+        // Shrinking to anything but zero frees positions that this nonce
+        // has used: the shorter content goes under a nonce of its own, in
+        // place of the file once committed.
+        const QByteArray full = readAll(path);
         file->truncate(5);
-        QCOMPARE(readAll(path).left(8), header);
+        QCOMPARE(readAll(path), full);
+        QCOMPARE(file->size(), 5u);
+        file->commit();
+        QVERIFY(readAll(path).left(8) != full.left(8));
         QCOMPARE(ctrref::decryptStorageFile(path, kDigitKey), plain.left(5));
     }
 
@@ -584,19 +594,32 @@ private slots:
         }
     }
 
-    void nullEncryptorRefuses()
+    void unreadableHeaderRefusesContent()
     {
-        // A storage file that cannot be read at open gets an encryptor that
-        // refuses to work, while the open itself succeeds.
+        // A storage file whose header can be neither read nor made: the
+        // factory gives no encryptor, and the open file, which still
+        // exists, answers every read and write with EIO.
         auto factory = factoryFor(kDigitKeyText);
         BrokenFile broken;
-        auto encryptor = factory->buildEncryptor(broken);
-        unsigned char byte = 0;
-        try {
-            encryptor->crypt(&byte, 0, 1, &byte);
-            QFAIL("crypt succeeded");
-        } catch (const std::runtime_error &e) {
-            QCOMPARE(QString(e.what()), QStringLiteral("Unable to encrypt data - encryptor not set up"));
+        QVERIFY_EXCEPTION_THROWN(factory->buildEncryptor(broken), SysCallError);
+        EncryptedFile file(*factory, std::make_unique<BrokenFile>());
+        char buffer[4];
+        const QVector<std::function<void()>> uses = {
+            [&] { file.read(buffer, 4, 0); },
+            [&] { file.read(buffer, 0, 0); },
+            [&] { file.write("abcd", 4, 0); },
+            [&] { file.append("abcd", 4); },
+            [&] { file.truncate(10); },
+            [&] { file.extend(10); },
+        };
+        for (int i = 0; i < uses.size(); ++i) {
+            try {
+                uses[i]();
+                QFAIL(qPrintable(QStringLiteral("use %1 of the content succeeded").arg(i)));
+            } catch (const SysCallError &e) {
+                QVERIFY2(e.errorCode == EIO, qPrintable(QStringLiteral("use %1: %2").arg(i).arg(e.what())));
+                QCOMPARE(QString(e.what()), QStringLiteral("Unable to encrypt data - encryptor not set up"));
+            }
         }
     }
 

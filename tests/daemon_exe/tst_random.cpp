@@ -413,6 +413,10 @@ private slots:
                      qPrintable(where + " | drive " + describe(outcomes[0]) + " | plain " + describe(outcomes[1])));
             const QStringList expected = snapshot(plain, readAll);
             QVERIFY2(snapshot(drive, readAll) == expected, qPrintable(where + " | drive tree differs"));
+            // Changes through handles that stay open are stored at the
+            // latest when they are synced.
+            for (const auto &h : m_handles)
+                ::fsync(h.fds[0]);
             const QStringList stored = snapshot(d.storage, [](const QString &p) {
                 return ctrref::decryptStorageFile(p, QByteArray::fromHex(kKeyText));
             }, true);
