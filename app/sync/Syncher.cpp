@@ -98,10 +98,39 @@ void Syncher::releaseBatch()
         db->endBatch();
 }
 
+namespace {
+
+// The actions of an execution, freed once control is back in the event loop
+// (as deleteLater would), a large list on a worker.
+class RetiredActions : public QObject
+{
+public:
+    explicit RetiredActions(QList<SyncAction *> actions)
+        : list(std::move(actions))
+    {
+    }
+    ~RetiredActions() override
+    {
+        if (list.size() < 1000) {
+            qDeleteAll(list);
+            return;
+        }
+        QtConcurrent::run([actions = std::move(list)]() {
+            orbelin::crash::protectThread();
+            qDeleteAll(actions);
+        });
+    }
+
+private:
+    QList<SyncAction *> list;
+};
+
+} // namespace
+
 void Syncher::clearSyncActionObjects()
 {
-    for (SyncAction *a : qAsConst(syncActionList))
-        a->deleteLater();
+    if (!syncActionList.isEmpty())
+        (new RetiredActions(std::move(syncActionList)))->deleteLater();
     syncActionList.clear();
     actionIterator = syncActionList.end();
     pendingAction = nullptr;

@@ -118,17 +118,32 @@ qint64 hashWalk(const QString &root)
     return t.elapsed();
 }
 
-// The process's peak resident memory so far, in MiB.
-double peakMiB()
+// A figure of /proc/self/status in MiB ("VmHWM:" the peak resident memory
+// since the start or the last resetPeak(), "VmRSS:" the resident memory now).
+double statusMiB(const char *key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
+}
+
+double peakMiB()
+{
+    return statusMiB("VmHWM:");
+}
+
+// The kernel's peak resident figure starts again from the resident memory
+// now, so that a run's own peak can be read after it.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 double cipherMiBps(qint64 bytes)
@@ -172,6 +187,14 @@ qint64 lastCpuMs = 0;
 qint64 lastThreadCpuMs = 0;
 qint64 lastPausesMs = 0;
 bool pausesPrinted = false;
+// The peak resident memory of the last timed run, and the highest of the
+// runs since the last resetRunPeaks().
+double lastPeakMiB = 0;
+double runsPeakMiB = 0;
+void resetRunPeaks()
+{
+    runsPeakMiB = 0;
+}
 
 bool timedSync(SyncHarness &h, LoopWatch &watch, qint64 *ms, qint64 *held)
 {
@@ -180,14 +203,38 @@ bool timedSync(SyncHarness &h, LoopWatch &watch, qint64 *ms, qint64 *held)
     const qint64 cpu = cpuMs();
     const qint64 threadCpu = threadCpuMs();
     const qint64 paused = Syncher::activityPausesMs();
+    resetPeak();
     t.start();
     const bool ok = h.sync(3600 * 1000);
     *ms = t.elapsed();
+    lastPeakMiB = peakMiB();
+    runsPeakMiB = qMax(runsPeakMiB, lastPeakMiB);
     lastCpuMs = cpuMs() - cpu;
     lastThreadCpuMs = threadCpuMs() - threadCpu;
     lastPausesMs = Syncher::activityPausesMs() - paused;
     *held = watch.stop();
     return ok;
+}
+
+// The peak of the runs over an empty tree: what the process needs for a run
+// without any file, against which the engine's memory at scale is taken.
+double emptyPeakMiB = -1;
+
+void emptyRuns()
+{
+    SyncHarness h;
+    if (!h.start())
+        return;
+    LoopWatch watch;
+    qint64 ms = 0, held = 0;
+    resetRunPeaks();
+    timedSync(h, watch, &ms, &held);
+    timedSync(h, watch, &ms, &held);
+    h.syncSettingsDao->setLastSync(h.settingId, QString());
+    timedSync(h, watch, &ms, &held);
+    emptyPeakMiB = runsPeakMiB;
+    std::printf("empty tree: peak resident memory of its runs %.0f MiB\n", emptyPeakMiB);
+    std::fflush(stdout);
 }
 
 void noChangeRun(int files)
@@ -203,10 +250,12 @@ void noChangeRun(int files)
     makeTree(h.remoteRoot, files, 20);
     qint64 ms = 0, held = 0;
     const qint64 hashed = hashWalk(h.localRoot);
+    resetRunPeaks();
     timedSync(h, watch, &ms, &held);
     std::printf("files %d: first run (checksums, no transfer) %lld ms, read-and-hash pass %lld ms, ratio %.1f, "
-                "event loop held at most %lld ms\n",
-                files, (long long)ms, (long long)hashed, double(ms) / qMax<qint64>(1, hashed), (long long)held);
+                "event loop held at most %lld ms, peak %.0f MiB\n",
+                files, (long long)ms, (long long)hashed, double(ms) / qMax<qint64>(1, hashed), (long long)held,
+                lastPeakMiB);
     timedSync(h, watch, &ms, &held); // settles the marker
 
     int entries = 0;
@@ -230,10 +279,10 @@ void noChangeRun(int files)
     const qint64 refreshMs = refresh.elapsed();
     std::printf("files %d: no-change sync, remote unchanged (no listing): %lld ms, stat walk of %d entries %lld ms, "
                 "ratio %.1f, without the pauses %.1f, without the pauses and the file-safe refresh (%lld ms) %.1f, "
-                "event loop held at most %lld ms\n",
+                "event loop held at most %lld ms, peak %.0f MiB\n",
                 files, (long long)ms, entries, (long long)walk, double(ms) / qMax<qint64>(1, walk),
                 double(ms - lastPausesMs) / qMax<qint64>(1, walk), (long long)refreshMs,
-                double(ms - lastPausesMs - refreshMs) / qMax<qint64>(1, walk), (long long)held);
+                double(ms - lastPausesMs - refreshMs) / qMax<qint64>(1, walk), (long long)held, lastPeakMiB);
     // BENCH_REPEAT=n: n more such runs, alternating with stat walks, for a
     // median on a loaded machine (and a window for a profiler).
     const int repeat = qEnvironmentVariableIntValue("BENCH_REPEAT");
@@ -257,9 +306,11 @@ void noChangeRun(int files)
     h.syncSettingsDao->setLastSync(h.settingId, QString());
     timedSync(h, watch, &ms, &held);
     std::printf("files %d: no-change sync with the remote listing: %lld ms, ratio %.1f, event loop held at most %lld "
-                "ms\n",
-                files, (long long)ms, double(ms) / qMax<qint64>(1, walk), (long long)held);
-    std::printf("files %d: peak resident memory of the process so far %.0f MiB\n", files, peakMiB());
+                "ms, peak %.0f MiB\n",
+                files, (long long)ms, double(ms) / qMax<qint64>(1, walk), (long long)held, lastPeakMiB);
+    const double above = runsPeakMiB - emptyPeakMiB;
+    std::printf("files %d: peak memory of the engine %.0f MiB, %.0f MiB above an empty run (%.2f KiB a file)\n",
+                files, runsPeakMiB, above, above * 1024.0 / qMax(1, files));
     std::fflush(stdout);
 }
 
@@ -535,6 +586,8 @@ int main(int argc, char *argv[])
     }
     if (qEnvironmentVariableIntValue("BENCH_TABLE_ONLY") > 0)
         return 0;
+    if (std::any_of(sizes.cbegin(), sizes.cend(), [](int n) { return n > 0; }))
+        emptyRuns();
     for (int n : sizes) {
         if (n > 0)
             noChangeRun(n);
