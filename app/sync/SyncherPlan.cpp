@@ -339,6 +339,7 @@ void Syncher::collectStatusInfoFinished(FileObjectHash local, FileObjectHash las
             orbelin::crash::protectThread();
             list.clear();
             job.reset();
+            returnFreedMemory();
         });
     }
 }

@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -34,7 +35,10 @@ public:
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this]() {
             const qint64 now = m_clock.elapsed();
+            const qint64 cpu = threadCpuNs();
             m_longest = qMax(m_longest, now - m_last);
+            m_longestCpuNs = qMax(m_longestCpuNs, cpu - m_lastCpuNs);
+            m_lastCpuNs = cpu;
             // With BENCH_LOG, each hold over 50 ms among the engine's lines.
             if (now - m_last > 50 && qEnvironmentVariableIntValue("BENCH_LOG") > 0)
                 std::fprintf(stderr, "%8lld HOLD %lld ms\n", (long long)logClock.elapsed(), (long long)(now - m_last));
@@ -44,6 +48,8 @@ public:
     void start()
     {
         m_longest = 0;
+        m_longestCpuNs = 0;
+        m_lastCpuNs = threadCpuNs();
         m_clock.start();
         m_last = 0;
         m_timer.start();
@@ -53,8 +59,20 @@ public:
         m_timer.stop();
         return m_longest;
     }
+    // The most processor time the window thread spent between two ticks:
+    // the engine's own share of the longest hold, which on a loaded machine
+    // also holds the time the thread waited for a processor.
+    qint64 longestCpuMs() const { return m_longestCpuNs / 1000000; }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        struct timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    qint64 m_lastCpuNs = 0;
+    qint64 m_longestCpuNs = 0;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
@@ -186,6 +204,7 @@ qint64 threadCpuMs()
 qint64 lastCpuMs = 0;
 qint64 lastThreadCpuMs = 0;
 qint64 lastPausesMs = 0;
+qint64 lastHeldCpuMs = 0;
 bool pausesPrinted = false;
 // The peak resident memory of the last timed run, and the highest of the
 // runs since the last resetRunPeaks().
@@ -213,6 +232,7 @@ bool timedSync(SyncHarness &h, LoopWatch &watch, qint64 *ms, qint64 *held)
     lastThreadCpuMs = threadCpuMs() - threadCpu;
     lastPausesMs = Syncher::activityPausesMs() - paused;
     *held = watch.stop();
+    lastHeldCpuMs = watch.longestCpuMs();
     return ok;
 }
 
@@ -253,8 +273,8 @@ void noChangeRun(int files)
     resetRunPeaks();
     timedSync(h, watch, &ms, &held);
     std::printf("files %d: first run (checksums, no transfer) %lld ms, read-and-hash pass %lld ms, ratio %.1f, "
-                "event loop held at most %lld ms, peak %.0f MiB\n",
-                files, (long long)ms, (long long)hashed, double(ms) / qMax<qint64>(1, hashed), (long long)held,
+                "event loop held at most %lld ms (window thread busy %lld ms), peak %.0f MiB\n",
+                files, (long long)ms, (long long)hashed, double(ms) / qMax<qint64>(1, hashed), (long long)held, (long long)lastHeldCpuMs,
                 lastPeakMiB);
     timedSync(h, watch, &ms, &held); // settles the marker
 
@@ -279,10 +299,10 @@ void noChangeRun(int files)
     const qint64 refreshMs = refresh.elapsed();
     std::printf("files %d: no-change sync, remote unchanged (no listing): %lld ms, stat walk of %d entries %lld ms, "
                 "ratio %.1f, without the pauses %.1f, without the pauses and the file-safe refresh (%lld ms) %.1f, "
-                "event loop held at most %lld ms, peak %.0f MiB\n",
+                "event loop held at most %lld ms (window thread busy %lld ms), peak %.0f MiB\n",
                 files, (long long)ms, entries, (long long)walk, double(ms) / qMax<qint64>(1, walk),
                 double(ms - lastPausesMs) / qMax<qint64>(1, walk), (long long)refreshMs,
-                double(ms - lastPausesMs - refreshMs) / qMax<qint64>(1, walk), (long long)held, lastPeakMiB);
+                double(ms - lastPausesMs - refreshMs) / qMax<qint64>(1, walk), (long long)held, (long long)lastHeldCpuMs, lastPeakMiB);
     // BENCH_REPEAT=n: n more such runs, alternating with stat walks, for a
     // median on a loaded machine (and a window for a profiler).
     const int repeat = qEnvironmentVariableIntValue("BENCH_REPEAT");
@@ -306,8 +326,8 @@ void noChangeRun(int files)
     h.syncSettingsDao->setLastSync(h.settingId, QString());
     timedSync(h, watch, &ms, &held);
     std::printf("files %d: no-change sync with the remote listing: %lld ms, ratio %.1f, event loop held at most %lld "
-                "ms, peak %.0f MiB\n",
-                files, (long long)ms, double(ms) / qMax<qint64>(1, walk), (long long)held, lastPeakMiB);
+                "ms (window thread busy %lld ms), peak %.0f MiB\n",
+                files, (long long)ms, double(ms) / qMax<qint64>(1, walk), (long long)held, (long long)lastHeldCpuMs, lastPeakMiB);
     const double above = runsPeakMiB - emptyPeakMiB;
     std::printf("files %d: peak memory of the engine %.0f MiB, %.0f MiB above an empty run (%.2f KiB a file)\n",
                 files, runsPeakMiB, above, above * 1024.0 / qMax(1, files));
@@ -416,9 +436,9 @@ void uploads(int smallFiles)
         makeTree(h.localRoot, smallFiles, 1000);
         qint64 ms = 0, held = 0;
         timedSync(h, watch, &ms, &held);
-        std::printf("first upload of %d files of 1 KiB: %lld ms (%.1f files/s), event loop held at most %lld ms; "
+        std::printf("first upload of %d files of 1 KiB: %lld ms (%.1f files/s), event loop held at most %lld ms (window thread busy %lld ms); "
                     "client CPU per upload %.2f ms (window thread %.2f ms)\n",
-                    smallFiles, (long long)ms, smallFiles * 1000.0 / qMax<qint64>(1, ms), (long long)held,
+                    smallFiles, (long long)ms, smallFiles * 1000.0 / qMax<qint64>(1, ms), (long long)held, (long long)lastHeldCpuMs,
                     double(lastCpuMs) / qMax(1, smallFiles), double(lastThreadCpuMs) / qMax(1, smallFiles));
     }
     if (part != "small") {
@@ -437,9 +457,9 @@ void uploads(int smallFiles)
         timedSync(h, watch, &ms, &held);
         const bool ok = QFileInfo(h.remote(QStringLiteral("big.bin"))).size() == size;
         std::printf("first upload of one 200 MiB file: %lld ms (%.1f MiB/s)%s, client CPU %lld ms, event loop held "
-                    "at most %lld ms\n",
+                    "at most %lld ms (window thread busy %lld ms)\n",
                     (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), ok ? "" : " [NOT STORED]",
-                    (long long)lastCpuMs, (long long)held);
+                    (long long)lastCpuMs, (long long)held, (long long)lastHeldCpuMs);
         // Without the pauses at the changes of activity: a run with a
         // transfer has more of them than the run without one.
         const qint64 uploadMs = ms - lastPausesMs;
@@ -475,9 +495,9 @@ void uploads(int smallFiles)
         timedSync(h, watch, &ms, &held);
         const bool fetched = QFileInfo(h.local(QStringLiteral("big.bin"))).size() == size;
         std::printf("download of one 200 MiB file: %lld ms (%.1f MiB/s)%s, client CPU %lld ms, event loop held at "
-                    "most %lld ms; a run without transfer %lld ms (without its pauses)\n",
+                    "most %lld ms (window thread busy %lld ms); a run without transfer %lld ms (without its pauses)\n",
                     (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), fetched ? "" : " [NOT FETCHED]",
-                    (long long)lastCpuMs, (long long)held, (long long)empty);
+                    (long long)lastCpuMs, (long long)held, (long long)lastHeldCpuMs, (long long)empty);
         const double downMiBps = 200.0 * 1000 / qMax<qint64>(1, ms - lastPausesMs - empty);
         const double upMiBps = 200.0 * 1000 / qMax<qint64>(1, uploadMs - empty);
         const qint64 downCpu = lastCpuMs;
