@@ -38,11 +38,12 @@ public:
             const qint64 cpu = threadCpuNs();
             m_longest = qMax(m_longest, now - m_last);
             m_longestCpuNs = qMax(m_longestCpuNs, cpu - m_lastCpuNs);
-            m_lastCpuNs = cpu;
             // With BENCH_LOG, each hold over 50 ms among the engine's lines.
             if (now - m_last > 50 && qEnvironmentVariableIntValue("BENCH_LOG") > 0)
-                std::fprintf(stderr, "%8lld HOLD %lld ms\n", (long long)logClock.elapsed(), (long long)(now - m_last));
+                std::fprintf(stderr, "%8lld HOLD %lld ms (window thread busy %lld ms)\n", (long long)logClock.elapsed(),
+                             (long long)(now - m_last), (long long)((cpu - m_lastCpuNs) / 1000000));
             m_last = now;
+            m_lastCpuNs = cpu;
         });
     }
     void start()
@@ -226,6 +227,10 @@ bool timedSync(SyncHarness &h, LoopWatch &watch, qint64 *ms, qint64 *held)
     t.start();
     const bool ok = h.sync(3600 * 1000);
     *ms = t.elapsed();
+    // A failed run (a listing that timed out on a loaded machine, say)
+    // makes every figure of it meaningless.
+    if (!ok || h.lastFinished.isEmpty() || h.lastFinished.at(1).toInt() > 0)
+        std::printf("THE NEXT RUN FAILED: its figures do not count\n");
     lastPeakMiB = peakMiB();
     runsPeakMiB = qMax(runsPeakMiB, lastPeakMiB);
     lastCpuMs = cpuMs() - cpu;
