@@ -138,8 +138,10 @@ QString FileUtil::calculateCheckSum(CheckSumType type, const QString &path)
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context.get(), out, &length) != 1)
         return QString();
-    return QLatin1String(kind->name) + QLatin1Char(':')
-           + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(out), int(length)).toHex());
+    // Made at its exact size: a sync keeps one of these per file.
+    const QByteArray text = QByteArray(kind->name) + ':'
+                            + QByteArray(reinterpret_cast<const char *>(out), int(length)).toHex();
+    return QString::fromLatin1(text);
 }
 
 QString FileUtil::calculateCheckSumByName(const QString &algorithmName, const QString &path)

@@ -19,6 +19,23 @@ QString nfc(const QString &text)
     return text.normalized(QString::NormalizationForm_C);
 }
 
+// The few short texts that every object repeats (its type, the access of a
+// listed object) as shared constants: a status map of 100,000 objects would
+// otherwise hold 200,000 small copies of them.
+QString shared(const QString &text)
+{
+    static const QString file = QStringLiteral("f");
+    static const QString folder = QStringLiteral("d");
+    static const QString all = QStringLiteral("rcud");
+    static const QString readWrite = QStringLiteral("rw");
+    static const QString read = QStringLiteral("r");
+    for (const QString *known : {&file, &folder, &all, &readWrite, &read}) {
+        if (text == *known)
+            return *known;
+    }
+    return text;
+}
+
 } // namespace
 
 FileObject::FileObject()
@@ -34,8 +51,8 @@ FileObject::FileObject(const QString &objectId, const QString &path, qint64 size
     , m_size(size)
     , m_localMtime(localMtime)
     , m_remoteMtime(remoteMtime)
-    , m_access(access)
-    , m_type(type)
+    , m_access(shared(access))
+    , m_type(shared(type))
     , m_checksum(checksum)
 {
     ++liveObjects;

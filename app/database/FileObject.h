@@ -33,6 +33,7 @@ public:
     void setLocalMtime(const QDateTime &mtime) { m_localMtime = mtime; }
     void setRemoteMtime(const QDateTime &mtime) { m_remoteMtime = mtime; }
     void setChecksum(const QString &checksum) { m_checksum = checksum; }
+    void setObjectId(const QString &objectId) { m_objectId = objectId; }
 
     // The relative path as the names stand on the local disk. The path above
     // is the normalised key; a name written in another form on disk (bytes on

@@ -81,6 +81,8 @@ R9Database::~R9Database()
         m_batchDepth = 0;
         commitBatchTransaction(false);
     }
+    if (m_checkpointer.joinable())
+        m_checkpointer.join();
 }
 
 void R9Database::init(AppLocations *locations)
@@ -112,6 +114,10 @@ void R9Database::init(const QString &databaseFilePath, const QString &appName)
     if (!pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
         qWarning("R9Database::init: no write-ahead log: %s", qUtf8Printable(pragma.lastError().text()));
     pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // The log is copied into the database by checkpointAside, not by the
+    // commit that finds it grown.
+    if (pragma.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")))
+        m_path = databaseFilePath;
     pragma.finish();
 
     const QStringList existing = tables();
@@ -299,6 +305,7 @@ void R9Database::commitBatchTransaction(bool reopen)
     }
     m_batchRows = 0;
     m_savepoints = 0;
+    checkpointAside();
     if (reopen) {
         if (!db.transaction())
             qWarning("R9Database: cannot open a transaction");
@@ -318,6 +325,39 @@ void R9Database::noteWrite()
     }
     if (m_afterWrite)
         m_afterWrite();
+    if (m_batchDepth == 0 && ++m_writesSinceCheck >= 256) {
+        m_writesSinceCheck = 0;
+        checkpointAside();
+    }
+}
+
+void R9Database::checkpointAside()
+{
+    // The size at which the commit itself would have copied the log.
+    const qint64 logLimit = 4 * 1024 * 1024;
+    if (m_path.isEmpty() || m_checkpointing || QFileInfo(m_path + QStringLiteral("-wal")).size() < logLimit)
+        return;
+    if (m_checkpointer.joinable())
+        m_checkpointer.join();
+    m_checkpointing = true;
+    const QString path = m_path;
+    const QString name = QStringLiteral("checkpoint-%1").arg(quintptr(this));
+    m_checkpointer = std::thread([this, path, name]() {
+        {
+            // A connection of this thread's own; a passive checkpoint waits
+            // for no one and blocks no writer.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(path);
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (!query.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
+                    qWarning("R9Database: checkpoint failed: %s", qUtf8Printable(query.lastError().text()));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        m_checkpointing = false;
+    });
 }
 
 bool R9Database::exec(QSqlQuery &query)

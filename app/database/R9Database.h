@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 class AppLocations;
 class QSqlQuery;
@@ -84,6 +86,10 @@ private:
     bool execText(const QString &statement);
     void noteWrite();
     void commitBatchTransaction(bool reopen);
+    // Copies the write-ahead log into the database file on a thread of its
+    // own, once the log has grown: in the committing thread this copy and
+    // its syncs to disk held the window thread for up to half a second.
+    void checkpointAside();
 
     QSqlDatabase m_db;
     int m_batchDepth = 0;
@@ -95,4 +101,8 @@ private:
     QElapsedTimer m_batchAge;
     QTimer *m_batchTimer = nullptr;
     std::function<void()> m_afterWrite;
+    QString m_path;
+    int m_writesSinceCheck = 0;
+    std::thread m_checkpointer;
+    std::atomic<bool> m_checkpointing{false};
 };

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <time.h>
 
@@ -51,7 +53,14 @@ void ChecksumCache::setSettleTime(qint64 ms)
 
 QString ChecksumCache::keyOf(const QString &algorithm, const QString &path)
 {
-    return algorithm + QLatin1Char('\0') + path;
+    // At its exact size (an appended text keeps room to grow): the cache
+    // holds one key per file synchronised.
+    QString key(algorithm.size() + 1 + path.size(), Qt::Uninitialized);
+    QChar *out = key.data();
+    std::copy(algorithm.cbegin(), algorithm.cend(), out);
+    out[algorithm.size()] = QLatin1Char('\0');
+    std::copy(path.cbegin(), path.cend(), out + algorithm.size() + 1);
+    return key;
 }
 
 QString ChecksumCache::checksum(const QString &algorithm, const QString &path)

@@ -21,6 +21,20 @@ bool startsWithParts(const QStringList &parts, const QStringList &prefix)
     return true;
 }
 
+// The type and access texts repeat in every record of a listing: shared
+// constants instead of one copy per record.
+QString shared(const QString &text)
+{
+    static const QString file = QStringLiteral("f");
+    static const QString folder = QStringLiteral("d");
+    static const QString all = QStringLiteral("rcud");
+    for (const QString *known : {&file, &folder, &all}) {
+        if (text == *known)
+            return *known;
+    }
+    return text;
+}
+
 } // namespace
 
 FilesafeObjectRecord::FilesafeObjectRecord() = default;
@@ -49,8 +63,8 @@ bool FilesafeObjectRecord::fromJson(const QJsonObject &object)
     path = newPath;
     size = newSize;
     mtime = newMtime;
-    access = newAccess;
-    type = newType;
+    access = shared(newAccess);
+    type = shared(newType);
     checksum = newChecksum;
     m_error.clear();
     return true;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QSet>
 
 #include <atomic>
 
@@ -226,14 +227,12 @@ int countWhere(const QList<SyncAction> &actions, bool (SyncAction::*test)() cons
 } // namespace
 
 SyncAction::SyncAction()
-    : QObject(nullptr)
-    , id(takeActionId())
+    : id(takeActionId())
 {
 }
 
 SyncAction::SyncAction(const SyncAction &other)
-    : QObject(nullptr)
-    , id(other.id)
+    : id(other.id)
 {
     copyFrom(other);
 }
@@ -324,7 +323,17 @@ void SyncAction::setLocalChecksum(const QString &checksum)
 
 void SyncAction::addReason(const QString &note)
 {
-    reason = reason.isEmpty() ? note : reason + QLatin1Char(',') + note;
+    // A plan gives most of its 100,000 actions one of a few dozen reasons:
+    // each thread keeps one copy of a text and shares it.
+    thread_local QSet<QString> texts;
+    const QString text = reason.isEmpty() ? note : reason + QLatin1Char(',') + note;
+    auto known = texts.constFind(text);
+    if (known == texts.cend()) {
+        if (texts.size() >= 512)
+            texts.clear();
+        known = texts.insert(text);
+    }
+    reason = *known;
 }
 
 void SyncAction::setSyncSetting(const SyncSetting &setting)

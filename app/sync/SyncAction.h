@@ -6,17 +6,18 @@
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
-#include <QObject>
 #include <QRegularExpression>
 #include <QString>
 
 class SyncSetting;
 
 // One planned or executed action for one path of one sync setting. Used as
-// a value: a copy keeps the id of its source, clear() takes a new one.
-class SyncAction : public QObject
+// a value: a copy keeps the id of its source, clear() takes a new one. A
+// gadget, not an object: a run holds one per path, and a hundred thousand
+// object records cost tens of megabytes and their making and freeing.
+class SyncAction
 {
-    Q_OBJECT
+    Q_GADGET
 public:
     enum ActionType {
         ActionUndefined = -1,
@@ -101,7 +102,7 @@ public:
     SyncAction();
     SyncAction(const SyncAction &other);
     SyncAction &operator=(const SyncAction &other);
-    ~SyncAction() override;
+    ~SyncAction();
 
     // Back to empty values with a new id; the status becomes STATUS_OK.
     void clear();

@@ -7,9 +7,32 @@
 #include "database/SyncHistoryDao.h"
 #include "database/SyncSettingsDao.h"
 #include "sync/FilesafeRI.h"
+#include "sync/SyncherInternal.h"
 
 #include <QtConcurrent>
 #include <QtDebug>
+
+#include <malloc.h>
+
+void syncher_internal::returnFreedMemory()
+{
+    ::malloc_trim(0);
+}
+
+namespace {
+
+// A run builds its maps and its plan on workers, each thread in a heap of
+// its own, and frees them on others: with a heap per thread (up to eight
+// per processor) the freed memory of one is not reused by the next, and at
+// 100,000 files the process held twice to three times what it used. A few
+// heaps shared by all threads keep that near what is in use.
+void limitHeaps()
+{
+    static const bool limited = ::mallopt(M_ARENA_MAX, 4) == 1;
+    Q_UNUSED(limited)
+}
+
+} // namespace
 
 Syncher::Syncher(AppLocations *appLocations, FileObjectDao *fileObjectDao, SyncHistoryDao *syncHistoryDao,
                  FileSafeDao *fileSafeDao, FilesafeRI *filesafeRI, SyncSettingsDao *syncSettingsDao,
@@ -24,6 +47,7 @@ Syncher::Syncher(AppLocations *appLocations, FileObjectDao *fileObjectDao, SyncH
 {
     qRegisterMetaType<QList<SyncAction>>("QList<SyncAction>");
     qRegisterMetaType<QList<SyncAction *>>("QList<SyncAction*>");
+    limitHeaps();
     qDebug("Syncher: init %p", static_cast<void *>(this));
     actionIterator = syncActionList.end();
     loadPatternLists();
@@ -44,6 +68,7 @@ Syncher::~Syncher()
             local.clear();
             last.clear();
             remote.clear();
+            syncher_internal::returnFreedMemory();
         });
     }
     qDebug("Syncher::destroy %p", static_cast<void *>(this));
@@ -98,10 +123,40 @@ void Syncher::releaseBatch()
         db->endBatch();
 }
 
+namespace {
+
+// The actions of an execution, freed once control is back in the event loop
+// (as deleteLater would), a large list on a worker.
+class RetiredActions : public QObject
+{
+public:
+    explicit RetiredActions(QList<SyncAction *> actions)
+        : list(std::move(actions))
+    {
+    }
+    ~RetiredActions() override
+    {
+        if (list.size() < 1000) {
+            qDeleteAll(list);
+            return;
+        }
+        QtConcurrent::run([actions = std::move(list)]() {
+            orbelin::crash::protectThread();
+            qDeleteAll(actions);
+            syncher_internal::returnFreedMemory();
+        });
+    }
+
+private:
+    QList<SyncAction *> list;
+};
+
+} // namespace
+
 void Syncher::clearSyncActionObjects()
 {
-    for (SyncAction *a : qAsConst(syncActionList))
-        a->deleteLater();
+    if (!syncActionList.isEmpty())
+        (new RetiredActions(std::move(syncActionList)))->deleteLater();
     syncActionList.clear();
     actionIterator = syncActionList.end();
     pendingAction = nullptr;

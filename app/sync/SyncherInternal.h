@@ -51,6 +51,11 @@ inline bool progressDue(int activity)
     return activity != previousActivity() || !timer.isValid() || timer.elapsed() >= 20;
 }
 
+// Gives the pages of freed memory back to the system: called on a worker
+// after it freed a run's large structures, which would otherwise stay in
+// that worker's heap, unused by the other threads, until the process ends.
+void returnFreedMemory();
+
 inline QString pathText(const QString &path)
 {
     return escapeNonPrintable(path);

@@ -184,8 +184,29 @@ SyncAction nameAction(const SyncSetting &setting, const QString &name, SyncActio
     return action;
 }
 
+// The recorded and the listed object of a path mostly carry the same id
+// and checksum: the recorded one shares the listed texts, so that the two
+// maps hold one copy of each (at 100,000 files some 25 MB).
+void shareEqualTexts(FileObjectHash &last, const FileObjectHash &remote)
+{
+    // A run without a listing plans with the recorded map as the remote
+    // one: nothing to share, and a change would copy the map.
+    if (last.isSharedWith(remote))
+        return;
+    for (auto it = last.begin(); it != last.end(); ++it) {
+        const auto r = remote.constFind(it.key());
+        if (r == remote.cend())
+            continue;
+        if (it->getChecksum() == r->getChecksum())
+            it->setChecksum(r->getChecksum());
+        if (it->getObjectId() == r->getObjectId())
+            it->setObjectId(r->getObjectId());
+    }
+}
+
 void runPlan(PlanJob &job)
 {
+    shareEqualTexts(job.last, job.remote);
     PlanInputs inputs = preparePlan(job.local, job.last, job.remote, job.setting.localDir());
     // A name the scan cannot read is unknown content too: its folders are
     // never deleted over it, and a failed delete is no reason to forget them.
@@ -364,6 +385,7 @@ void Syncher::collectStatusInfoFinished(FileObjectHash local, FileObjectHash las
             orbelin::crash::protectThread();
             list.clear();
             job.reset();
+            returnFreedMemory();
         });
     }
 }

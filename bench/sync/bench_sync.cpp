@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -34,16 +35,22 @@ public:
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, [this]() {
             const qint64 now = m_clock.elapsed();
+            const qint64 cpu = threadCpuNs();
             m_longest = qMax(m_longest, now - m_last);
+            m_longestCpuNs = qMax(m_longestCpuNs, cpu - m_lastCpuNs);
             // With BENCH_LOG, each hold over 50 ms among the engine's lines.
             if (now - m_last > 50 && qEnvironmentVariableIntValue("BENCH_LOG") > 0)
-                std::fprintf(stderr, "%8lld HOLD %lld ms\n", (long long)logClock.elapsed(), (long long)(now - m_last));
+                std::fprintf(stderr, "%8lld HOLD %lld ms (window thread busy %lld ms)\n", (long long)logClock.elapsed(),
+                             (long long)(now - m_last), (long long)((cpu - m_lastCpuNs) / 1000000));
             m_last = now;
+            m_lastCpuNs = cpu;
         });
     }
     void start()
     {
         m_longest = 0;
+        m_longestCpuNs = 0;
+        m_lastCpuNs = threadCpuNs();
         m_clock.start();
         m_last = 0;
         m_timer.start();
@@ -53,8 +60,20 @@ public:
         m_timer.stop();
         return m_longest;
     }
+    // The most processor time the window thread spent between two ticks:
+    // the engine's own share of the longest hold, which on a loaded machine
+    // also holds the time the thread waited for a processor.
+    qint64 longestCpuMs() const { return m_longestCpuNs / 1000000; }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        struct timespec ts;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    qint64 m_lastCpuNs = 0;
+    qint64 m_longestCpuNs = 0;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
@@ -118,17 +137,32 @@ qint64 hashWalk(const QString &root)
     return t.elapsed();
 }
 
-// The process's peak resident memory so far, in MiB.
-double peakMiB()
+// A figure of /proc/self/status in MiB ("VmHWM:" the peak resident memory
+// since the start or the last resetPeak(), "VmRSS:" the resident memory now).
+double statusMiB(const char *key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
+}
+
+double peakMiB()
+{
+    return statusMiB("VmHWM:");
+}
+
+// The kernel's peak resident figure starts again from the resident memory
+// now, so that a run's own peak can be read after it.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 double cipherMiBps(qint64 bytes)
@@ -171,7 +205,16 @@ qint64 threadCpuMs()
 qint64 lastCpuMs = 0;
 qint64 lastThreadCpuMs = 0;
 qint64 lastPausesMs = 0;
+qint64 lastHeldCpuMs = 0;
 bool pausesPrinted = false;
+// The peak resident memory of the last timed run, and the highest of the
+// runs since the last resetRunPeaks().
+double lastPeakMiB = 0;
+double runsPeakMiB = 0;
+void resetRunPeaks()
+{
+    runsPeakMiB = 0;
+}
 
 bool timedSync(SyncHarness &h, LoopWatch &watch, qint64 *ms, qint64 *held)
 {
@@ -180,14 +223,43 @@ bool timedSync(SyncHarness &h, LoopWatch &watch, qint64 *ms, qint64 *held)
     const qint64 cpu = cpuMs();
     const qint64 threadCpu = threadCpuMs();
     const qint64 paused = Syncher::activityPausesMs();
+    resetPeak();
     t.start();
     const bool ok = h.sync(3600 * 1000);
     *ms = t.elapsed();
+    // A failed run (a listing that timed out on a loaded machine, say)
+    // makes every figure of it meaningless.
+    if (!ok || h.lastFinished.isEmpty() || h.lastFinished.at(1).toInt() > 0)
+        std::printf("THE NEXT RUN FAILED: its figures do not count\n");
+    lastPeakMiB = peakMiB();
+    runsPeakMiB = qMax(runsPeakMiB, lastPeakMiB);
     lastCpuMs = cpuMs() - cpu;
     lastThreadCpuMs = threadCpuMs() - threadCpu;
     lastPausesMs = Syncher::activityPausesMs() - paused;
     *held = watch.stop();
+    lastHeldCpuMs = watch.longestCpuMs();
     return ok;
+}
+
+// The peak of the runs over an empty tree: what the process needs for a run
+// without any file, against which the engine's memory at scale is taken.
+double emptyPeakMiB = -1;
+
+void emptyRuns()
+{
+    SyncHarness h;
+    if (!h.start())
+        return;
+    LoopWatch watch;
+    qint64 ms = 0, held = 0;
+    resetRunPeaks();
+    timedSync(h, watch, &ms, &held);
+    timedSync(h, watch, &ms, &held);
+    h.syncSettingsDao->setLastSync(h.settingId, QString());
+    timedSync(h, watch, &ms, &held);
+    emptyPeakMiB = runsPeakMiB;
+    std::printf("empty tree: peak resident memory of its runs %.0f MiB\n", emptyPeakMiB);
+    std::fflush(stdout);
 }
 
 void noChangeRun(int files)
@@ -203,10 +275,12 @@ void noChangeRun(int files)
     makeTree(h.remoteRoot, files, 20);
     qint64 ms = 0, held = 0;
     const qint64 hashed = hashWalk(h.localRoot);
+    resetRunPeaks();
     timedSync(h, watch, &ms, &held);
     std::printf("files %d: first run (checksums, no transfer) %lld ms, read-and-hash pass %lld ms, ratio %.1f, "
-                "event loop held at most %lld ms\n",
-                files, (long long)ms, (long long)hashed, double(ms) / qMax<qint64>(1, hashed), (long long)held);
+                "event loop held at most %lld ms (window thread busy %lld ms), peak %.0f MiB\n",
+                files, (long long)ms, (long long)hashed, double(ms) / qMax<qint64>(1, hashed), (long long)held, (long long)lastHeldCpuMs,
+                lastPeakMiB);
     timedSync(h, watch, &ms, &held); // settles the marker
 
     int entries = 0;
@@ -230,10 +304,10 @@ void noChangeRun(int files)
     const qint64 refreshMs = refresh.elapsed();
     std::printf("files %d: no-change sync, remote unchanged (no listing): %lld ms, stat walk of %d entries %lld ms, "
                 "ratio %.1f, without the pauses %.1f, without the pauses and the file-safe refresh (%lld ms) %.1f, "
-                "event loop held at most %lld ms\n",
+                "event loop held at most %lld ms (window thread busy %lld ms), peak %.0f MiB\n",
                 files, (long long)ms, entries, (long long)walk, double(ms) / qMax<qint64>(1, walk),
                 double(ms - lastPausesMs) / qMax<qint64>(1, walk), (long long)refreshMs,
-                double(ms - lastPausesMs - refreshMs) / qMax<qint64>(1, walk), (long long)held);
+                double(ms - lastPausesMs - refreshMs) / qMax<qint64>(1, walk), (long long)held, (long long)lastHeldCpuMs, lastPeakMiB);
     // BENCH_REPEAT=n: n more such runs, alternating with stat walks, for a
     // median on a loaded machine (and a window for a profiler).
     const int repeat = qEnvironmentVariableIntValue("BENCH_REPEAT");
@@ -257,9 +331,11 @@ void noChangeRun(int files)
     h.syncSettingsDao->setLastSync(h.settingId, QString());
     timedSync(h, watch, &ms, &held);
     std::printf("files %d: no-change sync with the remote listing: %lld ms, ratio %.1f, event loop held at most %lld "
-                "ms\n",
-                files, (long long)ms, double(ms) / qMax<qint64>(1, walk), (long long)held);
-    std::printf("files %d: peak resident memory of the process so far %.0f MiB\n", files, peakMiB());
+                "ms (window thread busy %lld ms), peak %.0f MiB\n",
+                files, (long long)ms, double(ms) / qMax<qint64>(1, walk), (long long)held, (long long)lastHeldCpuMs, lastPeakMiB);
+    const double above = runsPeakMiB - emptyPeakMiB;
+    std::printf("files %d: peak memory of the engine %.0f MiB, %.0f MiB above an empty run (%.2f KiB a file)\n",
+                files, runsPeakMiB, above, above * 1024.0 / qMax(1, files));
     std::fflush(stdout);
 }
 
@@ -365,9 +441,9 @@ void uploads(int smallFiles)
         makeTree(h.localRoot, smallFiles, 1000);
         qint64 ms = 0, held = 0;
         timedSync(h, watch, &ms, &held);
-        std::printf("first upload of %d files of 1 KiB: %lld ms (%.1f files/s), event loop held at most %lld ms; "
+        std::printf("first upload of %d files of 1 KiB: %lld ms (%.1f files/s), event loop held at most %lld ms (window thread busy %lld ms); "
                     "client CPU per upload %.2f ms (window thread %.2f ms)\n",
-                    smallFiles, (long long)ms, smallFiles * 1000.0 / qMax<qint64>(1, ms), (long long)held,
+                    smallFiles, (long long)ms, smallFiles * 1000.0 / qMax<qint64>(1, ms), (long long)held, (long long)lastHeldCpuMs,
                     double(lastCpuMs) / qMax(1, smallFiles), double(lastThreadCpuMs) / qMax(1, smallFiles));
     }
     if (part != "small") {
@@ -386,9 +462,9 @@ void uploads(int smallFiles)
         timedSync(h, watch, &ms, &held);
         const bool ok = QFileInfo(h.remote(QStringLiteral("big.bin"))).size() == size;
         std::printf("first upload of one 200 MiB file: %lld ms (%.1f MiB/s)%s, client CPU %lld ms, event loop held "
-                    "at most %lld ms\n",
+                    "at most %lld ms (window thread busy %lld ms)\n",
                     (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), ok ? "" : " [NOT STORED]",
-                    (long long)lastCpuMs, (long long)held);
+                    (long long)lastCpuMs, (long long)held, (long long)lastHeldCpuMs);
         // Without the pauses at the changes of activity: a run with a
         // transfer has more of them than the run without one.
         const qint64 uploadMs = ms - lastPausesMs;
@@ -424,9 +500,9 @@ void uploads(int smallFiles)
         timedSync(h, watch, &ms, &held);
         const bool fetched = QFileInfo(h.local(QStringLiteral("big.bin"))).size() == size;
         std::printf("download of one 200 MiB file: %lld ms (%.1f MiB/s)%s, client CPU %lld ms, event loop held at "
-                    "most %lld ms; a run without transfer %lld ms (without its pauses)\n",
+                    "most %lld ms (window thread busy %lld ms); a run without transfer %lld ms (without its pauses)\n",
                     (long long)ms, 200.0 * 1000 / qMax<qint64>(1, ms), fetched ? "" : " [NOT FETCHED]",
-                    (long long)lastCpuMs, (long long)held, (long long)empty);
+                    (long long)lastCpuMs, (long long)held, (long long)lastHeldCpuMs, (long long)empty);
         const double downMiBps = 200.0 * 1000 / qMax<qint64>(1, ms - lastPausesMs - empty);
         const double upMiBps = 200.0 * 1000 / qMax<qint64>(1, uploadMs - empty);
         const qint64 downCpu = lastCpuMs;
@@ -535,6 +611,8 @@ int main(int argc, char *argv[])
     }
     if (qEnvironmentVariableIntValue("BENCH_TABLE_ONLY") > 0)
         return 0;
+    if (std::any_of(sizes.cbegin(), sizes.cend(), [](int n) { return n > 0; }))
+        emptyRuns();
     for (int n : sizes) {
         if (n > 0)
             noChangeRun(n);

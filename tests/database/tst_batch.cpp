@@ -47,6 +47,29 @@ private slots:
         QCOMPARE(DatabaseFixture::scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1);
     }
 
+    // The writing connection never copies the log into the database file
+    // itself; once the log has grown, another thread does, while the
+    // writes go on.
+    void logCopiedAside()
+    {
+        DatabaseFixture f;
+        R9Database *db = f.open();
+        QCOMPARE(DatabaseFixture::scalar(QStringLiteral("PRAGMA wal_autocheckpoint")).toInt(), 0);
+        const qint64 before = QFileInfo(f.path()).size();
+        FileObjectDao dao(db);
+        const QString checksum = QStringLiteral("sha256:") + QString(64, QLatin1Char('0'));
+        db->setBatchLimits(1000, 3600000);
+        db->beginBatch();
+        // Some 8 MB of log, committed in batches of 1,000 rows.
+        for (int i = 0; i < 30000; ++i)
+            dao.store(FileObject(QString::number(i), QStringLiteral("folder/%1/file-%2.txt").arg(i % 100).arg(i), i,
+                                 QDateTime(), QDateTime(), QString(), QStringLiteral("f"), checksum),
+                      1);
+        db->endBatch();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(f.path()).size() > before + 1024 * 1024, 60000);
+        QCOMPARE(committedRows(f.path()), 30000);
+    }
+
     void committedByCountAndAtTheEnd()
     {
         DatabaseFixture f;

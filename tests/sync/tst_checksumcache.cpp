@@ -24,6 +24,7 @@ private slots:
     void secondRequest();
     void freshFileIsReadEachTime();
     void rememberedDigest();
+    void entriesOfNeighbouringPaths();
 
 private:
     static void write(const QString &path, const QByteArray &content)
@@ -136,6 +137,30 @@ void TestChecksumCache::rememberedDigest()
     cache.remember(path, QStringLiteral("sha256:00"), st.st_size + 1, mtimeNs, st.st_ino);
     QCOMPARE(cache.checksum(QStringLiteral("sha256"), path), sum);
     QCOMPARE(cache.computations(), 1);
+}
+
+// Paths that share their beginning, and the same path under two
+// algorithms, keep entries of their own: each answer is its file's.
+void TestChecksumCache::entriesOfNeighbouringPaths()
+{
+    ChecksumCache &cache = ChecksumCache::instance();
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("n")));
+    const QStringList names{QStringLiteral("n/a"), QStringLiteral("na"), QStringLiteral("n/ab"), QStringLiteral("n/b")};
+    QStringList paths;
+    for (const QString &name : names) {
+        paths << m_dir.filePath(name);
+        write(paths.last(), name.toUtf8() + " content");
+        setMtime(paths.last(), mtimeOf(paths.last()).addSecs(-100));
+    }
+    const QStringList algorithms{QStringLiteral("sha256"), QStringLiteral("md5")};
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &algorithm : algorithms) {
+            for (const QString &path : qAsConst(paths))
+                QCOMPARE(cache.checksum(algorithm, path), FileUtil::calculateCheckSumByName(algorithm, path));
+        }
+    }
+    // Read once per file and algorithm, in the first round only.
+    QCOMPARE(cache.computations(), paths.size() * algorithms.size());
 }
 
 CORVANE_TEST_MAIN(TestChecksumCache)

@@ -249,6 +249,23 @@ private slots:
         a.addReason(QStringLiteral("(D) one"));
         a.addReason(QStringLiteral("two"));
         QCOMPARE(a.reason, QStringLiteral("(D) one,two"));
+
+        // Actions given the same reasons share its text; a reason added to
+        // one, or more reasons than are kept shared, changes no other.
+        SyncAction b;
+        b.addReason(QStringLiteral("(D) one"));
+        SyncAction c = b;
+        c.addReason(QStringLiteral("three"));
+        QCOMPARE(b.reason, QStringLiteral("(D) one"));
+        QCOMPARE(c.reason, QStringLiteral("(D) one,three"));
+        QList<SyncAction> many;
+        for (int i = 0; i < 1200; ++i) {
+            many.append(SyncAction());
+            many.last().addReason(QStringLiteral("(S) size %1").arg(i % 600));
+        }
+        for (int i = 0; i < many.size(); ++i)
+            QCOMPARE(many.at(i).reason, QStringLiteral("(S) size %1").arg(i % 600));
+        QCOMPARE(a.reason, QStringLiteral("(D) one,two"));
     }
 
     void measuringSetters()
