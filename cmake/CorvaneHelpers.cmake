@@ -29,6 +29,17 @@ endfunction()
 # or LANG. Tests that need a language set it themselves.
 set(CORVANE_TEST_LOCALE_ENV "LANG=C.UTF-8;LC_ALL=C.UTF-8;LC_MESSAGES=C.UTF-8;LANGUAGE=")
 
+# A sanitizer build stops at the first finding and says where it came from.
+# Leak checking is off: the libraries below us (fontconfig, Qt's plugins,
+# libfuse's mount) keep memory to the end on purpose, and a report at exit
+# would fail every test that starts a program.
+set(CORVANE_TEST_SANITIZER_ENV "")
+if(CORVANE_SANITIZE)
+  set(CORVANE_TEST_SANITIZER_ENV
+      "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
 # corvane_add_test(<name> SOURCES <files>... [LIBS <targets>...] [GUI]
 #                  [WRAPPER <command>...] [LABELS <labels>...])
 # One Qt Test executable registered with CTest. GUI tests run offscreen.
@@ -40,7 +51,7 @@ function(corvane_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support Qt5::Test)
   corvane_link_resources(${name})
   add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}>)
-  set(env "QT_QPA_PLATFORM=offscreen;${CORVANE_TEST_LOCALE_ENV}")
+  set(env "QT_QPA_PLATFORM=offscreen;${CORVANE_TEST_LOCALE_ENV};${CORVANE_TEST_SANITIZER_ENV}")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
   if(ARG_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -40,10 +41,66 @@ void installStopSignals()
     signal(SIGPIPE, SIG_IGN);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime reads /proc/self/environ into a small anonymous
+// mapping of its own before main and keeps it: the key text in it goes too.
+// Byte by byte and unchecked, as the mappings hold the runtime's redzones.
+__attribute__((no_sanitize_address)) void wipeInMapping(char *from, char *to, const std::string &key)
+{
+    static const char name[] = "VANTOREL_KEY=";
+    const size_t nameSize = sizeof(name) - 1;
+    for (char *p = from; p + nameSize + key.size() <= to; ++p) {
+        size_t i = 0;
+        while (i < nameSize && p[i] == name[i])
+            ++i;
+        if (i < nameSize)
+            continue;
+        char *value = p + nameSize;
+        size_t j = 0;
+        while (j < key.size() && value[j] == key[j])
+            ++j;
+        if (j == key.size()) {
+            for (size_t k = 0; k < key.size(); ++k)
+                static_cast<volatile char *>(value)[k] = 0;
+        }
+    }
+}
+
+void wipeRuntimeEnvironmentCopy(const std::string &key)
+{
+    FILE *maps = std::fopen("/proc/self/maps", "r");
+    if (!maps || key.empty()) {
+        if (maps)
+            std::fclose(maps);
+        return;
+    }
+    char line[512];
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long from = 0;
+        unsigned long to = 0;
+        char perms[5] = {};
+        unsigned long offset = 0;
+        char device[16] = {};
+        unsigned long inode = 1;
+        char path[2] = {};
+        const int fields = std::sscanf(line, "%lx-%lx %4s %lx %15s %lu %1s", &from, &to, perms, &offset, device,
+                                       &inode, path);
+        // Only small anonymous read-write mappings: the shadow memory is huge.
+        if (fields != 6 || std::strncmp(perms, "rw", 2) != 0 || inode != 0 || to - from > (1UL << 20))
+            continue;
+        wipeInMapping(reinterpret_cast<char *>(from), reinterpret_cast<char *>(to), key);
+    }
+    std::fclose(maps);
+}
+#endif
+
 // The key schedule is all the daemon needs from here on; the key text
 // goes from its memory and from its environment (/proc/<pid>/environ).
 void wipeKeyText(Config &config)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    wipeRuntimeEnvironmentCopy(config.key);
+#endif
     if (!config.key.empty())
         OPENSSL_cleanse(&config.key[0], config.key.size());
     config.key.clear();

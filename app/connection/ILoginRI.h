@@ -11,8 +11,9 @@
 class ILoginRI
 {
 public:
-    // Progress of a login, as the login view shows it.
-    enum Step {
+    // Progress of a login, as the login view shows it. Signals carry it from
+    // other modules: any int is a value of the type, and readers check it.
+    enum Step : int {
         CONTACTING_SERVER = 0,
         PREPARE_LOGIN = 1,
         LOGGING_IN = 2,

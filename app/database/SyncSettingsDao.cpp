@@ -128,7 +128,9 @@ SyncSetting SyncSettingsDao::buildFromCursor(const QSqlQuery &query)
     setting.setLocalDir(query.value(5).toString());
     setting.setLastSync(R9Database::toDateTime(query.value(6)));
     setting.setMode(query.value(7).toInt());
-    setting.setRemoteState(static_cast<SyncSetting::RemoteState>(query.value(8).toInt()));
+    // Stored text: anything but a known OK is taken as missing.
+    setting.setRemoteState(query.value(8).toInt() == SyncSetting::REMOTE_OK ? SyncSetting::REMOTE_OK
+                                                                            : SyncSetting::REMOTE_MISSING);
     setting.setRootFolderId(query.value(9).toString());
     setting.setRoleType(query.value(10).toInt());
     setting.setSyncedLastEvent(query.value(11).toString());

@@ -12,7 +12,9 @@ class ProgressInfo
 {
     Q_GADGET
 public:
-    enum Activity {
+    // Any int is a value of the type: the record travels in signals and
+    // queued calls to other modules, which check what they get.
+    enum Activity : int {
         Activity_Idle = 0,
         Activity_GetRemoteObjects_Started = 10,
         Activity_GetRemoteObjects_Finished = 12,

@@ -311,22 +311,23 @@ void TestRequest::progressRestartsTimer()
     QFETCH(bool, withCallback);
     QFETCH(int, code);
 
-    // The body trickles in over about 1600 ms; the inactivity time-out is 1000 ms.
+    // The body trickles in over about 3500 ms; the inactivity time-out is
+    // 2000 ms: 1500 ms to spare either way on a busy machine.
     const QByteArray body = R"({"status":0,"data":{"pad":")" + QByteArray(3000, 'x') + R"("}})";
     LocalHttpServer server([&](const RawHttpRequest &) {
         ScriptedReply r = ScriptedReply::json(body);
-        r.chunks = 5;
-        r.chunkDelayMs = 400;
+        r.chunks = 8;
+        r.chunkDelayMs = 500;
         return r;
     });
     FakeSession session;
     session.url = server.url();
     Request *request = Request::get(QStringLiteral("/download"));
-    request->setTimeout(1000);
+    request->setTimeout(2000);
     int progressCalls = 0;
     if (withCallback)
         request->setDownloadProgressCallback([&](qint64, qint64) { ++progressCalls; });
-    const Outcome outcome = sendAndWait<Nothing>(request, session);
+    const Outcome outcome = sendAndWait<Nothing>(request, session, 30000);
     QCOMPARE(int(outcome.code), code);
     if (withCallback)
         QVERIFY(progressCalls >= 2);

@@ -79,7 +79,8 @@ void TestSession::emptyBeforeFirstServer()
 
 void TestSession::statusCheckEdge_data()
 {
-    // S: a request succeeded; Fn: a request failed with code n; W: let the network settle.
+    // S: a request succeeded; Fn: a request failed with code n; W: every
+    // request, the status check included, has been answered and handled.
     QTest::addColumn<QString>("events");
     QTest::addColumn<int>("checks");
 
@@ -109,7 +110,7 @@ void TestSession::statusCheckEdge()
         if (event == QLatin1String("S"))
             session->requestSuccessful();
         else if (event == QLatin1String("W"))
-            QTest::qWait(1000);
+            QTRY_VERIFY_WITH_TIMEOUT(session->networkAccessManager()->findChildren<Request *>().isEmpty(), 20000);
         else
             session->requestFailed(ErrorCode(event.mid(1).toInt()));
     }
@@ -138,7 +139,8 @@ void TestSession::envelopeFailuresEachStartACheck()
         });
         QTRY_COMPARE(calls, 1);
         QTRY_COMPARE(statusChecks(server), i + 1);
-        QTest::qWait(300);
+        // The check's answer is handled before the next failure.
+        QTRY_VERIFY_WITH_TIMEOUT(session->networkAccessManager()->findChildren<Request *>().isEmpty(), 20000);
     }
     QCOMPARE(statusChecks(server), 2);
 }
@@ -184,7 +186,7 @@ void TestSession::failedCheckEmitsTimeout()
     QTRY_COMPARE_WITH_TIMEOUT(statusChecks(server) > 0, true, 5000);
     if (netErrCode != 0)
         QTRY_COMPARE_WITH_TIMEOUT(timeouts.count(), 1, 5000);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(session->networkAccessManager()->findChildren<Request *>().isEmpty(), 20000);
     // A failing check never starts the next one by itself.
     const int checks = statusChecks(server);
     QVERIFY(checks == 1 || (drop && checks == 2)); // the network layer may retry a dropped GET once

@@ -163,7 +163,8 @@ private slots:
 
         QTest::keyClicks(field, QStringLiteral("not-it"));
         QTest::keyClick(field, Qt::Key_Return);
-        QTest::qWait(700); // the shake
+        // The shake's end selects the refused text; Return counts again.
+        QTRY_COMPARE_WITH_TIMEOUT(field->selectedText(), QStringLiteral("not-it"), 15000);
         QVERIFY(!content->isEnabled());
         QVERIFY(safe->findChild<LockedOverlay *>());
 
@@ -196,9 +197,9 @@ private slots:
         QVERIFY(logIn(QStringLiteral("bob"), QStringLiteral("bob-pw")));
         // Until the service has sent alice's list and bob's, and the client has read them.
         QTRY_VERIFY_WITH_TIMEOUT(requests().count(QStringLiteral("filesafes")) == lists + 2, 15000);
-        QTest::qWait(300);
-        QCOMPARE(safesOf(QStringLiteral("bob")), bobs);
-        QVERIFY(log.texts().contains("FileSafeDao::getFilesafes: the login that asked has ended; the list is dropped"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.texts().contains("FileSafeDao::getFilesafes: the login that asked has ended; the list is dropped"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(safesOf(QStringLiteral("bob")), bobs, 15000);
         QVERIFY(!safesOf(QStringLiteral("alice")).isEmpty());
         service.control(QStringLiteral("/__control/faults/clear"));
     }

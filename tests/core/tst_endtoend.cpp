@@ -193,7 +193,11 @@ private slots:
             auto next = startClient();
             const int mark = log().size();
             QTRY_VERIFY_WITH_TIMEOUT(log().mid(mark).contains("R9Application::initApp: finished"), 30000);
-            QTest::qWait(1500); // the dump check runs one second after the start
+            // The dump check runs one second after the start: the first start
+            // renames the dump, the second leaves it as it is.
+            QTRY_COMPARE_WITH_TIMEOUT(QDir(cacheFolder()).entryList({"*.dmp"}, QDir::Files),
+                                      QStringList({"corvaneclient_1.1.0_crash_dump_" + dumps.first()}), 30000);
+            QTest::qWait(1500);
             QCOMPARE(QDir(cacheFolder()).entryList({"*.dmp"}, QDir::Files),
                      QStringList({"corvaneclient_1.1.0_crash_dump_" + dumps.first()}));
             ::kill(pid_t(next->processId()), SIGTERM);

@@ -256,7 +256,7 @@ private slots:
         const int plainFlags = flags;
         flags |= FS_IMMUTABLE_FL;
         if (::ioctl(storage, FS_IOC_SETFLAGS, &flags) != 0)
-            QSKIP("the storage file system has no immutable flag here");
+            QSKIP("needs root and a storage file system with the immutable flag");
         struct Restore
         {
             int fd;

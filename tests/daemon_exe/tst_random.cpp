@@ -27,6 +27,10 @@
 #include <cerrno>
 #include <memory>
 
+#ifndef DAEMON_RANDOM_DEFAULT_STEPS
+#define DAEMON_RANDOM_DEFAULT_STEPS 400
+#endif
+
 namespace {
 
 struct Outcome
@@ -210,7 +214,7 @@ private slots:
             seed = 20261217;
         int steps = qEnvironmentVariableIntValue("DAEMON_RANDOM_STEPS", &ok);
         if (!ok)
-            steps = 400;
+            steps = DAEMON_RANDOM_DEFAULT_STEPS;
         m_random.seed(seed);
         m_names = QStringList{"a", "b", "c", "d", "x/a", "x/b", "x/y/c", "y", "x", "x/y"};
 

@@ -319,6 +319,12 @@ private slots:
         QCOMPARE(changed.at(0).at(0).toInt(), s.id());
         QCOMPARE(changed.at(0).at(1).value<SyncSetting::RemoteState>(), SyncSetting::REMOTE_MISSING);
         QCOMPARE(st.dao->get(s.id()).remoteState(), SyncSetting::REMOTE_MISSING);
+        // A stored value of no state is read as missing, never loaded as the enum.
+        for (const int stored : {2, -1, 1042}) {
+            QVERIFY(DatabaseFixture::run(
+                QStringLiteral("UPDATE sync_setting SET remote_state = %1 WHERE id = %2").arg(stored).arg(s.id())));
+            QCOMPARE(st.dao->get(s.id()).remoteState(), SyncSetting::REMOTE_MISSING);
+        }
 
         st.dao->setMode(s.id(), 3);
         QCOMPARE(st.dao->get(s.id()).mode(), 3);

@@ -23,8 +23,8 @@ mode=$(sed -n "${n}p" "$STANDIN_DIR/plan")
 case "$mode" in
   exit*) exit ${mode#exit } ;;
   crash) kill -KILL $$ ;;
-  ignore-term) trap '' TERM; exec sleep 60 ;;
-  *) trap 'exit 0' TERM; while :; do sleep 0.05; done ;;
+  ignore-term) trap '' TERM; echo $$ >> "$STANDIN_DIR/trapped"; exec sleep 60 ;;
+  *) trap 'exit 0' TERM; echo $$ >> "$STANDIN_DIR/trapped"; while :; do sleep 0.05; done ;;
 esac
 )";
 }
@@ -74,6 +74,13 @@ private:
                     pids << line.toLongLong();
         }
         return pids;
+    }
+
+    // Starts that have set their answer to SIGTERM.
+    int trapped() const
+    {
+        QFile file(standInDir() + QStringLiteral("/trapped"));
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
     }
 
     int alive() const
@@ -227,7 +234,7 @@ private slots:
         DaemonProcess daemon(locations.get(), setting(), timing, nullptr);
         daemon.start();
         QTRY_COMPARE(alive(), 1);
-        QTest::qWait(100); // lets the stand-in set its trap
+        QTRY_COMPARE(trapped(), 1);
         QElapsedTimer elapsed;
         elapsed.start();
         daemon.stop();
@@ -261,8 +268,7 @@ private slots:
         plan({"ignore-term", "run"});
         DaemonProcess daemon(locations.get(), setting(), fast(), nullptr);
         daemon.start();
-        QTRY_COMPARE(alive(), 1);
-        QTest::qWait(100);
+        QTRY_COMPARE(trapped(), 1);
         const qint64 first = daemon.processId();
         daemon.stop();
         daemon.start();

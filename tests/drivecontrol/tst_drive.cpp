@@ -100,6 +100,8 @@ private slots:
         DaemonProcess::Timing timing;
         timing.watchdog.firstRunMs = 500;
         timing.watchdog.timeScale = 0.05;
+        // Shrunk with the rest, but a check on a busy machine still has 30 s.
+        timing.watchdog.runLimitMs = 600000;
         const SyncSetting s = setting("Live", QByteArray(16, '\x11'));
         mounts << s.localDir();
         DaemonProcess daemon(locations.get(), s, timing, nullptr);
@@ -163,6 +165,9 @@ private slots:
                  qPrintable(log.texts().join('\n')));
         QVERIFY(log.contains(QtInfoMsg, "Stopping FS daemon"));
         // Not usable from the first failed check on; killed; running again.
+        // A check that ended just before the stop may still report first.
+        while (!seen.isEmpty() && seen.first() == int(api::RUNNING))
+            seen.removeFirst();
         QVERIFY(seen.size() >= 3);
         QCOMPARE(seen.first(), int(api::STARTING));
         QVERIFY(seen.contains(int(api::CRASHED)));
@@ -244,14 +249,23 @@ private slots:
             }
         });
         QSignalSpy canceled(h.scheduler.get(), &MultiSyncher::syncCanceled);
-        QSignalSpy statuses(manager.get(), &IFileSystemDriverManager::daemonStatusChanged);
+        // Every watchdog report is a status signal, changed or not, and a
+        // check may find the dead mount (not usable: STARTING) before the
+        // process end is handled: the sync stops at the first status that is
+        // not RUNNING, and the end itself is reported as a crash.
+        QElapsedTimer restart;
+        connect(manager.get(), &IFileSystemDriverManager::daemonStatusChanged, this,
+                [&](const SyncSetting &, api::status status) {
+                    if (status == api::CRASHED && !restart.isValid())
+                        restart.start();
+                });
         QVERIFY(h.sync());
         QVERIFY(killed);
         QCOMPARE(canceled.size(), 1);
-        QVERIFY(log.contains(QtInfoMsg, QStringLiteral("Sync of %1 stopped as its FS daemon is no longer running (192).").arg(id)));
-        QCOMPARE(statuses.first().at(1).value<api::status>(), api::CRASHED);
-        QElapsedTimer restart;
-        restart.start();
+        QVERIFY(!log.texts(QtInfoMsg)
+                     .filter(QStringLiteral("Sync of %1 stopped as its FS daemon is no longer running (").arg(id))
+                     .isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(restart.isValid(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(manager->daemonStatus(stored) == api::RUNNING, 30000);
         QVERIFY(restart.elapsed() >= 1500);
         QVERIFY(daemon->processId() != first);

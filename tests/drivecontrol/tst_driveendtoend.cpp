@@ -82,8 +82,8 @@ private:
 private slots:
     void initTestCase()
     {
-        if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0)
-            QSKIP("needs root and a FUSE device");
+        if (::access("/dev/fuse", R_OK | W_OK) != 0)
+            QSKIP("needs a FUSE device (read and write access to /dev/fuse)");
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("needs an X display (run under xvfb-run)");
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "needs the keyring wrapper");

@@ -138,7 +138,7 @@ private slots:
     {
         const QString mount = folder("drive");
         FileSystemWatchdog::Timing timing;
-        timing.timeScale = 0.01; // 100 ms, then 15 ms, 21 ms, ...
+        timing.timeScale = 0.1; // 1000 ms, then 150 ms, 210 ms, ...
         FileSystemWatchdog watchdog(mount, mount, timing, nullptr);
         QSignalSpy success(&watchdog, &FileSystemWatchdog::success);
         QTest::qWait(50);

@@ -8,6 +8,6 @@ target_link_libraries(mainui_trayhost PRIVATE Qt5::Core Qt5::DBus)
 corvane_add_test(mainui_tray SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tray.cpp LIBS ${CORVANE_TEST_LIBS}
                  WRAPPER xvfb-run -a dbus-run-session --)
 set_tests_properties(mainui_tray PROPERTIES
-                     ENVIRONMENT "QT_QPA_PLATFORM=xcb;${CORVANE_TEST_LOCALE_ENV};CORVANE_TRAY_HOST=$<TARGET_FILE:mainui_trayhost>")
+                     ENVIRONMENT "QT_QPA_PLATFORM=xcb;${CORVANE_TEST_LOCALE_ENV};${CORVANE_TEST_SANITIZER_ENV};CORVANE_TRAY_HOST=$<TARGET_FILE:mainui_trayhost>")
 add_dependencies(mainui_tray mainui_trayhost)
 list(APPEND CORVANE_CUSTOM_TESTS tray)

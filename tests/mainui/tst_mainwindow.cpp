@@ -2,6 +2,8 @@
 // the session's end, connection and version reports, geometry and triggers.
 #include "ClientFixture.h"
 
+#include "connection/Request.h"
+
 #include "mainui/DebugDialog.h"
 #include "mainui/LoginView.h"
 #include "mainui/MainTab.h"
@@ -190,22 +192,25 @@ void TestMainWindow::refreshRepeatsUntilLogout()
     // counts from an emptied log.
     const auto clearRequests = [&f] { f.h.service.control(QStringLiteral("/__control/requests/clear")); };
     emit f.controller().loggedOut();
-    // A refresh sent just before the logout may still reach the service.
-    QTest::qWait(200);
+    // A refresh sent just before the logout may still reach the service:
+    // the count starts once its answer is in.
+    QTRY_VERIFY_WITH_TIMEOUT(f.h.session.networkAccessManager()->findChildren<Request *>().isEmpty(), 20000);
     clearRequests();
     QTest::qWait(300);
     QCOMPARE(requestsTo(f.h, QStringLiteral("filesafes")), 0);
 
     // The next login has one chain again, not two.
     QVERIFY(f.logIn());
-    clearRequests();
-    // A run's pauses may stretch the wait; the bound follows the real time.
+    // A run's pauses may stretch the wait; the bound follows the real time,
+    // counted from before the clearing (the chain goes on while it is asked
+    // for), with one refresh that was on its way already.
     QElapsedTimer window;
     window.start();
+    clearRequests();
     QTest::qWait(400);
     const int perLogin = requestsTo(f.h, QStringLiteral("filesafes"));
     const qint64 elapsed = window.elapsed();
-    QVERIFY2(perLogin <= elapsed / 20 + 1, qPrintable(QStringLiteral("%1 in %2 ms").arg(perLogin).arg(elapsed)));
+    QVERIFY2(perLogin <= elapsed / 20 + 2, qPrintable(QStringLiteral("%1 in %2 ms").arg(perLogin).arg(elapsed)));
 }
 
 void TestMainWindow::logoutEndsRunningSync()

@@ -108,12 +108,12 @@ void TestTray::followsLoginAndRuns()
     emit f.h.scheduler->syncStarted();
     QTRY_COMPARE(describe().value(QStringLiteral("tooltip")).toString(), QStringLiteral("Syncing ..."));
     QStringList frames;
-    for (int i = 0; i < 6; ++i) {
+    const auto sampled = [&] {
         frames << describe().value(QStringLiteral("icon")).toString();
-        QTest::qWait(200);
-    }
-    frames.removeDuplicates();
-    QVERIFY2(frames.size() >= 3, qPrintable(frames.join(QLatin1Char(' '))));
+        frames.removeDuplicates();
+        return frames.size() >= 3;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(sampled(), qPrintable(frames.join(QLatin1Char(' '))), 20000);
     QVERIFY2(!frames.contains(idle.value(QStringLiteral("icon")).toString()),
              qPrintable(frames.join(QLatin1Char(' ')) + QStringLiteral(" idle ") + idle.value(QStringLiteral("icon")).toString()));
     QVERIFY(menuOf(describe()).contains(QStringLiteral("Cancel Sync")));

@@ -394,7 +394,7 @@ void TestSyncRun::failedReplaceKeepsTheOldFile()
     QVERIFY(writeFile(h.remote(QStringLiteral("doc.txt")), "new version"));
     // An immutable file cannot be replaced, not even by root.
     if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), h.local(QStringLiteral("doc.txt"))}) != 0)
-        QSKIP("the file system does not support immutable files");
+        QSKIP("needs root and a file system with the immutable flag (chattr +i)");
     QVERIFY(h.sync());
     QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), h.local(QStringLiteral("doc.txt"))});
     QCOMPARE(h.statuses().value(QStringLiteral("doc.txt")), int(SyncAction::ERR_FILE_DOWNLOAD));
