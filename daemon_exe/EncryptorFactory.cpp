@@ -27,7 +27,19 @@ int hexDigitValue(char c)
 std::unique_ptr<EncryptorFactory> buildEncryptorFactory(const Config &config)
 {
     LOG_INFO("Building encryptor");
+    // Room for every byte up front: a growing vector would free copies of
+    // the key it never wiped. The wipe also covers a key refused halfway.
     std::vector<unsigned char> key;
+    key.reserve(config.key.size() / 2 + 1);
+    struct Wipe
+    {
+        std::vector<unsigned char> &bytes;
+        ~Wipe()
+        {
+            if (bytes.capacity() > 0)
+                OPENSSL_cleanse(bytes.data(), bytes.capacity());
+        }
+    } wipe{key};
     int high = -1;
     for (const char c : config.key) {
         if (std::isspace(static_cast<unsigned char>(c)))
@@ -40,16 +52,6 @@ std::unique_ptr<EncryptorFactory> buildEncryptorFactory(const Config &config)
             high = -1;
         }
     }
-    struct Wipe
-    {
-        std::vector<unsigned char> &bytes;
-        ~Wipe()
-        {
-            if (!bytes.empty())
-                OPENSSL_cleanse(bytes.data(), bytes.size());
-        }
-    } wipe{key};
-
     if (!config.encryptionEnabled)
         throw std::runtime_error("Only AES128 encryption mode supported");
     if (key.size() * 8 != 128)
