@@ -350,7 +350,9 @@ void TestSyncSafety::holdsBack()
         const struct timespec recorded = mtimeOf(path);
         QVERIFY(writeFile(h.remote(QStringLiteral("h.txt")), "remote edit, longer"));
         bool saved = false;
-        QObject::connect(h.scheduler.get(), &MultiSyncher::syncProgress, h.scheduler.get(),
+        // Ends with this case: the later runs of the row must not reach its locals.
+        QObject scope;
+        QObject::connect(h.scheduler.get(), &MultiSyncher::syncProgress, &scope,
                          [&](bool, ProgressInfo pi) {
                              if (saved || pi.activity != ProgressInfo::Activity_BuildSyncActions_Finished)
                                  return;
