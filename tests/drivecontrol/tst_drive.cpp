@@ -111,6 +111,12 @@ private slots:
         });
         QSignalSpy statuses(&daemon, &IDaemonProcess::daemonStatusChanged);
         daemon.start();
+        // The first check comes 25 ms after the start here, which a slow
+        // daemon (a sanitizer build) may not have mounted by then: what is
+        // proved is the mounted drive, from its first full check on.
+        QTRY_VERIFY_WITH_TIMEOUT(MountCleanup::isMounted(s.localDir()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(daemon.currentWatchdog() && daemon.currentWatchdog()->successes() >= 1, 30000);
+        statuses.clear();
         QTRY_VERIFY_WITH_TIMEOUT(statuses.size() >= 5, 30000);
         for (const QList<QVariant> &args : qAsConst(statuses))
             QCOMPARE(args.at(1).value<api::status>(), api::RUNNING);
