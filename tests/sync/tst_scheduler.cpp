@@ -44,14 +44,16 @@ void TestScheduler::timerFollowsSettings()
     QVERIFY(h.start());
     QSettings().remove(QStringLiteral("app/sync_interval_minutes"));
     QSignalSpy started(h.scheduler.get(), &MultiSyncher::syncStarted);
+    // Listening before the run: a quick run may end in the same pass of
+    // the event loop that reports its start.
+    QSignalSpy finished(h.scheduler.get(), &MultiSyncher::syncFinished);
     h.scheduler->loggedIn();
     QTimer *timer = h.scheduler->findChild<QTimer *>();
     QVERIFY(timer);
     QCOMPARE(timer->interval(), 300000);
     QVERIFY(timer->isActive());
     QVERIFY(started.isEmpty());
-    QVERIFY(waitForSignal(started, 5000)); // the first automatic run, a second after login
-    QSignalSpy finished(h.scheduler.get(), &MultiSyncher::syncFinished);
+    QVERIFY(waitForSignal(started)); // the first automatic run, a second after login
     QVERIFY(waitForSignal(finished));
 
     h.scheduler->setSyncTimer(5);
