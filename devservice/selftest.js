@@ -240,12 +240,16 @@ class Client {
     return result;
   }
 
-  // spoil: the last byte of the body flipped (a bad padding).
+  // spoil: a bad padding, always. The padding length (1..16) is flipped to
+  // 129..144 through the block before it (the IV for a one-block body);
+  // flipping the last byte itself would garble the block and leave a valid
+  // padding about once in 256.
   async upload(p, plain, headers, { chunked = false, spoil = false } = {}) {
     const iv = crypto.randomBytes(16);
     const c = crypto.createCipheriv('aes-256-cbc', this.key, iv);
     const body = Buffer.concat([c.update(plain), c.final()]);
-    if (spoil) body[body.length - 1] ^= 0x55;
+    if (spoil && body.length > 16) body[body.length - 17] ^= 0x80;
+    else if (spoil) iv[15] ^= 0x80;
     return this.request('POST', p, { body, chunked, headers: Object.assign({
       'Content-Type': 'application/octet-stream', 'X-Transport-Iv': iv.toString('hex') }, headers) });
   }
@@ -743,8 +747,8 @@ async function main() {
           'X-Filename': name, 'X-Destination': bobSafe.root_folder_id }, { chunked, spoil });
         const stored = path.join(data, bobSafe.safe_id, name);
         if (spoil) {
-          assert.strictEqual(r.env.status, 10920, what);
-          assert.ok(!fs.existsSync(stored), what);
+          assert.strictEqual(r.env.status, 10920, `${what}: status`);
+          assert.ok(!fs.existsSync(stored), `${what}: stored`);
         } else {
           assert.strictEqual(r.env.status, 0, what);
           const o = r.env.data.filesafe_objects[0];
