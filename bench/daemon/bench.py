@@ -100,13 +100,8 @@ def seq_read(path):
             pass
 
 
-def make_file(path, size_mb):
-    block = os.urandom(1 << 20)
-    with open(path, "wb") as f:
-        for _ in range(size_mb):
-            f.write(block)
-        f.flush()
-        os.fsync(f.fileno())
+# A file to change in place, made as the sequential write makes it.
+make_file = seq_write
 
 
 def overwrite_whole(path, size_mb):
